@@ -1,0 +1,18 @@
+#include "TransportErrors.h"
+
+namespace talvo {
+
+TransportError::TransportError(const QString& message, const QUrl& url)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
+    , m_url(url)
+{
+}
+
+TimeoutError::TimeoutError(const QUrl& url)
+    : std::runtime_error("request timed out")
+    , m_url(url)
+{
+}
+
+} // namespace talvo

@@ -1,0 +1,240 @@
+#include "LoopbackHttpServer.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace talvo::test {
+
+namespace {
+QByteArray standardReason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 408: return "Request Timeout";
+    case 422: return "Unprocessable Content";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+bool matches(const QByteArray& method, const QByteArray& path, const RecordedRequest& request)
+{
+    return (method == "*" || method == request.method) && (path == "*" || path == request.path());
+}
+} // namespace
+
+ScriptedAnswer ScriptedAnswer::json(int status, const QByteArray& body)
+{
+    ScriptedAnswer answer;
+    answer.status = status;
+    answer.headers = {{"Content-Type", "application/json"}};
+    answer.body = body;
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::closeWithoutAnswer()
+{
+    ScriptedAnswer answer;
+    answer.kind = Kind::CloseWithoutAnswer;
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::neverAnswer()
+{
+    ScriptedAnswer answer;
+    answer.kind = Kind::NeverAnswer;
+    return answer;
+}
+
+QByteArray RecordedRequest::path() const
+{
+    const int query = target.indexOf('?');
+    return query < 0 ? target : target.left(query);
+}
+
+LoopbackHttpServer::LoopbackHttpServer(QObject* parent)
+    : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onNewConnection);
+    if (!m_server.listen(QHostAddress::LocalHost, 0)) {
+        qFatal("loopback server cannot listen: %s", qPrintable(m_server.errorString()));
+    }
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    dropConnections();
+}
+
+quint16 LoopbackHttpServer::port() const
+{
+    return m_server.serverPort();
+}
+
+QUrl LoopbackHttpServer::url(const QString& pathAndQuery) const
+{
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(pathAndQuery));
+}
+
+void LoopbackHttpServer::route(const QByteArray& method, const QByteArray& path, const ScriptedAnswer& answer)
+{
+    m_routes.removeIf([&](const Script& s) { return s.method == method && s.path == path; });
+    m_routes.append({method, path, answer});
+}
+
+void LoopbackHttpServer::enqueue(const QByteArray& method, const QByteArray& path, const ScriptedAnswer& answer)
+{
+    m_queue.append({method, path, answer});
+}
+
+void LoopbackHttpServer::clearScripts()
+{
+    m_routes.clear();
+    m_queue.clear();
+}
+
+void LoopbackHttpServer::dropConnections()
+{
+    const auto sockets = m_buffers.keys();
+    m_buffers.clear();
+    for (QTcpSocket* socket : sockets) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+}
+
+void LoopbackHttpServer::onNewConnection()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        m_buffers.insert(socket, {});
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void LoopbackHttpServer::onReadyRead(QTcpSocket* socket)
+{
+    if (!m_buffers.contains(socket)) {
+        return;
+    }
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    for (;;) {
+        const int headerEnd = buffer.indexOf("\r\n\r\n");
+        if (headerEnd < 0) {
+            return;
+        }
+        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+        RecordedRequest request;
+        const QList<QByteArray> startLine = lines.value(0).trimmed().split(' ');
+        request.method = startLine.value(0);
+        request.target = startLine.value(1);
+        qsizetype contentLength = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const int colon = line.indexOf(':');
+            if (colon <= 0) {
+                continue;
+            }
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("content-length", Qt::CaseInsensitive) == 0) {
+                contentLength = value.toLongLong();
+            }
+        }
+        const qsizetype total = headerEnd + 4 + contentLength;
+        if (buffer.size() < total) {
+            return;
+        }
+        request.body = buffer.mid(headerEnd + 4, contentLength);
+        buffer.remove(0, total);
+        handle(socket, request);
+        if (!m_buffers.contains(socket)) {
+            return;
+        }
+    }
+}
+
+ScriptedAnswer LoopbackHttpServer::answerFor(const RecordedRequest& request)
+{
+    for (qsizetype i = 0; i < m_queue.size(); ++i) {
+        if (matches(m_queue[i].method, m_queue[i].path, request)) {
+            return m_queue.takeAt(i).answer;
+        }
+    }
+    for (const Script& script : m_routes) {
+        if (matches(script.method, script.path, request)) {
+            return script.answer;
+        }
+    }
+    return ScriptedAnswer::json(404, R"({"message":"not scripted"})");
+}
+
+void LoopbackHttpServer::handle(QTcpSocket* socket, const RecordedRequest& request)
+{
+    m_requests.append(request);
+    const ScriptedAnswer answer = answerFor(request);
+    emit requestReceived(request);
+    switch (answer.kind) {
+    case ScriptedAnswer::Kind::NeverAnswer:
+        return;
+    case ScriptedAnswer::Kind::CloseWithoutAnswer:
+        m_buffers.remove(socket);
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    case ScriptedAnswer::Kind::Answer:
+        break;
+    }
+    QPointer<QTcpSocket> guarded(socket);
+    if (answer.delayBeforeHeadersMs > 0) {
+        QTimer::singleShot(answer.delayBeforeHeadersMs, this, [this, guarded, answer] { writeAnswer(guarded, answer); });
+    } else {
+        writeAnswer(guarded, answer);
+    }
+}
+
+void LoopbackHttpServer::writeAnswer(QPointer<QTcpSocket> socket, const ScriptedAnswer& answer)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        return;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
+                      (answer.reason.isEmpty() ? standardReason(answer.status) : answer.reason) + "\r\n";
+    for (const auto& [name, value] : answer.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
+    if (answer.delayInsideBodyMs <= 0 || answer.body.size() < 2) {
+        socket->write(head + answer.body);
+        return;
+    }
+    const qsizetype half = answer.body.size() / 2;
+    socket->write(head + answer.body.left(half));
+    socket->flush();
+    const QByteArray rest = answer.body.mid(half);
+    QTimer::singleShot(answer.delayInsideBodyMs, this, [socket, rest] {
+        if (socket && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write(rest);
+        }
+    });
+}
+
+} // namespace talvo::test
