@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "core/HttpMessage.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace talvo {
+
+// One saved answer as readEntry serves it.
+struct CachedResponse
+{
+    QByteArray body;
+    int statusCode = 200;
+    HttpHeaders headers;
+    UtcTime savedAt;
+};
+
+// Yields the current access token (the scope key); nothing or an empty text means there is no scope.
+using ScopeKeySource = std::function<QCoro::Task<std::optional<QString>>()>;
+
+// Last successful answers of cacheable reads on disk, one record file per request URL, partitioned by the
+// hash of the access token. No operation reports a failure to its caller.
+class OfflineCacheStore : public QObject
+{
+    Q_OBJECT
+
+public:
+    // directory: where the records live; by default the user's application-support directory
+    // plus "talvo_offline_read".
+    OfflineCacheStore(QString nameSpace, ScopeKeySource scopeKeySource, std::shared_ptr<Clock> clock = Clock::system(),
+                      std::optional<QString> directory = std::nullopt, QObject* parent = nullptr);
+    ~OfflineCacheStore() override;
+
+    QCoro::Task<std::optional<CachedResponse>> readEntry(QString url);
+    // Completes when the queued write, including its prune, has finished.
+    QCoro::Task<void> saveEntry(QString url, QByteArray body, int statusCode, HttpHeaders headers);
+    QCoro::Task<void> removeEntry(QString url);
+    QCoro::Task<void> invalidateAfterWrite(QString writtenUrl);
+    QCoro::Task<void> purgeScope(QString scopeKey);
+    QCoro::Task<void> prune();
+
+    QString nameSpace() const;
+    // The resolved directory, or empty when the platform cannot supply one.
+    QString directory();
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace talvo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/HttpTransport.h"
+#include "core/NetworkHttpClient.h"
+#include "offline/OfflineCacheStore.h"
+#include "offline/ServerCircuitBreaker.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+namespace talvo {
+
+// The transport of the warehouse service: network first for cacheable reads with the saved answer as
+// fallback, local refusals while the circuit is open, and cache invalidation after successful writes.
+class OfflineReadClient : public QObject, public HttpTransport
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds requestTimeout{8000};
+    static constexpr std::chrono::milliseconds fastFallbackBudget{900};
+
+    // circuit: the process-wide breaker unless a test gives its own.
+    OfflineReadClient(std::shared_ptr<OfflineCacheStore> store, ServerCircuitBreaker* circuit = nullptr,
+                      QObject* parent = nullptr);
+    ~OfflineReadClient() override;
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override;
+
+    OfflineCacheStore& store() { return *m_store; }
+
+private:
+    // Implementation detail members are the offline subsystem's own choice.
+    std::shared_ptr<OfflineCacheStore> m_store;
+    ServerCircuitBreaker* m_circuit;
+    NetworkHttpClient m_inner;
+};
+
+} // namespace talvo
