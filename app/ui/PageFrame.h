@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace talvo::ui {
+
+// A page opened over the root page: a title bar with a back control above the page's content.
+class PageFrame : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit PageFrame(const QString& title, QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    // Takes ownership of the content, which fills the area below the title bar.
+    void setContent(QWidget* content);
+    QWidget* content() const { return m_content; }
+    // Extra controls at the far end of the title bar (refresh, actions).
+    void addTitleAction(QWidget* action);
+
+signals:
+    void backRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QLabel* m_title;
+    QToolButton* m_back;
+    QWidget* m_content = nullptr;
+    QVBoxLayout* m_layout;
+    QHBoxLayout* m_bar;
+};
+
+} // namespace talvo::ui

@@ -1,0 +1,74 @@
+#include "Theme.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QPalette>
+
+static void initUiResources()
+{
+    // The fonts live in a static library; without this its resources may be dropped by the linker.
+    Q_INIT_RESOURCE(ui_resources);
+}
+
+namespace talvo::ui {
+
+bool Theme::loadFonts()
+{
+    static const bool loaded = [] {
+        initUiResources();
+        bool ok = true;
+        for (const char* file : {":/talvo/fonts/NotoSansArabic-Regular.ttf", ":/talvo/fonts/NotoSansArabic-Bold.ttf"}) {
+            ok = QFontDatabase::addApplicationFont(QString::fromLatin1(file)) >= 0 && ok;
+        }
+        return ok;
+    }();
+    return loaded;
+}
+
+QString Theme::styleSheet()
+{
+    return QStringLiteral(R"(
+QWidget { color: #111827; }
+QWidget#rootPage, QStackedWidget#rootStack { background: #F7F9FC; }
+QFrame[card="true"] { background: #FFFFFF; border: 1px solid #E5E7EB; border-radius: 14px; }
+QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 10px; padding: 8px 12px; min-height: 24px; }
+QLineEdit:focus { border: 2px solid #00B8A9; }
+QPushButton { background: #FFFFFF; color: #008F83; border: 1px solid #00B8A9; border-radius: 10px; padding: 8px 18px; min-height: 24px; }
+QPushButton:hover { background: #E6F8F6; }
+QPushButton[primary="true"] { background: #00B8A9; color: #FFFFFF; border: none; font-weight: bold; }
+QPushButton[primary="true"]:hover { background: #00A396; }
+QPushButton[primary="true"]:pressed { background: #008F83; }
+QPushButton:disabled, QPushButton[primary="true"]:disabled { background: #9CA3AF; color: #FFFFFF; border: none; }
+QLabel[secondary="true"] { color: #4B5563; }
+QLabel[error="true"] { color: #EF4444; }
+QLabel#transientMessage { background: #1F2937; color: #FFFFFF; border-radius: 10px; padding: 12px 20px; }
+QToolButton { border: none; border-radius: 8px; padding: 6px; }
+QToolButton:hover { background: #E6F8F6; }
+)");
+}
+
+void Theme::apply(QApplication& application)
+{
+    QLocale::setDefault(QLocale(QLocale::Arabic));
+    application.setLayoutDirection(Qt::RightToLeft);
+    application.setApplicationDisplayName(QString());
+    if (loadFonts()) {
+        QFont font(QString::fromLatin1(fontFamily));
+        font.setPointSizeF(10.5);
+        application.setFont(font);
+    }
+    QPalette palette = application.palette();
+    palette.setColor(QPalette::Window, colors::window);
+    palette.setColor(QPalette::Base, colors::card);
+    palette.setColor(QPalette::WindowText, colors::text);
+    palette.setColor(QPalette::Text, colors::text);
+    palette.setColor(QPalette::ButtonText, colors::text);
+    palette.setColor(QPalette::Highlight, colors::primary);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    application.setPalette(palette);
+    application.setStyleSheet(styleSheet());
+}
+
+} // namespace talvo::ui
