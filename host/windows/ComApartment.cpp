@@ -1,0 +1,18 @@
+#include "ComApartment.h"
+
+#include <objbase.h>
+
+namespace talvo::winhost {
+
+bool initializeCom()
+{
+    // S_FALSE (already a single-threaded apartment) also counts once and must be balanced.
+    return SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+}
+
+void uninitializeCom()
+{
+    CoUninitialize();
+}
+
+} // namespace talvo::winhost

@@ -1,0 +1,10 @@
+#pragma once
+
+// The Win32 side of the host program, free of Qt: console, COM, command-line arguments, title-bar theme and monitor
+// scale. Included by the host on Windows only.
+
+#include "ComApartment.h"
+#include "CommandLineArguments.h"
+#include "ConsoleAttachment.h"
+#include "MonitorScale.h"
+#include "TitleBarTheme.h"
