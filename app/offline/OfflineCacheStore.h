@@ -47,6 +47,8 @@ public:
     QCoro::Task<void> prune();
 
     QString nameSpace() const;
+    // "Now" for record ages; the offline client uses it too, so a test moves one clock for both.
+    std::shared_ptr<Clock> clock() const;
     // The resolved directory, or empty when the platform cannot supply one.
     QString directory();
 

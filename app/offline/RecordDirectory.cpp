@@ -1,0 +1,154 @@
+#include "RecordDirectory.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#else
+#include <io.h>
+#endif
+
+namespace talvo {
+
+namespace {
+
+bool hasRecordSuffix(const char* name, size_t length)
+{
+    return length >= 5 && std::char_traits<char>::compare(name + length - 5, ".json", 5) == 0;
+}
+
+#ifdef Q_OS_UNIX
+UtcTime toUtcTime(const struct timespec& ts)
+{
+    using namespace std::chrono;
+    return UtcTime{seconds{ts.tv_sec} + duration_cast<microseconds>(nanoseconds{ts.tv_nsec})};
+}
+
+std::optional<std::vector<RecordDirectory::Entry>> listPosix(const QString& dir, bool withStatus)
+{
+    const QByteArray nativeDir = QFile::encodeName(dir);
+    DIR* handle = ::opendir(nativeDir.constData());
+    if (!handle) {
+        return std::nullopt;
+    }
+    const int dirFd = ::dirfd(handle);
+    std::vector<RecordDirectory::Entry> entries;
+    const QString prefix = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+    while (const dirent* item = ::readdir(handle)) {
+        const size_t length = std::char_traits<char>::length(item->d_name);
+        if (!hasRecordSuffix(item->d_name, length)) {
+            continue;
+        }
+        RecordDirectory::Entry entry;
+        const bool knownRegular = item->d_type == DT_REG;
+        if (withStatus || item->d_type == DT_UNKNOWN) {
+            struct stat status;
+            if (::fstatat(dirFd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+                continue;
+            }
+            entry.modified = toUtcTime(status.st_mtim);
+            entry.size = status.st_size;
+        } else if (!knownRegular) {
+            continue;
+        }
+        entry.path = prefix + QFile::decodeName(QByteArray(item->d_name, qsizetype(length)));
+        entries.push_back(std::move(entry));
+    }
+    ::closedir(handle);
+    return entries;
+}
+#endif
+
+[[maybe_unused]] std::optional<std::vector<RecordDirectory::Entry>> listPortable(const QString& dir, bool withStatus)
+{
+    if (!QFileInfo(dir).isDir()) {
+        return std::nullopt;
+    }
+    std::vector<RecordDirectory::Entry> entries;
+    QDirIterator it(dir, {QStringLiteral("*.json")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        RecordDirectory::Entry entry;
+        entry.path = info.filePath();
+        if (withStatus) {
+            const QDateTime modified = info.lastModified();
+            if (!modified.isValid()) {
+                continue;
+            }
+            entry.modified = UtcTime{std::chrono::milliseconds{modified.toMSecsSinceEpoch()}};
+            entry.size = info.size();
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+} // namespace
+
+std::optional<std::vector<RecordDirectory::Entry>> RecordDirectory::listRecords(const QString& dir, bool withStatus)
+{
+    if (dir.isEmpty()) {
+        return std::nullopt;
+    }
+#ifdef Q_OS_UNIX
+    return listPosix(dir, withStatus);
+#else
+    return listPortable(dir, withStatus);
+#endif
+}
+
+bool RecordDirectory::writeDurably(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    if (file.write(data) != data.size() || !file.flush()) {
+        return false;
+    }
+#ifdef Q_OS_UNIX
+    const bool synced = ::fsync(file.handle()) == 0;
+#else
+    const bool synced = ::_commit(file.handle()) == 0;
+#endif
+    file.close();
+    return synced && file.error() == QFileDevice::NoError;
+}
+
+bool RecordDirectory::replace(const QString& from, const QString& to)
+{
+#ifdef Q_OS_UNIX
+    // rename(2) replaces an existing target atomically.
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#else
+    // MOVEFILE_REPLACE_EXISTING underneath.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(from.toStdWString()), std::filesystem::path(to.toStdWString()),
+                            error);
+    return !error;
+#endif
+}
+
+bool RecordDirectory::remove(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+#else
+    std::error_code error;
+    std::filesystem::remove(std::filesystem::path(path.toStdWString()), error);
+    return !error;
+#endif
+}
+
+} // namespace talvo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/UtcTime.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace talvo {
+
+// File-system access of the offline cache store, kept to the few calls the store needs so that listing
+// thousands of records stays cheap (one directory read and at most one status call per file).
+class RecordDirectory
+{
+public:
+    struct Entry
+    {
+        QString path;
+        UtcTime modified;
+        qint64 size = 0;
+    };
+
+    // Plain files (no links, no directories) directly inside dir whose names end with ".json". With
+    // withStatus, each entry carries its modification time and size and files whose status cannot be read
+    // are left out. Answers nothing when the directory cannot be listed.
+    static std::optional<std::vector<Entry>> listRecords(const QString& dir, bool withStatus);
+
+    // Writes data to path (replacing it), then flushes it to the disk before returning.
+    static bool writeDurably(const QString& path, const QByteArray& data);
+
+    // Puts from in the place of to in one step where the platform allows it, so a reader sees either the old
+    // or the new file and never a partial one.
+    static bool replace(const QString& from, const QString& to);
+
+    static bool remove(const QString& path);
+};
+
+} // namespace talvo
