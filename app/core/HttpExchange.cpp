@@ -74,7 +74,9 @@ void HttpExchange::onReplyFinished()
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (m_timedOut) {
         m_failure = std::make_exception_ptr(TimeoutError(m_request.url));
-    } else if (isTransportFailure(reply->error()) || !status.isValid()) {
+    } else if (!status.isValid() ||
+               // Qt files a 400 answer under this protocol error, yet the service did answer, with a message.
+               (isTransportFailure(reply->error()) && reply->error() != QNetworkReply::ProtocolInvalidOperationError)) {
         m_failure = std::make_exception_ptr(TransportError(reply->errorString(), m_request.url));
     } else {
         m_response.statusCode = status.toInt();
