@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/NetworkHttpClient.h"
+#include "service/ApiClient.h"
+
+#include <QObject>
+
+#include <chrono>
+
+namespace talvo {
+
+// The endpoints "/notifications" and below and "/mobile/app-version".
+// Goes to the service directly, over its own HTTP client, never through the offline cache.
+class PlatformService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The app version query has a shorter limit than the default one.
+    static constexpr std::chrono::milliseconds appVersionTimeout{8000};
+    PlatformService(QString baseUrl, TokenSource tokenSource, QObject* parent = nullptr);
+
+    ApiClient& api() { return m_api; }
+
+private:
+    NetworkHttpClient m_http;
+    ApiClient m_api;
+};
+
+} // namespace talvo
