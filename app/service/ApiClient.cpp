@@ -53,12 +53,8 @@ std::optional<ordered_json> parseObject(const HttpResponse& response)
 
 ApiClient::ApiClient(QString baseUrl, HttpTransport& transport, TokenSource tokenSource, QString fallbackText,
                      std::optional<std::chrono::milliseconds> timeout, Decoding decoding)
-    : m_baseUrl(std::move(baseUrl))
-    , m_transport(transport)
-    , m_tokenSource(std::move(tokenSource))
-    , m_fallbackText(std::move(fallbackText))
-    , m_timeout(timeout)
-    , m_decoding(decoding)
+    : m_baseUrl(std::move(baseUrl)), m_transport(transport), m_tokenSource(std::move(tokenSource)),
+      m_fallbackText(std::move(fallbackText)), m_timeout(timeout), m_decoding(decoding)
 {
 }
 
@@ -111,20 +107,23 @@ QCoro::Task<HttpHeaders> ApiClient::authHeaders(bool withBody) const
     co_return headers;
 }
 
-QCoro::Task<ordered_json> ApiClient::get(QString path, QueryItems query, std::optional<std::chrono::milliseconds> timeout)
+QCoro::Task<ordered_json> ApiClient::get(QString path, QueryItems query,
+                                         std::optional<std::chrono::milliseconds> timeout)
 {
     HttpHeaders headers = co_await authHeaders(false);
-    const HttpResponse response = co_await send("GET", buildUrl(path, query), std::move(headers), std::nullopt,
-                                                timeout);
+    const HttpResponse response =
+        co_await send("GET", buildUrl(path, query), std::move(headers), std::nullopt, timeout);
     co_return judge(response);
 }
 
-QCoro::Task<ordered_json> ApiClient::post(QString path, ordered_json body, std::optional<std::chrono::milliseconds> timeout)
+QCoro::Task<ordered_json> ApiClient::post(QString path, ordered_json body,
+                                          std::optional<std::chrono::milliseconds> timeout)
 {
     co_return co_await sendWithBody("POST", std::move(path), std::move(body), timeout);
 }
 
-QCoro::Task<ordered_json> ApiClient::put(QString path, ordered_json body, std::optional<std::chrono::milliseconds> timeout)
+QCoro::Task<ordered_json> ApiClient::put(QString path, ordered_json body,
+                                         std::optional<std::chrono::milliseconds> timeout)
 {
     co_return co_await sendWithBody("PUT", std::move(path), std::move(body), timeout);
 }
@@ -139,8 +138,8 @@ QCoro::Task<ordered_json> ApiClient::sendWithBody(QByteArray method, QString pat
                                                   std::optional<std::chrono::milliseconds> timeout)
 {
     HttpHeaders headers = co_await authHeaders(true);
-    const HttpResponse response = co_await send(std::move(method), buildUrl(path), std::move(headers),
-                                                std::move(body), timeout);
+    const HttpResponse response =
+        co_await send(std::move(method), buildUrl(path), std::move(headers), std::move(body), timeout);
     co_return judge(response);
 }
 

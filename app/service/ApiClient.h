@@ -69,8 +69,7 @@ public:
                                     std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // One request with headers the caller chose (requests that need no token); the raw answer, unjudged.
-    QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers,
-                                   std::optional<ordered_json> body,
+    QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HttpHeaders headers, std::optional<ordered_json> body,
                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
     // successBody in this client's form (lenient, or strict for the location service).

@@ -2,10 +2,6 @@
 
 namespace talvo {
 
-ApiException::ApiException(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
+ApiException::ApiException(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
 } // namespace talvo

@@ -2,10 +2,6 @@
 
 namespace talvo {
 
-JsonTypeError::JsonTypeError(const QString& message)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-{
-}
+JsonTypeError::JsonTypeError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
 } // namespace talvo

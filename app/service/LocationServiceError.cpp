@@ -3,9 +3,7 @@
 namespace talvo {
 
 LocationServiceError::LocationServiceError(const QString& message, int status)
-    : std::runtime_error(message.toStdString())
-    , m_message(message)
-    , m_status(status)
+    : std::runtime_error(message.toStdString()), m_message(message), m_status(status)
 {
 }
 

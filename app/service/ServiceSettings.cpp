@@ -20,10 +20,7 @@ bool isLoopbackHost(const QString& host)
 
 } // namespace
 
-ServiceSettings::ServiceSettings(QString baseUrl)
-    : m_baseUrl(std::move(baseUrl))
-{
-}
+ServiceSettings::ServiceSettings(QString baseUrl) : m_baseUrl(std::move(baseUrl)) {}
 
 ParsedServiceSettings ServiceSettings::fromArguments(const QStringList& arguments)
 {
@@ -57,9 +54,8 @@ ParsedServiceSettings ServiceSettings::fromBaseUrl(const QString& baseUrl)
     if (scheme == QStringLiteral("http") && isLoopbackHost(url.host())) {
         return {ServiceSettings(text), {}};
     }
-    return {std::nullopt,
-            QStringLiteral("--api-base: refused %1: only https is allowed, or http to a loopback address")
-                .arg(url.toDisplayString())};
+    return {std::nullopt, QStringLiteral("--api-base: refused %1: only https is allowed, or http to a loopback address")
+                              .arg(url.toDisplayString())};
 }
 
 } // namespace talvo

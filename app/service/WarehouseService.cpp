@@ -2,11 +2,9 @@
 
 namespace talvo {
 
-WarehouseService::WarehouseService(QString baseUrl, HttpTransport& transport, TokenSource tokenSource,
-                                   QObject* parent)
-    : QObject(parent)
-    , m_api(std::move(baseUrl), transport, std::move(tokenSource), QStringLiteral("تعذر إتمام العملية."),
-            std::nullopt)
+WarehouseService::WarehouseService(QString baseUrl, HttpTransport& transport, TokenSource tokenSource, QObject* parent)
+    : QObject(parent),
+      m_api(std::move(baseUrl), transport, std::move(tokenSource), QStringLiteral("تعذر إتمام العملية."), std::nullopt)
 {
 }
 

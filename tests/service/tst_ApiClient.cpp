@@ -53,8 +53,8 @@ private:
                                       ApiClient::Decoding decoding = ApiClient::Decoding::lenient,
                                       std::optional<std::chrono::milliseconds> timeout = 5s)
     {
-        return std::make_unique<ApiClient>(server.url("/api/v1").toString(), m_http, tokenSource(), fallback,
-                                           timeout, decoding);
+        return std::make_unique<ApiClient>(server.url("/api/v1").toString(), m_http, tokenSource(), fallback, timeout,
+                                           decoding);
     }
 
     NetworkHttpClient m_http;
@@ -110,8 +110,8 @@ private slots:
         } else {
             QCOMPARE(seen.header("content-type"), QByteArray("application/json; charset=utf-8"));
             QVERIFY(names.indexOf("authorization") < names.indexOf("content-type"));
-            QCOMPARE(seen.body, QStringLiteral(R"({"quantities":[3,0],"warehouse_notes":"ملاحظة","batch":null})")
-                                    .toUtf8());
+            QCOMPARE(seen.body,
+                     QStringLiteral(R"({"quantities":[3,0],"warehouse_notes":"ملاحظة","batch":null})").toUtf8());
         }
     }
 
@@ -215,28 +215,24 @@ private slots:
                                     << QByteArray(R"({"b":1,"a":[2]})") << QString();
         QTest::newRow("204 empty") << 204 << QByteArray() << QByteArray() << QString() << unreadableObject
                                    << unreadable;
-        QTest::newRow("200 array") << 200 << json << QByteArray("[1,2]") << QString() << unreadableObject
-                                   << unreadable;
+        QTest::newRow("200 array") << 200 << json << QByteArray("[1,2]") << QString() << unreadableObject << unreadable;
         QTest::newRow("200 carrying the unreadable text itself")
             << 200 << json << unreadableObject << QString() << unreadableObject << QString();
         QTest::newRow("500 html") << 500 << QByteArray("text/html") << QByteArray("<html><body>Error</body></html>")
                                   << unreadable << QByteArray() << unreadable;
-        QTest::newRow("500 empty object") << 500 << json << QByteArray("{}") << fallback << QByteArray()
-                                          << QStringLiteral("تعذر تنفيذ العملية.");
-        QTest::newRow("422 errors list") << 422 << json
-                                         << QStringLiteral(R"({"message":"عام","errors":{"phone":["الهاتف مطلوب."]}})")
-                                                .toUtf8()
-                                         << QStringLiteral("الهاتف مطلوب.") << QByteArray()
-                                         << QStringLiteral("الهاتف مطلوب.");
-        QTest::newRow("422 empty list, no message") << 422 << json << QByteArray(R"({"errors":{"phone":[]}})")
-                                                    << fallback << QByteArray()
-                                                    << QStringLiteral("تعذر تنفيذ العملية.");
-        QTest::newRow("401 message only")
-            << 401 << json << QStringLiteral(R"({"message":"غير مصرح."})").toUtf8() << QStringLiteral("غير مصرح.")
-            << QByteArray() << QStringLiteral("غير مصرح.");
-        QTest::newRow("400 latin-1 body") << 400 << QByteArray("application/json; charset=ISO-8859-1")
-                                          << QByteArray("{\"message\":\"caf\xe9\"}") << QStringLiteral("café")
-                                          << QByteArray() << QStringLiteral("café");
+        QTest::newRow("500 empty object")
+            << 500 << json << QByteArray("{}") << fallback << QByteArray() << QStringLiteral("تعذر تنفيذ العملية.");
+        QTest::newRow("422 errors list")
+            << 422 << json << QStringLiteral(R"({"message":"عام","errors":{"phone":["الهاتف مطلوب."]}})").toUtf8()
+            << QStringLiteral("الهاتف مطلوب.") << QByteArray() << QStringLiteral("الهاتف مطلوب.");
+        QTest::newRow("422 empty list, no message")
+            << 422 << json << QByteArray(R"({"errors":{"phone":[]}})") << fallback << QByteArray()
+            << QStringLiteral("تعذر تنفيذ العملية.");
+        QTest::newRow("401 message only") << 401 << json << QStringLiteral(R"({"message":"غير مصرح."})").toUtf8()
+                                          << QStringLiteral("غير مصرح.") << QByteArray() << QStringLiteral("غير مصرح.");
+        QTest::newRow("400 latin-1 body")
+            << 400 << QByteArray("application/json; charset=ISO-8859-1") << QByteArray("{\"message\":\"caf\xe9\"}")
+            << QStringLiteral("café") << QByteArray() << QStringLiteral("café");
         QTest::newRow("400 message") << 400 << json << QByteArray(R"({"message":"bad"})") << QStringLiteral("bad")
                                      << QByteArray() << QStringLiteral("bad");
     }
@@ -353,9 +349,8 @@ private slots:
         QCOMPARE(runTask(team.api().get("/team")).errorAs<ApiException>()->message(), fallback);
         QCOMPARE(runTask(platform.api().get("/notifications")).errorAs<ApiException>()->message(),
                  QStringLiteral("تعذر تنفيذ العملية."));
-        const auto error =
-            runTask(location.api().get("/organization/location", {}, LocationService::readTimeout))
-                .errorAs<LocationServiceError>();
+        const auto error = runTask(location.api().get("/organization/location", {}, LocationService::readTimeout))
+                               .errorAs<LocationServiceError>();
         QVERIFY(error.has_value());
         QCOMPARE(error->status(), 500);
         QCOMPARE(server.requestCount(), 4);

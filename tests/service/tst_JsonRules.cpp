@@ -49,14 +49,13 @@ private slots:
         QTest::newRow("true") << QByteArray("true") << std::optional<QString>("true") << qint64(0) << true << -1 << -1;
         QTest::newRow("false") << QByteArray("false") << std::optional<QString>("false") << qint64(0) << false << -1
                                << -1;
-        QTest::newRow("integer") << QByteArray("42") << std::optional<QString>("42") << qint64(42) << false << -1
-                                 << -1;
+        QTest::newRow("integer") << QByteArray("42") << std::optional<QString>("42") << qint64(42) << false << -1 << -1;
         QTest::newRow("negative integer")
             << QByteArray("-7") << std::optional<QString>("-7") << qint64(-7) << false << -1 << -1;
         QTest::newRow("fraction") << QByteArray("12.5") << std::optional<QString>("12.5") << qint64(0) << false << -1
                                   << -1;
-        QTest::newRow("whole fraction")
-            << QByteArray("3.0") << std::optional<QString>("3.0") << qint64(0) << false << -1 << -1;
+        QTest::newRow("whole fraction") << QByteArray("3.0") << std::optional<QString>("3.0") << qint64(0) << false
+                                        << -1 << -1;
         QTest::newRow("beyond 64 bits") << QByteArray("18446744073709551615")
                                         << std::optional<QString>("18446744073709551615") << qint64(0) << false << -1
                                         << -1;
@@ -71,14 +70,14 @@ private slots:
                                    << -1;
         QTest::newRow("sign only") << QByteArray("\"-\"") << std::optional<QString>("-") << qint64(0) << false << -1
                                    << -1;
-        QTest::newRow("fraction text") << QByteArray("\"12.5\"") << std::optional<QString>("12.5") << qint64(0)
-                                       << false << -1 << -1;
+        QTest::newRow("fraction text") << QByteArray("\"12.5\"") << std::optional<QString>("12.5") << qint64(0) << false
+                                       << -1 << -1;
         QTest::newRow("spaced text") << QByteArray("\" 12\"") << std::optional<QString>(" 12") << qint64(0) << false
                                      << -1 << -1;
         QTest::newRow("empty text") << QByteArray("\"\"") << std::optional<QString>("") << qint64(0) << false << -1
                                     << -1;
-        QTest::newRow("true as text") << QByteArray("\"true\"") << std::optional<QString>("true") << qint64(0)
-                                      << false << -1 << -1;
+        QTest::newRow("true as text") << QByteArray("\"true\"") << std::optional<QString>("true") << qint64(0) << false
+                                      << -1 << -1;
         QTest::newRow("one as text") << QByteArray("\"1\"") << std::optional<QString>("1") << qint64(1) << false << -1
                                      << -1;
         QTest::newRow("arabic text") << QByteArray("\"مذخر\"") << std::optional<QString>(QStringLiteral("مذخر"))
@@ -164,19 +163,17 @@ private slots:
             << QStringLiteral("p1");
         QTest::newRow("first field in answer order, not sorted")
             << QByteArray(R"({"errors":{"zeta":["z"],"alpha":["a"]}})") << QStringLiteral("z");
-        QTest::newRow("field mapped to a single text") << QByteArray(R"({"message":"m","errors":{"phone":"p"}})")
-                                                       << QStringLiteral("m");
-        QTest::newRow("empty list for the field, no message")
-            << QByteArray(R"({"errors":{"phone":[]}})") << fallback;
+        QTest::newRow("field mapped to a single text")
+            << QByteArray(R"({"message":"m","errors":{"phone":"p"}})") << QStringLiteral("m");
+        QTest::newRow("empty list for the field, no message") << QByteArray(R"({"errors":{"phone":[]}})") << fallback;
         QTest::newRow("empty list for the first field only")
             << QByteArray(R"({"message":"m","errors":{"phone":[],"password":["w"]}})") << QStringLiteral("m");
-        QTest::newRow("errors as empty list, message null") << QByteArray(R"({"errors":[],"message":null})")
-                                                            << fallback;
-        QTest::newRow("errors as empty object") << QByteArray(R"({"errors":{},"message":"m"})")
-                                                << QStringLiteral("m");
+        QTest::newRow("errors as empty list, message null")
+            << QByteArray(R"({"errors":[],"message":null})") << fallback;
+        QTest::newRow("errors as empty object") << QByteArray(R"({"errors":{},"message":"m"})") << QStringLiteral("m");
         QTest::newRow("number as first text") << QByteArray(R"({"errors":{"qty":[5]}})") << QStringLiteral("5");
-        QTest::newRow("null as first text") << QByteArray(R"({"message":"m","errors":{"qty":[null]}})")
-                                            << QStringLiteral("m");
+        QTest::newRow("null as first text")
+            << QByteArray(R"({"message":"m","errors":{"qty":[null]}})") << QStringLiteral("m");
         QTest::newRow("empty message kept") << QByteArray(R"({"message":""})") << QString();
         QTest::newRow("numeric message") << QByteArray(R"({"message":12})") << QStringLiteral("12");
         QTest::newRow("nothing") << QByteArray(R"({})") << fallback;
