@@ -2,7 +2,7 @@
 
 #include <objbase.h>
 
-namespace talvo::winhost {
+namespace talvo::host::windows {
 
 bool initializeCom()
 {
@@ -15,4 +15,4 @@ void uninitializeCom()
     CoUninitialize();
 }
 
-} // namespace talvo::winhost
+} // namespace talvo::host::windows

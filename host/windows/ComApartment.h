@@ -1,6 +1,6 @@
 #pragma once
 
-namespace talvo::winhost {
+namespace talvo::host::windows {
 
 // Makes the calling thread a single-threaded apartment, which the shell dialogs and the credential store expect on the
 // UI thread. Returns false when COM refused (for example the thread already joined the multi-threaded apartment); only
@@ -10,4 +10,4 @@ bool initializeCom();
 // Releases what a successful initializeCom() took, on the same thread.
 void uninitializeCom();
 
-} // namespace talvo::winhost
+} // namespace talvo::host::windows

@@ -6,7 +6,7 @@
 
 #include <climits>
 
-namespace talvo::winhost {
+namespace talvo::host::windows {
 
 std::optional<std::string> utf8FromUtf16(std::wstring_view text)
 {
@@ -59,4 +59,4 @@ std::vector<std::string> utf8Arguments()
     return utf8ArgumentsFrom(splitCommandLine(GetCommandLineW()));
 }
 
-} // namespace talvo::winhost
+} // namespace talvo::host::windows

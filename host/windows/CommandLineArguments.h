@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace talvo::winhost {
+namespace talvo::host::windows {
 
 // The UTF-8 form of a UTF-16 text, or nothing when the text holds an unpaired surrogate.
 std::optional<std::string> utf8FromUtf16(std::wstring_view text);
@@ -20,4 +20,4 @@ std::vector<std::string> utf8ArgumentsFrom(const std::vector<std::wstring>& argv
 // utf8ArgumentsFrom() applied to this process's own command line.
 std::vector<std::string> utf8Arguments();
 
-} // namespace talvo::winhost
+} // namespace talvo::host::windows

@@ -6,7 +6,7 @@
 #include <io.h>
 #include <iostream>
 
-namespace talvo::winhost {
+namespace talvo::host::windows {
 
 namespace {
 
@@ -24,8 +24,9 @@ void redirectToConsole(FILE* stream)
 {
     if (hasUsableHandle(stream))
         return;
-    if (std::freopen("CONOUT$", "w", stream))
-        std::setvbuf(stream, nullptr, _IONBF, 0);
+    FILE* reopened = nullptr;
+    if (freopen_s(&reopened, "CONOUT$", "w", stream) == 0 && reopened)
+        std::setvbuf(reopened, nullptr, _IONBF, 0);
 }
 
 void redirectStandardStreams()
@@ -56,4 +57,4 @@ ConsoleAttachment attachConsole()
     return ConsoleAttachment::None;
 }
 
-} // namespace talvo::winhost
+} // namespace talvo::host::windows

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace talvo::winhost {
+namespace talvo::host::windows {
 
 enum class ConsoleAttachment {
     None,   // started from Explorer without a debugger: no console at all
@@ -13,4 +13,4 @@ enum class ConsoleAttachment {
 // already redirected (to a file or a pipe) by whoever started the program.
 ConsoleAttachment attachConsole();
 
-} // namespace talvo::winhost
+} // namespace talvo::host::windows

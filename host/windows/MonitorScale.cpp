@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace talvo::winhost {
+namespace talvo::host::windows {
 
 namespace {
 
@@ -52,4 +52,4 @@ WindowGeometry scaledGeometry(const WindowGeometry& logical, double scale)
             scaled(logical.height, scale)};
 }
 
-} // namespace talvo::winhost
+} // namespace talvo::host::windows

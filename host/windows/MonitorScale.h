@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-namespace talvo::winhost {
+namespace talvo::host::windows {
 
 // A window's origin and size, in logical or physical pixels depending on the caller.
 struct WindowGeometry
@@ -30,4 +30,4 @@ double scaleForDpi(UINT dpi);
 // Origin and size multiplied by the factor, rounded to the nearest pixel (halves away from zero, as MulDiv does).
 WindowGeometry scaledGeometry(const WindowGeometry& logical, double scale);
 
-} // namespace talvo::winhost
+} // namespace talvo::host::windows

@@ -2,7 +2,7 @@
 
 #include <dwmapi.h>
 
-namespace talvo::winhost {
+namespace talvo::host::windows {
 
 TitleBarTheme titleBarThemeFor(std::optional<DWORD> appsUseLightTheme)
 {
@@ -44,4 +44,4 @@ bool handleColorizationChange(HWND window, UINT message, WindowAttributeSetter s
     return true;
 }
 
-} // namespace talvo::winhost
+} // namespace talvo::host::windows

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace talvo::winhost {
+namespace talvo::host::windows {
 
 enum class TitleBarTheme {
     Unchanged, // the system's default title bar is left alone
@@ -36,4 +36,4 @@ TitleBarTheme applyTitleBarTheme(HWND window, WindowAttributeSetter setAttribute
 // when it did so; the message should still get its default handling.
 bool handleColorizationChange(HWND window, UINT message, WindowAttributeSetter setAttribute = nullptr);
 
-} // namespace talvo::winhost
+} // namespace talvo::host::windows

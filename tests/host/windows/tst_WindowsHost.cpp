@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-using namespace talvo::winhost;
+using namespace talvo::host::windows;
 
 namespace {
 
