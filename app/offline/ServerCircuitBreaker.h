@@ -33,6 +33,9 @@ public:
     bool tryBeginProbe();
     void recordSuccess();
     void recordFailure();
+    // Ends the probe without a verdict on the server: its request was dropped unanswered because its owner
+    // went away, so the next request may probe again.
+    void releaseProbe();
     // Completes when the current probe ends (at once when there is none).
     QCoro::Task<void> probeEnded();
 

@@ -1,0 +1,88 @@
+#include "ServerCircuitBreaker.h"
+
+#include <QCoroSignal>
+
+namespace talvo {
+
+ServerCircuitBreaker::ServerCircuitBreaker(std::shared_ptr<Clock> clock, QObject* parent)
+    : QObject(parent)
+    , m_clock(clock ? std::move(clock) : Clock::system())
+{
+}
+
+ServerCircuitBreaker& ServerCircuitBreaker::instance()
+{
+    // Never destroyed: clients and background work may still consult it while the process winds down.
+    static ServerCircuitBreaker* const breaker = new ServerCircuitBreaker(Clock::system());
+    return *breaker;
+}
+
+bool ServerCircuitBreaker::isOpen() const
+{
+    return m_openUntil && m_clock->now() < *m_openUntil;
+}
+
+bool ServerCircuitBreaker::isBlocked() const
+{
+    return m_probe || isOpen();
+}
+
+bool ServerCircuitBreaker::isHalfOpen() const
+{
+    return m_openUntil && !m_probe && !(m_clock->now() < *m_openUntil);
+}
+
+bool ServerCircuitBreaker::isClosed() const
+{
+    return !m_openUntil && !m_probe;
+}
+
+bool ServerCircuitBreaker::tryBeginProbe()
+{
+    if (isBlocked()) {
+        return false;
+    }
+    m_probe = true;
+    return true;
+}
+
+void ServerCircuitBreaker::recordSuccess()
+{
+    m_openUntil.reset();
+    endProbe();
+}
+
+void ServerCircuitBreaker::recordFailure()
+{
+    m_openUntil = m_clock->now() + openWindow;
+    endProbe();
+}
+
+void ServerCircuitBreaker::releaseProbe()
+{
+    endProbe();
+}
+
+void ServerCircuitBreaker::reset()
+{
+    m_openUntil.reset();
+    endProbe();
+}
+
+void ServerCircuitBreaker::endProbe()
+{
+    if (!m_probe) {
+        return;
+    }
+    m_probe = false;
+    emit probeFinished();
+}
+
+QCoro::Task<void> ServerCircuitBreaker::probeEnded()
+{
+    if (m_probe) {
+        co_await qCoro(this, &ServerCircuitBreaker::probeFinished);
+    }
+}
+
+} // namespace talvo
