@@ -31,7 +31,7 @@ public:
     // Role names in the order the host registered them.
     QStringList registrationOrder;
 
-    template<typename Service>
+    template <typename Service>
     void add(const QString& role, std::shared_ptr<Service>& slot, std::shared_ptr<Service> service)
     {
         slot = std::move(service);

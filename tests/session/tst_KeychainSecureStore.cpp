@@ -1,0 +1,133 @@
+#include "platform/SecureStoreError.h"
+#include "plugins/securestore/KeychainSecureStore.h"
+#include "support/TaskOutcome.h"
+
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+using namespace talvo;
+using namespace talvo::test;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+// Inside scripts/with-keyring (TALVO_IN_KEYRING=1) or on CI the keyring must be there: its absence is a failure.
+bool keyringRequired()
+{
+    return qEnvironmentVariable("CI") == QLatin1String("true") || qEnvironmentVariableIsSet("TALVO_IN_KEYRING");
+}
+
+QString bytesLong(int bytes)
+{
+    QString text(bytes, u'x');
+    for (int i = 0; i < bytes; i += 97) {
+        text[i] = QChar(u'a' + (i / 97) % 26);
+    }
+    return text;
+}
+
+} // namespace
+
+class TestKeychainSecureStore : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString key(const QString& name) const { return m_prefix + name; }
+
+    KeychainSecureStore m_store;
+    QString m_prefix = QStringLiteral("tst-%1-").arg(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    QStringList m_written;
+
+private slots:
+    void initTestCase()
+    {
+        // A keyring that never answers (no Secret Service on the bus) must not hang the test until CTest kills it.
+        auto probe = captureOutcome(m_store.write(key(QStringLiteral("probe")), QStringLiteral("probe")));
+        std::optional<Outcome<Done>> outcome;
+        QEventLoop loop;
+        probe.then([&](Outcome<Done> result) {
+            outcome = result;
+            loop.quit();
+        });
+        QTimer::singleShot(20s, &loop, &QEventLoop::quit);
+        if (!outcome) {
+            loop.exec();
+        }
+        QString problem;
+        if (!outcome) {
+            problem = QStringLiteral("the keyring did not answer within 20 s");
+        } else if (!outcome->ok()) {
+            const auto error = outcome->errorAs<SecureStoreError>();
+            problem = error ? error->reason() : QStringLiteral("unexpected failure");
+        }
+        if (!problem.isEmpty()) {
+            if (keyringRequired()) {
+                QFAIL(qPrintable(QStringLiteral("keyring unreachable: ") + problem));
+            }
+            QSKIP(qPrintable(QStringLiteral("no unlocked keyring (run under scripts/with-keyring): ") + problem));
+        }
+        m_written.append(key(QStringLiteral("probe")));
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString& written : std::as_const(m_written)) {
+            runTask(m_store.remove(written));
+        }
+    }
+
+    void writesAndReadsBack_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("token") << QStringLiteral("41|pKx8ZzQwS2vYbQ");
+        QTest::newRow("arabic") << QStringLiteral(R"({"user":{"name":"أحمد الصيدلاني"},"token":"t"})");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("2,559 bytes") << bytesLong(2559);
+        QTest::newRow("2,560 bytes") << bytesLong(2560);
+        QTest::newRow("2,561 bytes") << bytesLong(2561);
+        QTest::newRow("64 KiB") << bytesLong(64 * 1024);
+        QTest::newRow("64 KiB of arabic") << QString(32 * 1024, QChar(0x0645)); // two UTF-8 bytes each
+    }
+    void writesAndReadsBack()
+    {
+        QFETCH(QString, value);
+        const QString name = key(QString::fromLatin1(QTest::currentDataTag()));
+        m_written.append(name);
+        QVERIFY(runTask(m_store.write(name, value)).ok());
+        const auto read = runTask(m_store.read(name));
+        QVERIFY(read.ok());
+        QCOMPARE(*read.value, std::optional<QString>(value));
+    }
+
+    void overwriteAndRemove()
+    {
+        const QString name = key(QStringLiteral("overwrite"));
+        const QString other = key(QStringLiteral("other"));
+        m_written << name << other;
+        QVERIFY(runTask(m_store.write(name, QStringLiteral("first"))).ok());
+        QVERIFY(runTask(m_store.write(other, QStringLiteral("kept"))).ok());
+        QVERIFY(runTask(m_store.write(name, QStringLiteral("second"))).ok());
+        QCOMPARE(*runTask(m_store.read(name)).value, std::optional<QString>(QStringLiteral("second")));
+
+        QVERIFY(runTask(m_store.remove(name)).ok());
+        QCOMPARE(*runTask(m_store.read(name)).value, std::optional<QString>());
+        QCOMPARE(*runTask(m_store.read(other)).value, std::optional<QString>(QStringLiteral("kept")));
+        // Removing what is not there is not a failure: sign-out deletes keys that may never have been written.
+        QVERIFY(runTask(m_store.remove(name)).ok());
+    }
+
+    void missingKeyReadsAsNothing()
+    {
+        const auto read = runTask(m_store.read(key(QStringLiteral("never-written"))));
+        QVERIFY(read.ok());
+        QCOMPARE(*read.value, std::optional<QString>());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeychainSecureStore)
+#include "tst_KeychainSecureStore.moc"
