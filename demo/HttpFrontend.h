@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+namespace talvo::demo {
+
+class FaultInjector;
+class Router;
+
+// The HTTP side of the service, and the only place that knows cpp-httplib: the API under /api/v1 on one
+// loopback port, with the faults of the FaultInjector applied, and the control API on a second loopback port.
+class HttpFrontend
+{
+public:
+    HttpFrontend(Router& api, Router& control, FaultInjector& faults, int threads);
+    ~HttpFrontend();
+
+    // Bind to 127.0.0.1; port 0 picks a free port. Return the bound port, or -1.
+    int bindApi(int port);
+    int bindControl(int port);
+    // Serves both ports until stop().
+    void run();
+    void stop();
+
+private:
+    void installApi();
+    void installControl();
+    void serveApi(const httplib::Request& req, httplib::Response& res);
+    static int bind(httplib::Server& server, int port);
+
+    Router& m_api;
+    Router& m_control;
+    FaultInjector& m_faults;
+    std::unique_ptr<httplib::Server> m_apiServer;
+    std::unique_ptr<httplib::Server> m_controlServer;
+};
+
+} // namespace talvo::demo
