@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <io.h>
 #include <optional>
 #include <string>
 #include <thread>
@@ -67,15 +68,44 @@ std::wstring ownPath()
     return path;
 }
 
-// Starts this program again with the given arguments (already quoted) and returns its exit code.
-std::optional<DWORD> runChild(const std::wstring& arguments)
+// Answers debug events until the debugged child ends, as a debugger that does nothing would.
+void serveAsDebugger()
+{
+    DEBUG_EVENT event{};
+    while (WaitForDebugEvent(&event, 60000)) {
+        DWORD status = DBG_CONTINUE;
+        if (event.dwDebugEventCode == EXCEPTION_DEBUG_EVENT &&
+            event.u.Exception.ExceptionRecord.ExceptionCode != EXCEPTION_BREAKPOINT)
+            status = DBG_EXCEPTION_NOT_HANDLED;
+        if (event.dwDebugEventCode == CREATE_PROCESS_DEBUG_EVENT && event.u.CreateProcessInfo.hFile)
+            CloseHandle(event.u.CreateProcessInfo.hFile);
+        if (event.dwDebugEventCode == LOAD_DLL_DEBUG_EVENT && event.u.LoadDll.hFile)
+            CloseHandle(event.u.LoadDll.hFile);
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, status);
+        if (event.dwDebugEventCode == EXIT_PROCESS_DEBUG_EVENT)
+            return;
+    }
+}
+
+// Starts this program again with the given arguments (already quoted) and returns its exit code. With an output
+// handle, the child's standard output and error go there.
+std::optional<DWORD> runChild(const std::wstring& arguments, DWORD creationFlags = 0, HANDLE output = nullptr)
 {
     std::wstring commandLine = L"\"" + ownPath() + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    if (output) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = nullptr;
+        startup.hStdOutput = output;
+        startup.hStdError = output;
+    }
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, output ? TRUE : FALSE, creationFlags, nullptr,
+                        nullptr, &startup, &process))
         return std::nullopt;
+    if (creationFlags & DEBUG_ONLY_THIS_PROCESS)
+        serveAsDebugger();
     std::optional<DWORD> code;
     if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0) {
         DWORD exitCode = 0;
@@ -422,14 +452,92 @@ void testCom()
 
 // --- console ------------------------------------------------------------------------------------------------------
 
+const wchar_t kConsoleChildFlag[] = L"--child-console";
+const wchar_t kConsoleRelayFlag[] = L"--child-console-relay";
+const char kConsoleMarker[] = "written after attachConsole";
+
+bool isConsole(FILE* stream)
+{
+    const int descriptor = _fileno(stream);
+    if (descriptor < 0)
+        return false;
+    const intptr_t handle = _get_osfhandle(descriptor);
+    if (handle == -1 || handle == -2)
+        return false;
+    return GetFileType(reinterpret_cast<HANDLE>(handle)) == FILE_TYPE_CHAR;
+}
+
+// Exit code: the attachment times ten, plus 1 when standard output and 2 when standard error is a console afterwards.
+int consoleChild()
+{
+    const ConsoleAttachment attachment = attachConsole();
+    std::fputs(kConsoleMarker, stdout);
+    std::fflush(stdout);
+    return static_cast<int>(attachment) * 10 + (isConsole(stdout) ? 1 : 0) + (isConsole(stderr) ? 2 : 0);
+}
+
+// Owns a fresh console and starts a console child detached from it, like a command prompt starting a GUI program.
+int consoleRelay()
+{
+    return static_cast<int>(runChild(kConsoleChildFlag, DETACHED_PROCESS).value_or(999));
+}
+
+constexpr DWORD consoleCode(ConsoleAttachment attachment, bool outIsConsole, bool errIsConsole)
+{
+    return static_cast<DWORD>(attachment) * 10 + (outIsConsole ? 1 : 0) + (errIsConsole ? 2 : 0);
+}
+
 void testConsole()
 {
-    // Started as a console program (by the test script, with output in a pipe): there is nothing to attach to, no
-    // debugger, and the redirected output must keep flowing to the pipe.
-    const ConsoleAttachment attachment = attachConsole();
-    if (!IsDebuggerPresent())
-        check(attachment != ConsoleAttachment::New, "no console of its own without a debugger");
-    check(std::fputs("", stdout) >= 0 && std::fflush(stdout) == 0, "standard output still works after attachConsole");
+    struct Case
+    {
+        const char* name;
+        const wchar_t* mode;
+        DWORD flags;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"started from Explorer: no console", kConsoleChildFlag, DETACHED_PROCESS,
+         consoleCode(ConsoleAttachment::None, false, false)},
+        {"started under a debugger: a console of its own", kConsoleChildFlag,
+         DETACHED_PROCESS | DEBUG_ONLY_THIS_PROCESS, consoleCode(ConsoleAttachment::New, true, true)},
+        {"started from a command prompt: the parent's console", kConsoleRelayFlag, CREATE_NEW_CONSOLE,
+         consoleCode(ConsoleAttachment::Parent, true, true)},
+    };
+    // Wine's C runtime refuses to reopen a stream that has no handle yet (a real Windows reopens it), so under wine
+    // only the attachment itself is compared.
+    const DWORD compared = underWine() ? 10 : 1;
+    for (const auto& c : cases) {
+        const auto code = runChild(c.mode, c.flags);
+        check(code && *code / compared == c.expected / compared,
+              std::string("attachConsole ") + c.name + ": got " +
+                  (code ? std::to_string(*code) : std::string("no exit code")) + " expected " +
+                  std::to_string(c.expected));
+    }
+
+    // Output redirected to a file by whoever started the program stays in that file, even under a debugger.
+    wchar_t directory[MAX_PATH + 1];
+    wchar_t file[MAX_PATH + 1];
+    const bool named = GetTempPathW(MAX_PATH + 1, directory) && GetTempFileNameW(directory, L"tlv", 0, file);
+    check(named, "a temporary file for redirected output");
+    if (!named)
+        return;
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    const HANDLE output = CreateFileW(file, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    check(output != INVALID_HANDLE_VALUE, "the temporary file opens");
+    if (output == INVALID_HANDLE_VALUE)
+        return;
+    const auto code = runChild(kConsoleChildFlag, DETACHED_PROCESS | DEBUG_ONLY_THIS_PROCESS, output);
+    check(code == consoleCode(ConsoleAttachment::New, false, false),
+          "attachConsole keeps redirected streams: got " + (code ? std::to_string(*code) : std::string("nothing")));
+    char buffer[256] = {};
+    DWORD read = 0;
+    SetFilePointer(output, 0, nullptr, FILE_BEGIN);
+    ReadFile(output, buffer, sizeof buffer - 1, &read, nullptr);
+    CloseHandle(output);
+    DeleteFileW(file);
+    check(std::string(buffer, read) == kConsoleMarker, "output written after attachConsole reaches the file");
 }
 
 } // namespace
@@ -443,6 +551,10 @@ int wmain(int argc, wchar_t** argv)
         return argumentsChild();
     if (argc > 1 && std::wcscmp(argv[1], kDpiChildFlag) == 0)
         return dpiChild();
+    if (argc > 1 && std::wcscmp(argv[1], kConsoleChildFlag) == 0)
+        return consoleChild();
+    if (argc > 1 && std::wcscmp(argv[1], kConsoleRelayFlag) == 0)
+        return consoleRelay();
 
     testUtf8Conversion();
     testSplitAndConvert();
