@@ -32,7 +32,12 @@ public:
     OfflineCacheStore& store() { return *m_store; }
 
 private:
-    // Implementation detail members are the offline subsystem's own choice.
+    QCoro::Task<HttpResponse> sendCacheableRead(HttpRequest request);
+    QCoro::Task<HttpResponse> sendDirect(HttpRequest request);
+    // Half-open with a saved answer: the server is probed with a copy of the read while the caller gets the
+    // saved answer at once.
+    void startBackgroundRefresh(const HttpRequest& request);
+
     std::shared_ptr<OfflineCacheStore> m_store;
     ServerCircuitBreaker* m_circuit;
     NetworkHttpClient m_inner;

@@ -21,19 +21,20 @@ struct TokenHolder
 {
     std::optional<QString> token = QStringLiteral("token-a");
     bool slow = false;
+    int delayMs = 5;
 };
 
-inline QCoro::Task<std::optional<QString>> answerToken(std::optional<QString> token, bool slow)
+inline QCoro::Task<std::optional<QString>> answerToken(std::optional<QString> token, bool slow, int delayMs)
 {
     if (slow) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     }
     co_return token;
 }
 
 inline ScopeKeySource tokenSourceOf(std::shared_ptr<TokenHolder> holder)
 {
-    return [holder]() { return answerToken(holder->token, holder->slow); };
+    return [holder]() { return answerToken(holder->token, holder->slow, holder->delayMs); };
 }
 
 // Wall-clock "now" rounded to milliseconds, so file times set from it compare exactly.

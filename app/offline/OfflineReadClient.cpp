@@ -1,0 +1,317 @@
+#include "OfflineReadClient.h"
+
+#include "core/TransportErrors.h"
+#include "offline/ExchangeWaiter.h"
+#include "offline/OfflineReadStatus.h"
+#include "offline/OfflineRules.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QtDebug>
+
+#include <exception>
+
+namespace talvo {
+
+using namespace std::chrono;
+using Outcome = ExchangeWaiter::Outcome;
+
+namespace {
+
+TransportError refusalFor(const HttpRequest& request)
+{
+    return TransportError(QStringLiteral("تعذر الوصول إلى الخادم مؤقتاً."), request.url);
+}
+
+// The URL text exactly as it goes out; it names the record of the answer.
+QString urlTextOf(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString rulePathOf(const QUrl& url)
+{
+    return url.path().toLower();
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+// A server that is overloaded or failing: the saved answer is better than its error.
+bool isTransientFailure(int status)
+{
+    return status == 408 || status == 429 || status >= 500;
+}
+
+// The service says the resource is gone or forbidden, so its saved answer must not be served again.
+bool isLastingClientError(int status)
+{
+    return status >= 400 && status <= 499 && status != 408 && status != 429;
+}
+
+ExchangeLimits readLimits()
+{
+    ExchangeLimits limits;
+    limits.untilHeaders = OfflineReadClient::requestTimeout;
+    limits.forBody = OfflineReadClient::requestTimeout;
+    return limits;
+}
+
+void publish(OfflineReadMode mode, const QString& rulePath, std::optional<UtcTime> savedAt = std::nullopt)
+{
+    offlineReadStatus().set(OfflineReadStatus{mode, offline::sectionLabel(rulePath), savedAt});
+}
+
+HttpResponse serveFromCache(const CachedResponse& cached, const HttpRequest& request, const Clock& clock)
+{
+    const QString rulePath = rulePathOf(request.url);
+    const auto age = clock.now() - cached.savedAt;
+    const OfflineReadMode mode =
+        offline::freshnessWindow(rulePath) < age ? OfflineReadMode::cachedStale : OfflineReadMode::cachedFresh;
+    publish(mode, rulePath, cached.savedAt);
+
+    HttpResponse response;
+    response.statusCode = cached.statusCode;
+    response.body = cached.body;
+    response.headers = cached.headers;
+    response.headers.append(qMakePair(QByteArray("x-talvo-offline-cache"), QByteArray("hit")));
+    response.headers.append(qMakePair(QByteArray("x-talvo-cache-saved-at"), formatIsoUtc(cached.savedAt).toUtf8()));
+    response.reasonPhrase = "Talvo Offline Cache";
+    response.request = request;
+    return response;
+}
+
+// The end of a read exchange nobody waits for any more: it still tells the circuit whether the server
+// answers, and keeps the cache in step with what the server said.
+QCoro::Task<void> completeInBackground(QPointer<HttpExchange> exchange, std::shared_ptr<OfflineCacheStore> store,
+                                       QPointer<ServerCircuitBreaker> circuit, QString url, bool ownsProbe)
+{
+    try {
+        const Outcome outcome = co_await ExchangeWaiter::wait(exchange, std::nullopt);
+        if (outcome != Outcome::finished || !exchange) {
+            if (ownsProbe && circuit) {
+                circuit->releaseProbe();
+            }
+            co_return;
+        }
+        exchange->deleteLater();
+        HttpResponse response;
+        try {
+            response = exchange->takeResult();
+        } catch (...) {
+            if (circuit) {
+                circuit->recordFailure();
+            }
+            co_return;
+        }
+        if (circuit) {
+            circuit->recordSuccess();
+        }
+        if (isSuccess(response.statusCode)) {
+            co_await store->saveEntry(url, response.body, response.statusCode, response.headers);
+        } else if (isLastingClientError(response.statusCode)) {
+            co_await store->removeEntry(url);
+        }
+    } catch (const std::exception& e) {
+        qWarning() << "offline read: background completion failed:" << e.what();
+    } catch (...) {
+        qWarning() << "offline read: background completion failed";
+    }
+}
+
+} // namespace
+
+OfflineReadClient::OfflineReadClient(std::shared_ptr<OfflineCacheStore> store, ServerCircuitBreaker* circuit,
+                                     QObject* parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_circuit(circuit ? circuit : &ServerCircuitBreaker::instance())
+{
+}
+
+OfflineReadClient::~OfflineReadClient() = default;
+
+QCoro::Task<HttpResponse> OfflineReadClient::send(HttpRequest request)
+{
+    if (request.method.toUpper() == "GET" && offline::isCacheablePath(rulePathOf(request.url))) {
+        co_return co_await sendCacheableRead(std::move(request));
+    }
+    co_return co_await sendDirect(std::move(request));
+}
+
+void OfflineReadClient::startBackgroundRefresh(const HttpRequest& request)
+{
+    HttpRequest fresh;
+    fresh.method = "GET";
+    fresh.url = request.url;
+    fresh.headers = request.headers;
+    QPointer<HttpExchange> exchange = m_inner.start(fresh, readLimits());
+    completeInBackground(exchange, m_store, m_circuit, urlTextOf(request.url), true);
+}
+
+QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest request)
+{
+    // Everything used after a suspension is held here, so a client destroyed meanwhile is never touched.
+    const QPointer<OfflineReadClient> self(this);
+    const std::shared_ptr<OfflineCacheStore> store = m_store;
+    const QPointer<ServerCircuitBreaker> circuit(m_circuit);
+    const std::shared_ptr<Clock> clock = store->clock();
+    const QString url = urlTextOf(request.url);
+    const QString rulePath = rulePathOf(request.url);
+
+    std::optional<CachedResponse> cached;
+    if (!circuit->isClosed()) {
+        cached = co_await store->readEntry(url);
+        if (!circuit || !self) {
+            throw refusalFor(request);
+        }
+    }
+    bool ownsProbe = false;
+    if (circuit->isHalfOpen() && circuit->tryBeginProbe()) {
+        if (cached) {
+            startBackgroundRefresh(request);
+            co_return serveFromCache(*cached, request, *clock);
+        }
+        ownsProbe = true;
+    } else if (circuit->isBlocked()) {
+        if (cached) {
+            co_return serveFromCache(*cached, request, *clock);
+        }
+        throw refusalFor(request);
+    }
+
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    cached = co_await store->readEntry(url);
+    if (!circuit || !self) {
+        if (ownsProbe && circuit) {
+            circuit->releaseProbe();
+        }
+        throw refusalFor(request);
+    }
+    const QPointer<HttpExchange> exchange = m_inner.start(request, readLimits());
+
+    Outcome outcome = Outcome::finished;
+    if (!cached) {
+        outcome = co_await ExchangeWaiter::wait(exchange, std::nullopt);
+    } else {
+        const milliseconds remaining = fastFallbackBudget - milliseconds(stopwatch.elapsed());
+        if (remaining <= 0ms) {
+            circuit->recordFailure();
+            completeInBackground(exchange, store, circuit, url, ownsProbe);
+            co_return serveFromCache(*cached, request, *clock);
+        }
+        outcome = co_await ExchangeWaiter::wait(exchange, remaining);
+    }
+    if (!circuit) {
+        throw refusalFor(request);
+    }
+    if (outcome == Outcome::timedOut) {
+        circuit->recordFailure();
+        completeInBackground(exchange, store, circuit, url, false);
+        co_return serveFromCache(*cached, request, *clock);
+    }
+    if (outcome == Outcome::abandoned || !exchange) {
+        if (ownsProbe) {
+            circuit->releaseProbe();
+        }
+        if (cached) {
+            co_return serveFromCache(*cached, request, *clock);
+        }
+        throw refusalFor(request);
+    }
+
+    exchange->deleteLater();
+    HttpResponse response;
+    std::exception_ptr failure;
+    bool timedOut = false;
+    try {
+        response = exchange->takeResult();
+    } catch (const TimeoutError&) {
+        failure = std::current_exception();
+        timedOut = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        circuit->recordFailure();
+        if (!cached && !timedOut) {
+            cached = co_await store->readEntry(url);
+        }
+        if (cached) {
+            co_return serveFromCache(*cached, request, *clock);
+        }
+        publish(OfflineReadMode::unavailable, rulePath);
+        std::rethrow_exception(failure);
+    }
+
+    circuit->recordSuccess();
+    const int status = response.statusCode;
+    if (isSuccess(status)) {
+        try {
+            co_await store->saveEntry(url, response.body, status, response.headers);
+        } catch (...) {
+        }
+    } else if (isTransientFailure(status)) {
+        if (!cached) {
+            cached = co_await store->readEntry(url);
+        }
+        if (cached) {
+            co_return serveFromCache(*cached, request, *clock);
+        }
+    } else if (isLastingClientError(status)) {
+        try {
+            co_await store->removeEntry(url);
+        } catch (...) {
+        }
+    }
+    publish(OfflineReadMode::online, rulePath);
+    co_return response;
+}
+
+QCoro::Task<HttpResponse> OfflineReadClient::sendDirect(HttpRequest request)
+{
+    const QPointer<OfflineReadClient> self(this);
+    const std::shared_ptr<OfflineCacheStore> store = m_store;
+    const QPointer<ServerCircuitBreaker> circuit(m_circuit);
+
+    bool ownsProbe = false;
+    if (circuit->isHalfOpen() && circuit->tryBeginProbe()) {
+        ownsProbe = true;
+    } else if (circuit->isBlocked()) {
+        throw refusalFor(request);
+    }
+    ExchangeLimits limits;
+    limits.total = requestTimeout;
+    const QPointer<HttpExchange> exchange = m_inner.start(request, limits);
+    const Outcome outcome = co_await ExchangeWaiter::wait(exchange, std::nullopt);
+    if (!circuit) {
+        throw refusalFor(request);
+    }
+    if (outcome != Outcome::finished || !exchange) {
+        if (ownsProbe) {
+            circuit->releaseProbe();
+        }
+        throw refusalFor(request);
+    }
+    exchange->deleteLater();
+    HttpResponse response;
+    try {
+        response = exchange->takeResult();
+    } catch (...) {
+        circuit->recordFailure();
+        throw;
+    }
+    circuit->recordSuccess();
+    if (offline::isWriteMethod(request.method) && isSuccess(response.statusCode)) {
+        try {
+            co_await store->invalidateAfterWrite(urlTextOf(request.url));
+        } catch (...) {
+        }
+    }
+    co_return response;
+}
+
+} // namespace talvo
