@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace talvo {
+
+// The signed-in user as the whole program sees it. A value: copies with one field changed stand for updates.
+struct UserSession
+{
+    QString token;
+    qint64 userId = 0;
+    QString name = QStringLiteral("مستخدم");
+    QString status = QStringLiteral("active");
+    nlohmann::ordered_json::array_t organizations; // each a JSON object
+    QStringList roles;
+    QStringList permissions;
+    bool permissionsAuthoritative = false;
+    bool mustChangePassword = false;
+
+    // The first organization, in list order, of type "warehouse" and status "approved" (JSON strings only).
+    std::optional<nlohmann::ordered_json> approvedWarehouse() const;
+    bool hasApprovedWarehouse() const { return approvedWarehouse().has_value(); }
+    std::optional<qint64> approvedWarehouseId() const;
+    std::optional<QString> approvedWarehouseName() const;
+
+    UserSession withToken(QString newToken) const;
+    UserSession withMustChangePassword(bool value) const;
+};
+
+} // namespace talvo
