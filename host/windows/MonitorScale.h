@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include "WindowsApi.h"
 
 namespace talvo::host::windows {
 
