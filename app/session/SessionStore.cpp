@@ -12,19 +12,6 @@ namespace talvo {
 
 namespace {
 
-QStringList textsOf(const ordered_json::array_t& list)
-{
-    QStringList texts;
-    texts.reserve(qsizetype(list.size()));
-    for (const ordered_json& element : list) {
-        // A null element names no role or permission.
-        if (std::optional<QString> text = jsonText(element)) {
-            texts.append(*text);
-        }
-    }
-    return texts;
-}
-
 QCoro::Task<void> purgeWarehouseCache(ScopeKeySource scopeKeySource, QString token)
 {
     OfflineCacheStore cache(QStringLiteral("warehouse"), std::move(scopeKeySource));
@@ -94,14 +81,14 @@ QCoro::Task<void> SessionStore::checkAccessContext(QString token, UserSession se
 {
     const std::optional<QString> stored = co_await m_secureStore->read(accessContextStoreKey);
     if (stored && *stored != accessContextKey(session)) {
-        co_await purgeIgnoringFailures(token);
+        co_await purgeCacheScope(token);
     }
 }
 
 QCoro::Task<void> SessionStore::clearStoredSession(QString token)
 {
     if (!token.isEmpty()) {
-        co_await purgeIgnoringFailures(token);
+        co_await purgeCacheScope(token);
     }
     // A sign-out or rejection that ends late must not erase a sign-in that happened meanwhile.
     const std::optional<QString> stored = co_await m_secureStore->read(tokenKey);
@@ -111,6 +98,11 @@ QCoro::Task<void> SessionStore::clearStoredSession(QString token)
     for (const QString& key : {tokenKey, snapshotKey, snapshotSavedAtKey, accessContextStoreKey}) {
         co_await m_secureStore->remove(key);
     }
+    co_await deleteVerifiedLocation();
+}
+
+QCoro::Task<void> SessionStore::deleteVerifiedLocation()
+{
     try {
         co_await m_secureStore->remove(verifiedLocationKey);
     } catch (...) {
@@ -123,7 +115,7 @@ TokenSource SessionStore::tokenSource()
     return [this] { return readToken(); };
 }
 
-QCoro::Task<void> SessionStore::purgeIgnoringFailures(QString token)
+QCoro::Task<void> SessionStore::purgeCacheScope(QString token)
 {
     try {
         co_await m_purger(std::move(token));
@@ -134,27 +126,7 @@ QCoro::Task<void> SessionStore::purgeIgnoringFailures(QString token)
 
 UserSession SessionStore::parseUserSession(const ordered_json& answer)
 {
-    const ordered_json root = jsonObject(answer);
-    const ordered_json user = jsonObject(root, "user");
-    const ordered_json approval = jsonObject(root, "approval");
-
-    UserSession session;
-    session.token = jsonText(root, "token", QString());
-    // jsonInt of a JSON integer is that integer, so one rule serves numbers and numeric texts alike.
-    session.userId = jsonInt(user, "id");
-    session.name = jsonText(user, "name", session.name);
-    session.status = jsonText(user, "status", session.status);
-    session.organizations = jsonList(approval, "organizations");
-    for (const ordered_json& organization : session.organizations) {
-        if (!organization.is_object()) {
-            throw JsonTypeError(QStringLiteral("every organization must be an object"));
-        }
-    }
-    session.roles = textsOf(jsonList(user, "roles"));
-    session.permissions = textsOf(jsonList(user, "permissions"));
-    session.permissionsAuthoritative = jsonFlag(user, "permissions_authoritative");
-    session.mustChangePassword = jsonFlag(user, "must_change_password");
-    return session;
+    return UserSession::parse(answer);
 }
 
 QString SessionStore::accessContextText(const UserSession& session)

@@ -52,10 +52,15 @@ public:
     // Erases the stored session unless a newer sign-in has replaced it; purges the token's cache first.
     QCoro::Task<void> clearStoredSession(QString token);
 
+    // Purges the offline cache files of a token's scope, ignoring every failure (sign-in replacing an older token).
+    QCoro::Task<void> purgeCacheScope(QString token);
+    // Deletes the verified-location record, ignoring failures (sign-in and clearStoredSession).
+    QCoro::Task<void> deleteVerifiedLocation();
+
     // readToken of this store; the store must outlive every client given it.
     TokenSource tokenSource();
 
-    // Raises JsonTypeError when a member has a JSON type that cannot be read.
+    // UserSession::parse.
     static UserSession parseUserSession(const nlohmann::ordered_json& answer);
     // "warehouse|<approved warehouse id or 0>|<user id>|authoritative or unverified|<sorted distinct permissions>"
     static QString accessContextText(const UserSession& session);
@@ -63,8 +68,6 @@ public:
     static QString accessContextKey(const UserSession& session);
 
 private:
-    QCoro::Task<void> purgeIgnoringFailures(QString token);
-
     std::shared_ptr<SecureStore> m_secureStore;
     std::shared_ptr<Clock> m_clock;
     CachePurger m_purger;

@@ -28,6 +28,10 @@ struct UserSession
     std::optional<qint64> approvedWarehouseId() const;
     std::optional<QString> approvedWarehouseName() const;
 
+    // Reads an answer of sign-in or "/auth/me" (or a snapshot) by the JSON reading rules; raises JsonTypeError
+    // when "user", "approval", the organizations or the lists have a JSON type that cannot be read.
+    static UserSession parse(const nlohmann::ordered_json& answer);
+
     UserSession withToken(QString newToken) const;
     UserSession withMustChangePassword(bool value) const;
 };
