@@ -117,8 +117,8 @@ ApiResponse AccountsApi::login(const RouteCall& call)
         return ApiResponse::error(422, "بيانات الدخول غير صحيحة.", errors);
     }
     const std::int64_t userId = user.integer(0);
-    const bool activeMember = m_db.scalar("SELECT COUNT(*) FROM memberships WHERE user_id = ? AND status = 'active'",
-                                          userId) > 0;
+    const bool activeMember =
+        m_db.scalar("SELECT COUNT(*) FROM memberships WHERE user_id = ? AND status = 'active'", userId) > 0;
     if (user.text(2) != "active" || !activeMember) {
         Json errors = Json::object();
         errors["phone"] = Json::array({"تم إيقاف هذا الحساب. راجع مدير المذخر."});

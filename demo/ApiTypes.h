@@ -13,7 +13,7 @@ using Json = nlohmann::ordered_json;
 struct ApiRequest
 {
     std::string method;
-    std::string path; // below /api/v1, e.g. "/warehouse/orders/5"
+    std::string path;                         // below /api/v1, e.g. "/warehouse/orders/5"
     std::map<std::string, std::string> query; // the first value of each key
     std::string body;
     std::string authorization; // the Authorization header, empty when absent

@@ -65,7 +65,9 @@ std::size_t BodyValidator::characterCount(const std::string& utf8)
 
 std::string BodyValidator::trimmed(const std::string& text)
 {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     std::size_t begin = 0;
     std::size_t end = text.size();
     while (begin < end && isBlank(text[begin]))
@@ -75,8 +77,8 @@ std::string BodyValidator::trimmed(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-std::optional<std::int64_t> BodyValidator::integer(const std::string& key, const std::string& label,
-                                                   std::int64_t min, std::int64_t max, bool required)
+std::optional<std::int64_t> BodyValidator::integer(const std::string& key, const std::string& label, std::int64_t min,
+                                                   std::int64_t max, bool required)
 {
     const Json* value = member(key);
     if (!value) {
@@ -96,8 +98,8 @@ std::optional<std::int64_t> BodyValidator::integer(const std::string& key, const
     return parsed;
 }
 
-std::optional<std::string> BodyValidator::text(const std::string& key, const std::string& label,
-                                               std::size_t maxLength, bool required)
+std::optional<std::string> BodyValidator::text(const std::string& key, const std::string& label, std::size_t maxLength,
+                                               bool required)
 {
     const Json* value = member(key);
     if (!value) {

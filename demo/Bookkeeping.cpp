@@ -37,9 +37,8 @@ std::int64_t Bookkeeping::balance(Database& db, std::int64_t warehouseId)
 }
 
 std::int64_t Bookkeeping::appendLedger(Database& db, std::int64_t warehouseId, const std::string& type,
-                                       const std::string& description, const std::string& document,
-                                       std::int64_t amount, const std::string& referenceType,
-                                       std::int64_t referenceId)
+                                       const std::string& description, const std::string& document, std::int64_t amount,
+                                       const std::string& referenceType, std::int64_t referenceId)
 {
     const std::int64_t after = balance(db, warehouseId) + amount;
     db.prepare(R"(INSERT INTO ledger_entries (warehouse_id, entry_type, description_ar, document_number, amount_iqd,

@@ -19,8 +19,8 @@ public:
                                   std::optional<std::int64_t> referenceId, std::int64_t userId);
     // Appends a ledger entry and returns the balance after it.
     static std::int64_t appendLedger(Database& db, std::int64_t warehouseId, const std::string& type,
-                                     const std::string& description, const std::string& document,
-                                     std::int64_t amount, const std::string& referenceType, std::int64_t referenceId);
+                                     const std::string& description, const std::string& document, std::int64_t amount,
+                                     const std::string& referenceType, std::int64_t referenceId);
     static std::int64_t balance(Database& db, std::int64_t warehouseId);
 };
 

@@ -1,7 +1,7 @@
 #include "CommerceApi.h"
 
-#include "Bookkeeping.h"
 #include "BodyValidator.h"
+#include "Bookkeeping.h"
 #include "Database.h"
 #include "Pagination.h"
 #include "Router.h"
@@ -48,8 +48,8 @@ ApiResponse CommerceApi::offers(const RouteCall& call)
 {
     const Pagination page(call.request, 20);
     const std::int64_t total = m_db.scalar("SELECT COUNT(*) FROM offers WHERE warehouse_id = ?", call.auth.warehouseId);
-    Statement ids = m_db.prepare(
-        "SELECT id FROM offers WHERE warehouse_id = ? ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?");
+    Statement ids =
+        m_db.prepare("SELECT id FROM offers WHERE warehouse_id = ? ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?");
     ids.bindAll(call.auth.warehouseId, page.perPage(), page.offset());
     std::vector<std::int64_t> found;
     while (ids.step())

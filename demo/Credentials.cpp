@@ -54,8 +54,8 @@ std::string Credentials::newToken()
 std::string Credentials::tokenDigest(std::string_view token)
 {
     std::array<unsigned char, crypto_generichash_BYTES> digest{};
-    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(token.data()),
-                       token.size(), nullptr, 0);
+    crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(token.data()), token.size(),
+                       nullptr, 0);
     return toHex(digest.data(), digest.size());
 }
 

@@ -47,8 +47,7 @@ bool DemoClock::isValidDate(const std::string& text)
 
 bool DemoClock::isIsoDateTime(const std::string& text)
 {
-    static const std::regex pattern(
-        R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{1,9})?(Z|[+-]\d{2}:?\d{2})$)");
+    static const std::regex pattern(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{1,9})?(Z|[+-]\d{2}:?\d{2})$)");
     return text.size() <= 64 && std::regex_match(text, pattern) && isValidDate(text.substr(0, 10));
 }
 

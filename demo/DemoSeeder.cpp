@@ -394,13 +394,46 @@ void DemoSeeder::seed(int scale)
     }
 
     // Orders across every status, oldest first; the newest wait for review.
-    static constexpr const char* kPlan[40] = {
-        "delivered", "delivered", "rejected", "delivered", "cancelled", "delivered", "out_for_delivery",
-        "delivered", "out_for_delivery", "partially_confirmed", "out_for_delivery", "ready", "out_for_delivery",
-        "ready", "preparing", "confirmed", "rejected", "preparing", "ready", "cancelled", "partially_confirmed",
-        "preparing", "confirmed", "ready", "preparing", "partially_confirmed", "confirmed", "preparing",
-        "confirmed", "partially_confirmed", "submitted", "submitted", "submitted", "submitted", "submitted",
-        "submitted", "submitted", "submitted", "submitted", "submitted"};
+    static constexpr const char* kPlan[40] = {"delivered",
+                                              "delivered",
+                                              "rejected",
+                                              "delivered",
+                                              "cancelled",
+                                              "delivered",
+                                              "out_for_delivery",
+                                              "delivered",
+                                              "out_for_delivery",
+                                              "partially_confirmed",
+                                              "out_for_delivery",
+                                              "ready",
+                                              "out_for_delivery",
+                                              "ready",
+                                              "preparing",
+                                              "confirmed",
+                                              "rejected",
+                                              "preparing",
+                                              "ready",
+                                              "cancelled",
+                                              "partially_confirmed",
+                                              "preparing",
+                                              "confirmed",
+                                              "ready",
+                                              "preparing",
+                                              "partially_confirmed",
+                                              "confirmed",
+                                              "preparing",
+                                              "confirmed",
+                                              "partially_confirmed",
+                                              "submitted",
+                                              "submitted",
+                                              "submitted",
+                                              "submitted",
+                                              "submitted",
+                                              "submitted",
+                                              "submitted",
+                                              "submitted",
+                                              "submitted",
+                                              "submitted"};
     const std::size_t orderCount = static_cast<std::size_t>(40 * scale);
     std::vector<Order> orders(orderCount);
     const std::int64_t orderSpan = 30 * kDay;
@@ -408,14 +441,16 @@ void DemoSeeder::seed(int scale)
         Order& o = orders[i];
         const std::string plan = kPlan[i % 40];
         // Spread over the last 30 days; the submitted ones land in the last two.
-        const std::int64_t base = now - orderSpan + static_cast<std::int64_t>(i) * orderSpan / static_cast<std::int64_t>(orderCount);
+        const std::int64_t base =
+            now - orderSpan + static_cast<std::int64_t>(i) * orderSpan / static_cast<std::int64_t>(orderCount);
         o.createdAt = plan == "submitted" ? now - random.between(10 * kMinute, 40 * kHour) : base;
         o.createdAt = std::min(o.createdAt, now - 5 * kMinute);
-        o.pharmacyId = pharmacyIds[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(pharmacyIds.size()) - 1))];
+        o.pharmacyId =
+            pharmacyIds[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(pharmacyIds.size()) - 1))];
         o.status = plan == "ready" ? "preparing" : plan;
         o.packing = plan == "ready" || plan == "out_for_delivery" || plan == "delivered" ? "ready"
-                    : plan == "preparing"                                               ? "preparing"
-                                                                                        : "pending";
+                    : plan == "preparing"                                                ? "preparing"
+                                                                                         : "pending";
         const int lineCount = static_cast<int>(random.between(2, 6));
         std::vector<std::size_t> used;
         for (int l = 0; l < lineCount; ++l) {
@@ -434,7 +469,8 @@ void DemoSeeder::seed(int scale)
             // Confirmation follows the order by a few hours; a few are confirmed today for the dashboard's sales.
             o.confirmedAt = std::min(now - 2 * kMinute, o.createdAt + random.between(30 * kMinute, 6 * kHour));
             if (plan == "confirmed" && i + 12 >= orderCount * 3 / 4)
-                o.confirmedAt = std::max({o.createdAt, now - now % kDay, now - random.between(10 * kMinute, 3 * kHour)});
+                o.confirmedAt =
+                    std::max({o.createdAt, now - now % kDay, now - random.between(10 * kMinute, 3 * kHour)});
             for (std::size_t l = 0; l < o.lines.size(); ++l) {
                 OrderLine& line = o.lines[l];
                 line.confirmed = line.requested;
@@ -455,6 +491,57 @@ void DemoSeeder::seed(int scale)
             o.notes = "يرجى التغليف بعناية - مواد مبردة ضمن الطلب";
     }
 
+    // Returns of delivered goods, in every state the screen shows; received ones join the stock timeline.
+    struct ReturnLine
+    {
+        std::size_t line = 0;
+        std::int64_t requested = 0;
+        std::optional<std::int64_t> approved;
+        std::optional<std::int64_t> received;
+    };
+    struct ReturnPlan
+    {
+        std::size_t order = 0;
+        std::string status;
+        std::int64_t createdAt = 0;
+        std::string reason;
+        std::string number;
+        std::vector<ReturnLine> lines;
+    };
+    std::vector<ReturnPlan> returnPlans;
+    {
+        static constexpr const char* kReturnPlan[8] = {"received",  "rejected",  "collected", "approved",
+                                                       "collected", "requested", "requested", "requested"};
+        std::vector<std::size_t> delivered;
+        for (std::size_t i = 0; i < orders.size(); ++i)
+            if (orders[i].status == "delivered" || orders[i].status == "out_for_delivery")
+                delivered.push_back(i);
+        const std::size_t returnCount = std::min(delivered.size(), static_cast<std::size_t>(8 * scale));
+        for (std::size_t i = 0; i < returnCount; ++i) {
+            ReturnPlan plan;
+            plan.order = delivered[(i * 7) % delivered.size()];
+            const Order& o = orders[plan.order];
+            plan.status = kReturnPlan[i % 8];
+            plan.createdAt = std::min(now - 3 * kHour, o.updatedAt + random.between(kDay, 4 * kDay));
+            plan.reason = SeedCatalog::returnReasons()[i % SeedCatalog::returnReasons().size()];
+            plan.number = "RET-" + compactDate(plan.createdAt) + "-" + padded(static_cast<std::int64_t>(i + 1), 4);
+            const std::size_t itemCount = std::min<std::size_t>(o.lines.size(), 1 + i % 3);
+            for (std::size_t l = 0; l < itemCount; ++l) {
+                ReturnLine line;
+                line.line = l;
+                line.requested = std::max<std::int64_t>(1, o.lines[l].confirmed.value_or(1) / 4);
+                if (plan.status == "approved" || plan.status == "collected" || plan.status == "received")
+                    line.approved = line.requested;
+                if (plan.status == "rejected")
+                    line.approved = 0;
+                if (plan.status == "received")
+                    line.received = line.approved;
+                plan.lines.push_back(line);
+            }
+            returnPlans.push_back(plan);
+        }
+    }
+
     // Stock movements and the ledger follow the timeline, so every "stock_before" is the previous "stock_after".
     std::vector<LedgerEvent> ledger;
     std::int64_t nextOrderId = 1;
@@ -465,11 +552,21 @@ void DemoSeeder::seed(int scale)
         for (OrderLine& line : o.lines) {
             line.id = nextLineId++;
             if (o.confirmedAt > 0 && line.confirmed && *line.confirmed > 0)
-                movements.push_back({o.confirmedAt, line.row, "sale", *line.confirmed, "تأكيد الطلب " + o.number, "order",
-                                     o.id, managerId, &line});
+                movements.push_back({o.confirmedAt, line.row, "sale", *line.confirmed, "تأكيد الطلب " + o.number,
+                                     "order", o.id, managerId, &line});
         }
     }
-    std::stable_sort(movements.begin(), movements.end(), [](const Movement& a, const Movement& b) { return a.at < b.at; });
+    for (std::size_t i = 0; i < returnPlans.size(); ++i) {
+        const ReturnPlan& plan = returnPlans[i];
+        for (const ReturnLine& line : plan.lines)
+            if (line.received && *line.received > 0)
+                movements.push_back({std::min(now - kHour, plan.createdAt + 2 * kHour),
+                                     orders[plan.order].lines[line.line].row, "return_in", *line.received,
+                                     "استلام المرتجع " + plan.number, "return", static_cast<std::int64_t>(i + 1),
+                                     managerId, nullptr});
+    }
+    std::stable_sort(movements.begin(), movements.end(),
+                     [](const Movement& a, const Movement& b) { return a.at < b.at; });
     for (StockRow& row : rows)
         row.stock = 0;
     for (Movement& m : movements) {
@@ -524,9 +621,8 @@ void DemoSeeder::seed(int scale)
                 random.chance(85) ? std::optional(DemoClock::date(now + random.between(40, 900) * kDay)) : std::nullopt;
             const std::int64_t bonus = random.chance(20) ? random.between(1, 3) : 0;
             insert.bindAll(row.warehouseId, row.productId, row.sku, row.stock, row.reserved, row.minimum, row.price,
-                           random.chance(80) ? std::optional(cost) : std::nullopt, bonus,
-                           shelves[r % shelves.size()], expiry, startIso,
-                           DemoClock::iso(start + static_cast<std::int64_t>(r % 5000) * kMinute));
+                           random.chance(80) ? std::optional(cost) : std::nullopt, bonus, shelves[r % shelves.size()],
+                           expiry, startIso, DemoClock::iso(start + static_cast<std::int64_t>(r % 5000) * kMinute));
             insert.run();
             row.id = m_db.lastInsertId();
         }
@@ -541,8 +637,7 @@ void DemoSeeder::seed(int scale)
             running[m.row] += m.delta;
             insert.bindAll(rows[m.row].id, m.type, m.delta, before, running[m.row], m.reason,
                            m.referenceType.empty() ? std::nullopt : std::optional(m.referenceType),
-                           m.referenceId ? std::optional(m.referenceId) : std::nullopt, m.userId,
-                           DemoClock::iso(m.at));
+                           m.referenceId ? std::optional(m.referenceId) : std::nullopt, m.userId, DemoClock::iso(m.at));
             insert.run();
         }
     }
@@ -566,69 +661,38 @@ void DemoSeeder::seed(int scale)
         }
     }
 
-    // Returns of delivered goods, in every state the screen shows.
     {
-        static constexpr const char* kReturnPlan[8] = {"received", "rejected", "collected", "approved",
-                                                       "collected", "requested", "requested", "requested"};
-        std::vector<const Order*> delivered;
-        for (const Order& o : orders)
-            if (o.status == "delivered" || o.status == "out_for_delivery")
-                delivered.push_back(&o);
-        Statement insert = m_db.prepare(R"(INSERT INTO returns (return_number, warehouse_id, pharmacy_id, order_id,
-            status, reason, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?))");
+        Statement insert = m_db.prepare(R"(INSERT INTO returns (id, return_number, warehouse_id, pharmacy_id, order_id,
+            status, reason, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?))");
         Statement item = m_db.prepare(R"(INSERT INTO return_items (return_id, warehouse_product_id,
             product_name_snapshot, requested_quantity, approved_quantity, received_quantity, unit_price_iqd)
             VALUES (?, ?, ?, ?, ?, ?, ?))");
-        Statement movement = m_db.prepare(R"(INSERT INTO stock_movements (warehouse_product_id, movement_type,
-            quantity_delta, stock_before, stock_after, reason, reference_type, reference_id, created_by, created_at)
-            VALUES (?, 'return_in', ?, ?, ?, ?, 'return', ?, ?, ?))");
-        Statement restock = m_db.prepare("UPDATE warehouse_products SET stock_quantity = stock_quantity + ? WHERE id = ?");
-        const std::size_t returnCount = std::min(delivered.size(), static_cast<std::size_t>(8 * scale));
-        for (std::size_t i = 0; i < returnCount; ++i) {
-            const Order& o = *delivered[(i * 7) % delivered.size()];
-            const std::string status = kReturnPlan[i % 8];
-            const std::int64_t created = std::min(now - kHour, o.updatedAt + random.between(kDay, 4 * kDay));
-            const std::string number = "RET-" + compactDate(created) + "-" + padded(static_cast<std::int64_t>(i + 1), 4);
-            const std::string reason = SeedCatalog::returnReasons()[i % SeedCatalog::returnReasons().size()];
-            insert.bindAll(number, warehouseIds[0], o.pharmacyId, o.id, status, reason, DemoClock::iso(created),
-                           DemoClock::iso(std::min(now, created + (status == "requested" ? 0 : 2 * kDay))));
+        for (std::size_t i = 0; i < returnPlans.size(); ++i) {
+            const ReturnPlan& plan = returnPlans[i];
+            const Order& o = orders[plan.order];
+            const auto returnId = static_cast<std::int64_t>(i + 1);
+            const std::string& number = plan.number;
+            insert.bindAll(
+                returnId, number, warehouseIds[0], o.pharmacyId, o.id, plan.status, plan.reason,
+                DemoClock::iso(plan.createdAt),
+                DemoClock::iso(std::min(now, plan.createdAt + (plan.status == "requested" ? 0 : 2 * kHour))));
             insert.run();
-            const std::int64_t returnId = m_db.lastInsertId();
             std::int64_t refund = 0;
-            const std::size_t itemCount = std::min<std::size_t>(o.lines.size(), 1 + i % 3);
-            for (std::size_t l = 0; l < itemCount; ++l) {
-                const OrderLine& line = o.lines[l];
-                const std::int64_t requested = std::max<std::int64_t>(1, line.confirmed.value_or(1) / 4);
-                std::optional<std::int64_t> approved;
-                std::optional<std::int64_t> received;
-                if (status == "approved" || status == "collected" || status == "received")
-                    approved = requested;
-                if (status == "rejected")
-                    approved = 0;
-                if (status == "received")
-                    received = approved;
-                item.bindAll(returnId, rows[line.row].id, rows[line.row].name, requested, approved, received,
-                             rows[line.row].price);
+            for (const ReturnLine& line : plan.lines) {
+                const StockRow& row = rows[o.lines[line.line].row];
+                item.bindAll(returnId, row.id, row.name, line.requested, line.approved, line.received, row.price);
                 item.run();
-                if (received && *received > 0) {
-                    const std::int64_t before =
-                        m_db.scalar("SELECT stock_quantity FROM warehouse_products WHERE id = ?", rows[line.row].id);
-                    movement.bindAll(rows[line.row].id, *received, before, before + *received, "استلام المرتجع " + number,
-                                     returnId, managerId, DemoClock::iso(created + 2 * kDay));
-                    movement.run();
-                    restock.bindAll(*received, rows[line.row].id);
-                    restock.run();
-                    refund += *received * rows[line.row].price;
-                }
+                refund += line.received.value_or(0) * row.price;
             }
             if (refund > 0)
-                ledger.push_back({std::min(now, created + 2 * kDay), "return", "مرتجع " + number,
+                ledger.push_back({std::min(now - kHour, plan.createdAt + 2 * kHour), "return", "مرتجع " + number,
                                   "CRN-" + number.substr(4), -refund, "return", returnId});
         }
     }
 
     // Settlements and platform commissions between the sales, so the balance moves both ways.
-    std::stable_sort(ledger.begin(), ledger.end(), [](const LedgerEvent& a, const LedgerEvent& b) { return a.at < b.at; });
+    std::stable_sort(ledger.begin(), ledger.end(),
+                     [](const LedgerEvent& a, const LedgerEvent& b) { return a.at < b.at; });
     {
         std::vector<LedgerEvent> withSettlements;
         std::int64_t balance = 0;
@@ -639,8 +703,8 @@ void DemoSeeder::seed(int scale)
             if ((i + 1) % 7 == 0 && balance > 0) {
                 const std::int64_t at = std::min(now - kMinute, ledger[i].at + 3 * kHour);
                 const std::int64_t commission = balance * 3 / 100 / 250 * 250;
-                withSettlements.push_back({at, "commission", "عمولة المنصة عن الفترة", "COM-" + padded(++settlementNo, 5),
-                                           -commission, "", 0});
+                withSettlements.push_back({at, "commission", "عمولة المنصة عن الفترة",
+                                           "COM-" + padded(++settlementNo, 5), -commission, "", 0});
                 balance -= commission;
                 const std::int64_t paid = balance * 6 / 10 / 1000 * 1000;
                 withSettlements.push_back({at + kMinute, "settlement", "تسوية مالية - تحويل مصرفي",
@@ -673,12 +737,15 @@ void DemoSeeder::seed(int scale)
             const bool bundle = i % 3 == 2;
             const std::int64_t minQuantity = bonus ? 10 : bundle ? 24 : 5 + static_cast<std::int64_t>(i % 4) * 5;
             const std::int64_t discount = 5 + static_cast<std::int64_t>(i % 4) * 5;
-            const std::string title = bonus    ? "بونص 10+1 على " + row.name
+            const std::string title = bonus ? "بونص 10+1 على " + row.name
                                       : bundle ? "عرض الكمية: خصم " + std::to_string(discount) + "% عند طلب " +
                                                      std::to_string(minQuantity) + " عبوة من " + row.name
                                                : "خصم " + std::to_string(discount) + "% على " + row.name;
             const std::int64_t startsAt = now - random.between(1, 20) * kDay;
-            insert.bindAll(warehouseIds[0], row.id, title, bonus ? "bonus" : bundle ? "quantity" : "discount",
+            insert.bindAll(warehouseIds[0], row.id, title,
+                           bonus    ? "bonus"
+                           : bundle ? "quantity"
+                                    : "discount",
                            minQuantity, bonus ? std::optional<std::int64_t>(1) : std::nullopt,
                            bonus ? std::nullopt : std::optional(discount), i % 2 == 0, DemoClock::date(startsAt),
                            DemoClock::date(startsAt + random.between(15, 60) * kDay), DemoClock::iso(startsAt));
@@ -717,8 +784,8 @@ void DemoSeeder::seed(int scale)
         notes.push_back({managerId, "return_requested", "طلب مرتجع جديد", "وصل طلب مرتجع جديد بانتظار الاعتماد.",
                          Json::object(), 5 * kHour, false});
         notes.push_back({managerId, "low_stock", "مواد تحت حد الطلب",
-                         "بعض المواد وصلت إلى حد إعادة الطلب. راجع قائمة النواقص في المخزون.", Json::object(), 9 * kHour,
-                         false});
+                         "بعض المواد وصلت إلى حد إعادة الطلب. راجع قائمة النواقص في المخزون.", Json::object(),
+                         9 * kHour, false});
         notes.push_back({managerId, "settlement", "تسوية مالية جديدة", "تم تحويل دفعة مالية إلى حساب المذخر.",
                          Json::object(), 3 * kDay, true});
         notes.push_back({managerId, "location_verified", "تم تثبيت موقع المذخر",
@@ -733,8 +800,8 @@ void DemoSeeder::seed(int scale)
                          Json::object(), 30 * kHour, false});
         notes.push_back({pharmacistId, "account", "مرحباً بك", "تمت إضافتك إلى فريق مذخر الرافدين للأدوية.",
                          Json::object(), 40 * kDay, true});
-        notes.push_back({userIds[2], "account", "مرحباً بك", "غيّر كلمة المرور المؤقتة عند أول دخول.", Json::object(),
-                         kDay, false});
+        notes.push_back(
+            {userIds[2], "account", "مرحباً بك", "غيّر كلمة المرور المؤقتة عند أول دخول.", Json::object(), kDay, false});
         notes.push_back({userIds[4], "approval", "طلب الاعتماد قيد المراجعة",
                          "تتم مراجعة بيانات مذخرك من قبل إدارة المنصة.", Json::object(), 3 * kDay, false});
         notes.push_back({userIds[5], "location_required", "تثبيت موقع المذخر مطلوب",

@@ -14,11 +14,16 @@ constexpr int kMaxDelayMs = 10 * 60 * 1000;
 const char* actionName(FaultInjector::Action action)
 {
     switch (action) {
-    case FaultInjector::Action::Answer: return "answer";
-    case FaultInjector::Action::Status: return "status";
-    case FaultInjector::Action::Html: return "html";
-    case FaultInjector::Action::Hang: return "hang";
-    case FaultInjector::Action::Close: return "close";
+    case FaultInjector::Action::Answer:
+        return "answer";
+    case FaultInjector::Action::Status:
+        return "status";
+    case FaultInjector::Action::Html:
+        return "html";
+    case FaultInjector::Action::Hang:
+        return "hang";
+    case FaultInjector::Action::Close:
+        return "close";
     }
     return "answer";
 }
@@ -141,8 +146,9 @@ FaultInjector::Decision FaultInjector::decide(const std::string& method, const s
                                              : it->body;
         } else if (it->action == Action::Status) {
             decision.contentType = "application/json";
-            decision.body = it->body.empty() ? Json{{"message", "خطأ مُحاكى من أداة الاختبار."}, {"errors", Json::object()}}.dump()
-                                             : it->body;
+            decision.body = it->body.empty()
+                                ? Json{{"message", "خطأ مُحاكى من أداة الاختبار."}, {"errors", Json::object()}}.dump()
+                                : it->body;
         }
         if (it->remaining > 0 && --it->remaining == 0)
             m_rules.erase(it);

@@ -87,7 +87,7 @@ HttpFrontend::HttpFrontend(Router& api, Router& control, FaultInjector& faults, 
             // Library-made errors (unknown path, oversized body, bad request line) get the service's error body.
             if (!res.body.empty() || res.has_header("Content-Type"))
                 return;
-            const std::string message = res.status == 413   ? "حجم بيانات الطلب أكبر من المسموح."
+            const std::string message = res.status == 413 ? "حجم بيانات الطلب أكبر من المسموح."
                                         : res.status == 404 ? "المسار المطلوب غير موجود."
                                                             : "تعذر فهم الطلب.";
             sendJson(res, res.status, Json{{"message", message}, {"errors", Json::object()}});
@@ -146,27 +146,25 @@ void HttpFrontend::serveApi(const httplib::Request& req, httplib::Response& res)
     }
     // Half of the body, a pause, then the rest: the client has its headers but must wait for the end.
     const int pauseMs = decision.delayInsideBodyMs;
-    res.set_content_provider(
-        body.size(), contentType.c_str(),
-        [this, body, pauseMs](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-            const std::size_t half = body.size() / 2;
-            if (offset < half) {
-                sink.write(body.data() + offset, half - offset);
-                return true;
-            }
-            if (offset == half && !m_faults.sleepFor(pauseMs))
-                return false;
-            sink.write(body.data() + offset, length);
-            return true;
-        });
+    res.set_content_provider(body.size(), contentType.c_str(),
+                             [this, body, pauseMs](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 const std::size_t half = body.size() / 2;
+                                 if (offset < half) {
+                                     sink.write(body.data() + offset, half - offset);
+                                     return true;
+                                 }
+                                 if (offset == half && !m_faults.sleepFor(pauseMs))
+                                     return false;
+                                 sink.write(body.data() + offset, length);
+                                 return true;
+                             });
 }
 
 void HttpFrontend::installControl()
 {
     auto& s = *m_controlServer;
-    s.Get("/__control/state", [this](const httplib::Request&, httplib::Response& res) {
-        sendJson(res, 200, m_faults.state());
-    });
+    s.Get("/__control/state",
+          [this](const httplib::Request&, httplib::Response& res) { sendJson(res, 200, m_faults.state()); });
     s.Get("/__control/requests", [this](const httplib::Request&, httplib::Response& res) {
         sendJson(res, 200, Json{{"requests", m_faults.requests()}});
     });

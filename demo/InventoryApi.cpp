@@ -1,7 +1,7 @@
 #include "InventoryApi.h"
 
-#include "Bookkeeping.h"
 #include "BodyValidator.h"
+#include "Bookkeeping.h"
 #include "Database.h"
 #include "DemoClock.h"
 #include "Pagination.h"
@@ -100,7 +100,8 @@ ApiResponse InventoryApi::movements(const RouteCall& call)
                      call.auth.warehouseId))
         return ApiResponse::notFound("المادة غير موجودة في مخزون المذخر.");
     const Pagination page(call.request, 30);
-    const std::int64_t total = m_db.scalar("SELECT COUNT(*) FROM stock_movements WHERE warehouse_product_id = ?", rowId);
+    const std::int64_t total =
+        m_db.scalar("SELECT COUNT(*) FROM stock_movements WHERE warehouse_product_id = ?", rowId);
     Statement rows = m_db.prepare(R"(SELECT m.id, m.movement_type, m.quantity_delta, m.stock_before, m.stock_after,
         m.reason, m.reference_type, m.reference_id, m.created_at, u.id, u.name FROM stock_movements m
         LEFT JOIN users u ON u.id = m.created_by WHERE m.warehouse_product_id = ?
@@ -218,8 +219,9 @@ ApiResponse InventoryApi::addProduct(const RouteCall& call)
         validator.fail("expiry_date", "يجب أن يكون تاريخ الانتهاء بالصيغة YYYY-MM-DD.");
     if (productId && !m_db.scalar("SELECT COUNT(*) FROM products WHERE id = ?", *productId))
         validator.fail("product_id", "المادة المختارة غير موجودة في الكتالوج.");
-    else if (productId && m_db.scalar("SELECT COUNT(*) FROM warehouse_products WHERE warehouse_id = ? AND product_id = ?",
-                                      call.auth.warehouseId, *productId))
+    else if (productId &&
+             m_db.scalar("SELECT COUNT(*) FROM warehouse_products WHERE warehouse_id = ? AND product_id = ?",
+                         call.auth.warehouseId, *productId))
         validator.fail("product_id", "هذه المادة مضافة مسبقاً إلى مخزون المذخر.");
     const auto trimmedOrNull = [](const std::optional<std::string>& text) -> std::optional<std::string> {
         if (!text || BodyValidator::trimmed(*text).empty())

@@ -1,7 +1,7 @@
 #include "OrdersApi.h"
 
-#include "Bookkeeping.h"
 #include "BodyValidator.h"
+#include "Bookkeeping.h"
 #include "Database.h"
 #include "DemoClock.h"
 #include "Pagination.h"
@@ -16,8 +16,9 @@ namespace talvo::demo {
 
 namespace {
 
-const std::set<std::string> kStatuses = {"submitted", "confirmed",        "partially_confirmed", "preparing",
-                                         "out_for_delivery", "delivered", "rejected",            "cancelled"};
+const std::set<std::string> kStatuses = {"submitted", "confirmed",        "partially_confirmed",
+                                         "preparing", "out_for_delivery", "delivered",
+                                         "rejected",  "cancelled"};
 
 constexpr const char* kSummaryColumns =
     "o.id, o.order_number, o.status, o.packing_status, o.total_iqd, o.created_at, o.updated_at, o.confirmed_at, "
@@ -147,10 +148,9 @@ ApiResponse OrdersApi::dashboard(const RouteCall& call)
         "SELECT COUNT(*) FROM orders WHERE warehouse_id = ? AND status = 'preparing' AND packing_status <> 'ready'", w);
     metrics["orders_ready_for_delivery"] = m_db.scalar(
         "SELECT COUNT(*) FROM orders WHERE warehouse_id = ? AND status = 'preparing' AND packing_status = 'ready'", w);
-    metrics["low_stock_items"] =
-        m_db.scalar("SELECT COUNT(*) FROM warehouse_products WHERE warehouse_id = ? AND "
-                    "MAX(stock_quantity - reserved_quantity, 0) <= minimum_stock_quantity",
-                    w);
+    metrics["low_stock_items"] = m_db.scalar("SELECT COUNT(*) FROM warehouse_products WHERE warehouse_id = ? AND "
+                                             "MAX(stock_quantity - reserved_quantity, 0) <= minimum_stock_quantity",
+                                             w);
     metrics["available_products"] = m_db.scalar(
         "SELECT COUNT(*) FROM warehouse_products WHERE warehouse_id = ? AND stock_quantity - reserved_quantity > 0", w);
     metrics["today_sales_iqd"] =
@@ -231,7 +231,7 @@ ApiResponse OrdersApi::confirm(const RouteCall& call)
         JOIN warehouse_products wp ON wp.id = i.warehouse_product_id WHERE i.order_id = ? ORDER BY i.id)");
     items.bindAll(orderId);
     while (items.step()) {
-        Line line{items.integer(0), items.integer(1), items.text(2), items.integer(3),
+        Line line{items.integer(0), items.integer(1), items.text(2),   items.integer(3),
                   items.integer(4), items.integer(5), items.integer(6)};
         lines[line.id] = line;
         lineOrder.push_back(line.id);
@@ -253,7 +253,8 @@ ApiResponse OrdersApi::confirm(const RouteCall& call)
             const auto id = item.integer("id", "رقم المادة", 1, INT64_MAX);
             const auto quantity = item.integer("confirmed_quantity", "الكمية المؤكدة", 0, 1000000);
             if (!id || !quantity) {
-                for (const auto& [field, messages] : item.failure().body["errors"].items())
+                const ApiResponse failure = item.failure();
+                for (const auto& [field, messages] : failure.body["errors"].items())
                     validator.fail(prefix + field, messages.front().get<std::string>());
                 continue;
             }
@@ -273,9 +274,9 @@ ApiResponse OrdersApi::confirm(const RouteCall& call)
                 continue;
             }
             if (*quantity > line->second.stock) {
-                validator.fail(prefix + "confirmed_quantity",
-                               "الكمية المؤكدة للمادة " + line->second.name + " أكبر من المخزون المتوفر (" +
-                                   std::to_string(line->second.stock) + ").");
+                validator.fail(prefix + "confirmed_quantity", "الكمية المؤكدة للمادة " + line->second.name +
+                                                                  " أكبر من المخزون المتوفر (" +
+                                                                  std::to_string(line->second.stock) + ").");
                 continue;
             }
             confirmed[*id] = *quantity;
@@ -344,9 +345,8 @@ ApiResponse OrdersApi::advance(const RouteCall& call, const std::string& step)
     const std::string packing = head.text(1);
 
     if (step == "start" && status != "confirmed" && status != "partially_confirmed")
-        return ApiResponse::error(422, status == "submitted"
-                                           ? "اعتمد الكميات الفعلية أولاً قبل بدء تجهيز الطلب."
-                                           : "لا يمكن بدء التجهيز إلا لطلب مؤكد بالكامل أو جزئياً.");
+        return ApiResponse::error(422, status == "submitted" ? "اعتمد الكميات الفعلية أولاً قبل بدء تجهيز الطلب."
+                                                             : "لا يمكن بدء التجهيز إلا لطلب مؤكد بالكامل أو جزئياً.");
     if (step == "ready" && packing == "ready")
         return ApiResponse::error(422, "الطلب جاهز للمندوب مسبقاً.");
     if (step == "ready" && status != "preparing")

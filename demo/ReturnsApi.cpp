@@ -1,7 +1,7 @@
 #include "ReturnsApi.h"
 
-#include "Bookkeeping.h"
 #include "BodyValidator.h"
+#include "Bookkeeping.h"
 #include "Database.h"
 #include "DemoClock.h"
 #include "Pagination.h"
@@ -76,7 +76,8 @@ std::optional<Json> ReturnsApi::loadReturn(std::int64_t warehouseId, std::int64_
 ApiResponse ReturnsApi::list(const RouteCall& call)
 {
     const Pagination page(call.request, 20);
-    const std::int64_t total = m_db.scalar("SELECT COUNT(*) FROM returns WHERE warehouse_id = ?", call.auth.warehouseId);
+    const std::int64_t total =
+        m_db.scalar("SELECT COUNT(*) FROM returns WHERE warehouse_id = ?", call.auth.warehouseId);
     Statement ids = m_db.prepare(
         "SELECT id FROM returns WHERE warehouse_id = ? ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?");
     ids.bindAll(call.auth.warehouseId, page.perPage(), page.offset());
@@ -99,8 +100,8 @@ std::optional<ApiResponse> ReturnsApi::readQuantities(const RouteCall& call, con
     rows.bindAll(call.ids[0]);
     std::map<std::int64_t, ReturnItemRef> byId;
     while (rows.step()) {
-        ReturnItemRef item{rows.integer(0), rows.integer(1), rows.text(2), rows.integer(3), rows.integer(4),
-                           rows.integer(5)};
+        ReturnItemRef item{rows.integer(0), rows.integer(1), rows.text(2),
+                           rows.integer(3), rows.integer(4), rows.integer(5)};
         byId[item.id] = item;
         items.push_back(item);
     }
@@ -119,7 +120,8 @@ std::optional<ApiResponse> ReturnsApi::readQuantities(const RouteCall& call, con
             const auto id = item.integer("id", "رقم المادة", 1, INT64_MAX);
             const auto quantity = item.integer(key, "الكمية", 0, 1000000);
             if (!id || !quantity) {
-                for (const auto& [field, messages] : item.failure().body["errors"].items())
+                const ApiResponse failure = item.failure();
+                for (const auto& [field, messages] : failure.body["errors"].items())
                     validator.fail(prefix + field, messages.front().get<std::string>());
                 continue;
             }

@@ -51,15 +51,13 @@ Router::Router(Database& db) : m_db(db) {}
 std::set<std::string> Router::permissionsFor(const std::string& role)
 {
     if (role == "warehouse_manager")
-        return {"dashboard.view", "orders.view",   "orders.manage", "inventory.view", "inventory.manage",
-                "returns.view",   "returns.manage", "offers.view",  "offers.manage",  "finance.view",
-                "team.view",      "team.manage"};
+        return {"dashboard.view", "orders.view", "orders.manage", "inventory.view", "inventory.manage", "returns.view",
+                "returns.manage", "offers.view", "offers.manage", "finance.view",   "team.view",        "team.manage"};
     if (role == "warehouse_pharmacist")
-        return {"dashboard.view", "orders.view",  "orders.manage", "inventory.view", "inventory.manage",
-                "returns.view",   "returns.manage", "offers.view"};
+        return {"dashboard.view",   "orders.view",  "orders.manage",  "inventory.view",
+                "inventory.manage", "returns.view", "returns.manage", "offers.view"};
     if (role == "warehouse_storekeeper")
-        return {"dashboard.view", "orders.view", "orders.manage", "inventory.view", "inventory.manage",
-                "returns.view"};
+        return {"dashboard.view", "orders.view", "orders.manage", "inventory.view", "inventory.manage", "returns.view"};
     if (role == "warehouse_accountant")
         return {"dashboard.view", "orders.view", "inventory.view", "returns.view", "offers.view", "finance.view"};
     return {};
@@ -146,7 +144,9 @@ std::optional<AuthContext> Router::authenticate(const std::string& authorization
         auth.role = membership.text(2);
         auth.permissions = permissionsFor(auth.role);
     }
-    m_db.prepare("UPDATE access_tokens SET last_used_at = ? WHERE id = ?").bindAll(DemoClock::nowIso(), auth.tokenId).run();
+    m_db.prepare("UPDATE access_tokens SET last_used_at = ? WHERE id = ?")
+        .bindAll(DemoClock::nowIso(), auth.tokenId)
+        .run();
     return auth;
 }
 
@@ -197,8 +197,7 @@ ApiResponse Router::run(const Route& route, const ApiRequest& request, std::vect
         }
         return route.handler(RouteCall{request, auth, body, std::move(ids)});
     } catch (const std::exception& e) {
-        std::cerr << "talvo_demo_service: " << request.method << ' ' << request.path << " failed: " << e.what()
-                  << '\n';
+        std::cerr << "talvo_demo_service: " << request.method << ' ' << request.path << " failed: " << e.what() << '\n';
         return ApiResponse::error(500, "حدث خطأ غير متوقع في الخادم.");
     }
 }

@@ -24,7 +24,12 @@ struct Generic
 constexpr Generic kGenerics[] = {
     {"Paracetamol", "باراسيتامول", "بنادول", {"500 ملغ", "1 غم", "120 ملغ/5 مل"}, {Tablet, Syrup}, 1500},
     {"Amoxicillin", "أموكسيسيلين", "أموكسيل", {"250 ملغ", "500 ملغ", "125 ملغ/5 مل"}, {Capsule, Suspension}, 3000},
-    {"Amoxicillin/Clavulanic acid", "أموكسيسيلين وحمض الكلافولانيك", "أوغمنتين", {"625 ملغ", "1 غم", "457 ملغ/5 مل"}, {Tablet, Suspension}, 9500},
+    {"Amoxicillin/Clavulanic acid",
+     "أموكسيسيلين وحمض الكلافولانيك",
+     "أوغمنتين",
+     {"625 ملغ", "1 غم", "457 ملغ/5 مل"},
+     {Tablet, Suspension},
+     9500},
     {"Azithromycin", "أزيثرومايسين", "زيثروماكس", {"250 ملغ", "500 ملغ", "200 ملغ/5 مل"}, {Tablet, Suspension}, 7500},
     {"Ciprofloxacin", "سيبروفلوكساسين", "سيبروباي", {"250 ملغ", "500 ملغ", "750 ملغ"}, {Tablet, Tablet}, 6000},
     {"Metformin", "ميتفورمين", "غلوكوفاج", {"500 ملغ", "850 ملغ", "1000 ملغ"}, {Tablet, Tablet}, 3500},
@@ -33,7 +38,12 @@ constexpr Generic kGenerics[] = {
     {"Omeprazole", "أوميبرازول", "لوسك", {"20 ملغ", "40 ملغ", "20 ملغ"}, {Capsule, Injection}, 4000},
     {"Esomeprazole", "إيزوميبرازول", "نيكسيوم", {"20 ملغ", "40 ملغ", "40 ملغ"}, {Tablet, Injection}, 11000},
     {"Ibuprofen", "إيبوبروفين", "بروفين", {"200 ملغ", "400 ملغ", "100 ملغ/5 مل"}, {Tablet, Suspension}, 2000},
-    {"Diclofenac sodium", "ديكلوفيناك الصوديوم", "فولتارين", {"50 ملغ", "75 ملغ/3 مل", "1%"}, {Tablet, Injection}, 3000},
+    {"Diclofenac sodium",
+     "ديكلوفيناك الصوديوم",
+     "فولتارين",
+     {"50 ملغ", "75 ملغ/3 مل", "1%"},
+     {Tablet, Injection},
+     3000},
     {"Losartan", "لوسارتان", "كوزار", {"50 ملغ", "100 ملغ", "50 ملغ"}, {Tablet, Tablet}, 6500},
     {"Bisoprolol", "بيسوبرولول", "كونكور", {"2.5 ملغ", "5 ملغ", "10 ملغ"}, {Tablet, Tablet}, 5500},
     {"Salbutamol", "سالبوتامول", "فنتولين", {"100 مكغ/بخة", "2 ملغ/5 مل", "5 ملغ/مل"}, {Inhaler, Syrup}, 4500},
@@ -50,7 +60,12 @@ constexpr Generic kGenerics[] = {
     {"Glimepiride", "غليميبيريد", "أماريل", {"1 ملغ", "2 ملغ", "4 ملغ"}, {Tablet, Tablet}, 5500},
     {"Sitagliptin", "سيتاغليبتين", "جانوفيا", {"50 ملغ", "100 ملغ", "25 ملغ"}, {Tablet, Tablet}, 28000},
     {"Clopidogrel", "كلوبيدوغريل", "بلافيكس", {"75 ملغ", "300 ملغ", "75 ملغ"}, {Tablet, Tablet}, 9000},
-    {"Acetylsalicylic acid", "حمض أسيتيل الساليسيليك", "أسبرين بروتكت", {"81 ملغ", "100 ملغ", "300 ملغ"}, {Tablet, Tablet}, 1750},
+    {"Acetylsalicylic acid",
+     "حمض أسيتيل الساليسيليك",
+     "أسبرين بروتكت",
+     {"81 ملغ", "100 ملغ", "300 ملغ"},
+     {Tablet, Tablet},
+     1750},
     {"Warfarin", "وارفارين", "كومادين", {"1 ملغ", "3 ملغ", "5 ملغ"}, {Tablet, Tablet}, 3500},
     {"Rosuvastatin", "روسوفاستاتين", "كريستور", {"10 ملغ", "20 ملغ", "5 ملغ"}, {Tablet, Tablet}, 12000},
     {"Valsartan", "فالسارتان", "ديوفان", {"80 ملغ", "160 ملغ", "320 ملغ"}, {Tablet, Tablet}, 9500},
@@ -71,14 +86,29 @@ constexpr Generic kGenerics[] = {
     {"Pregabalin", "بريغابالين", "ليريكا", {"75 ملغ", "150 ملغ", "300 ملغ"}, {Capsule, Capsule}, 14000},
     {"Sertraline", "سيرترالين", "زولوفت", {"50 ملغ", "100 ملغ", "50 ملغ"}, {Tablet, Tablet}, 9000},
     {"Escitalopram", "إسيتالوبرام", "سيبرالكس", {"10 ملغ", "20 ملغ", "5 ملغ"}, {Tablet, Tablet}, 11000},
-    {"Colecalciferol", "كوليكالسيفيرول", "فيدروب", {"1000 وحدة", "50000 وحدة", "2800 وحدة/مل"}, {Capsule, EyeDrops}, 6000},
+    {"Colecalciferol",
+     "كوليكالسيفيرول",
+     "فيدروب",
+     {"1000 وحدة", "50000 وحدة", "2800 وحدة/مل"},
+     {Capsule, EyeDrops},
+     6000},
     {"Folic acid", "حمض الفوليك", "فوليك", {"5 ملغ", "400 مكغ", "5 ملغ"}, {Tablet, Tablet}, 1250},
     {"Ferrous sulfate", "كبريتات الحديدوز", "فيروجرادومت", {"325 ملغ", "150 ملغ", "125 ملغ/مل"}, {Tablet, Syrup}, 2750},
     {"Mebeverine", "ميبيفيرين", "دوسباتالين", {"135 ملغ", "200 ملغ", "135 ملغ"}, {Tablet, Capsule}, 7000},
-    {"Hyoscine butylbromide", "بيوتيل بروميد الهيوسين", "بسكوبان", {"10 ملغ", "20 ملغ/مل", "10 ملغ"}, {Tablet, Injection}, 3000},
+    {"Hyoscine butylbromide",
+     "بيوتيل بروميد الهيوسين",
+     "بسكوبان",
+     {"10 ملغ", "20 ملغ/مل", "10 ملغ"},
+     {Tablet, Injection},
+     3000},
     {"Loperamide", "لوبيراميد", "إيموديوم", {"2 ملغ", "2 ملغ", "1 ملغ/5 مل"}, {Capsule, Syrup}, 2000},
     {"Ambroxol", "أمبروكسول", "ميوكوسولفان", {"30 ملغ", "15 ملغ/5 مل", "30 ملغ/5 مل"}, {Tablet, Syrup}, 2500},
-    {"Budesonide", "بوديزونيد", "بولميكورت", {"0.5 ملغ/2 مل", "200 مكغ/بخة", "0.25 ملغ/2 مل"}, {Inhaler, Inhaler}, 13000},
+    {"Budesonide",
+     "بوديزونيد",
+     "بولميكورت",
+     {"0.5 ملغ/2 مل", "200 مكغ/بخة", "0.25 ملغ/2 مل"},
+     {Inhaler, Inhaler},
+     13000},
     {"Fusidic acid", "حمض الفيوسيديك", "فيوسيدين", {"2%", "2%", "1%"}, {Ointment, EyeDrops}, 4500},
     {"Tamsulosin", "تامسولوسين", "أومنيك", {"0.4 ملغ", "0.4 ملغ", "0.4 ملغ"}, {Capsule, Capsule}, 10500},
     {"Allopurinol", "ألوبيورينول", "زيلوريك", {"100 ملغ", "300 ملغ", "100 ملغ"}, {Tablet, Tablet}, 3000},
@@ -87,7 +117,12 @@ constexpr Generic kGenerics[] = {
     {"Tobramycin", "توبراميسين", "توبريكس", {"0.3%", "0.3%", "0.3%"}, {EyeDrops, Ointment}, 4000},
     {"Nitrofurantoin", "نيتروفورانتوين", "ماكروبيد", {"50 ملغ", "100 ملغ", "25 ملغ/5 مل"}, {Capsule, Suspension}, 4500},
     {"Methylprednisolone", "ميثيل بريدنيزولون", "ميدرول", {"4 ملغ", "16 ملغ", "40 ملغ/مل"}, {Tablet, Injection}, 6500},
-    {"Insulin glargine", "الأنسولين غلارجين", "لانتوس", {"100 وحدة/مل", "100 وحدة/مل", "300 وحدة/مل"}, {Injection, Injection}, 32000},
+    {"Insulin glargine",
+     "الأنسولين غلارجين",
+     "لانتوس",
+     {"100 وحدة/مل", "100 وحدة/مل", "300 وحدة/مل"},
+     {Injection, Injection},
+     32000},
 };
 
 struct Manufacturer
@@ -98,28 +133,44 @@ struct Manufacturer
 };
 
 constexpr Manufacturer kManufacturers[] = {
-    {"أدوية الحكمة", "الحكمة", "625"},      {"دار الدواء", "دار الدواء", "625"},
-    {"جلفار", "جلفار", "629"},              {"سبيماكو الدوائية", "سبيماكو", "628"},
-    {"فاركو", "فاركو", "622"},              {"إيفا فارما", "إيفا", "622"},
-    {"سيبلا", "سيبلا", "890"},              {"أجانتا فارما", "أجانتا", "890"},
-    {"نوفارتس", "نوفارتس", "760"},          {"باير", "باير", "400"},
-    {"سانوفي", "سانوفي", "300"},            {"غلاكسو سميث كلاين", "جي إس كي", "500"},
-    {"عبدي إبراهيم", "عبدي إبراهيم", "869"}, {"الشركة العامة لصناعة الأدوية - سامراء", "سامراء", ""},
+    {"أدوية الحكمة", "الحكمة", "625"},
+    {"دار الدواء", "دار الدواء", "625"},
+    {"جلفار", "جلفار", "629"},
+    {"سبيماكو الدوائية", "سبيماكو", "628"},
+    {"فاركو", "فاركو", "622"},
+    {"إيفا فارما", "إيفا", "622"},
+    {"سيبلا", "سيبلا", "890"},
+    {"أجانتا فارما", "أجانتا", "890"},
+    {"نوفارتس", "نوفارتس", "760"},
+    {"باير", "باير", "400"},
+    {"سانوفي", "سانوفي", "300"},
+    {"غلاكسو سميث كلاين", "جي إس كي", "500"},
+    {"عبدي إبراهيم", "عبدي إبراهيم", "869"},
+    {"الشركة العامة لصناعة الأدوية - سامراء", "سامراء", ""},
     {"أوا ميديكا", "أوا", ""},
 };
 
 const char* formName(Form form)
 {
     switch (form) {
-    case Tablet: return "أقراص";
-    case Capsule: return "كبسول";
-    case Syrup: return "شراب";
-    case Injection: return "حقن";
-    case Ointment: return "مرهم";
-    case EyeDrops: return "قطرة";
-    case Inhaler: return "بخاخ";
-    case Suspension: return "معلق فموي";
-    case Sachet: return "أكياس";
+    case Tablet:
+        return "أقراص";
+    case Capsule:
+        return "كبسول";
+    case Syrup:
+        return "شراب";
+    case Injection:
+        return "حقن";
+    case Ointment:
+        return "مرهم";
+    case EyeDrops:
+        return "قطرة";
+    case Inhaler:
+        return "بخاخ";
+    case Suspension:
+        return "معلق فموي";
+    case Sachet:
+        return "أكياس";
     }
     return "أقراص";
 }
@@ -136,15 +187,23 @@ const char* packSize(Form form, std::size_t variant)
     static constexpr const char* kSachet[] = {"علبة 28 كيس", "علبة 14 كيس", "علبة 30 كيس"};
     const std::size_t v = variant % 3;
     switch (form) {
-    case Tablet: return kTablet[v];
-    case Capsule: return kCapsule[v];
+    case Tablet:
+        return kTablet[v];
+    case Capsule:
+        return kCapsule[v];
     case Syrup:
-    case Suspension: return kLiquid[v];
-    case Injection: return kInjection[v];
-    case Ointment: return kTube[v];
-    case EyeDrops: return kDrops[v];
-    case Inhaler: return kInhaler[v];
-    case Sachet: return kSachet[v];
+    case Suspension:
+        return kLiquid[v];
+    case Injection:
+        return kInjection[v];
+    case Ointment:
+        return kTube[v];
+    case EyeDrops:
+        return kDrops[v];
+    case Inhaler:
+        return kInhaler[v];
+    case Sachet:
+        return kSachet[v];
     }
     return kTablet[v];
 }
@@ -201,8 +260,8 @@ CatalogProduct SeedCatalog::product(std::size_t index)
     p.manufacturerAr = maker.nameAr;
     p.nameAr = std::string(g.innAr) + " " + strength;
     const bool originator = makerIndex == (index % generics) % makers;
-    p.tradeNameAr = (originator ? std::string(g.brandAr) : std::string(g.innAr) + " " + maker.shortAr) + " " + strength +
-                    " " + p.dosageForm;
+    p.tradeNameAr = (originator ? std::string(g.brandAr) : std::string(g.innAr) + " " + maker.shortAr) + " " +
+                    strength + " " + p.dosageForm;
     if (batch > 0)
         p.tradeNameAr += " - تشغيلة " + std::to_string(batch + 1);
     const int multiplier = 1 + static_cast<int>(strengthIndex) + (form == Injection ? 1 : 0);
@@ -241,11 +300,8 @@ const std::vector<SeedCatalog::Pharmacy>& SeedCatalog::pharmacies()
 const std::vector<std::string>& SeedCatalog::returnReasons()
 {
     static const std::vector<std::string> list = {
-        "قرب انتهاء الصلاحية",
-        "عبوات تالفة أثناء النقل",
-        "مادة غير مطابقة للطلب",
-        "كمية زائدة عن الحاجة",
-        "تغير لون الأقراص داخل العبوة",
+        "قرب انتهاء الصلاحية",  "عبوات تالفة أثناء النقل",      "مادة غير مطابقة للطلب",
+        "كمية زائدة عن الحاجة", "تغير لون الأقراص داخل العبوة",
     };
     return list;
 }
@@ -253,18 +309,15 @@ const std::vector<std::string>& SeedCatalog::returnReasons()
 const std::vector<std::string>& SeedCatalog::adjustmentReasons()
 {
     static const std::vector<std::string> list = {
-        "استلام شحنة من المورد",
-        "جرد دوري نهاية الشهر",
-        "عبوات منتهية الصلاحية أُتلفت",
-        "كسر أثناء التخزين",
-        "تحويل من المخزن الفرعي",
+        "استلام شحنة من المورد", "جرد دوري نهاية الشهر",   "عبوات منتهية الصلاحية أُتلفت",
+        "كسر أثناء التخزين",     "تحويل من المخزن الفرعي",
     };
     return list;
 }
 
 const std::vector<std::string>& SeedCatalog::shelves()
 {
-    static const std::vector<std::string> list = {"A-01", "A-02", "A-03", "B-01", "B-02", "B-04",
+    static const std::vector<std::string> list = {"A-01", "A-02", "A-03", "B-01",    "B-02",   "B-04",
                                                   "C-01", "C-03", "D-02", "ثلاجة 1", "ثلاجة 2"};
     return list;
 }

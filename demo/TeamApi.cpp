@@ -45,7 +45,8 @@ TeamApi::TeamApi(Database& db) : m_db(db) {}
 void TeamApi::registerRoutes(Router& router)
 {
     router.add("GET", "/team", Access::Warehouse, "team.view", [this](const RouteCall& call) { return list(call); });
-    router.add("POST", "/team", Access::Warehouse, "team.manage", [this](const RouteCall& call) { return create(call); });
+    router.add("POST", "/team", Access::Warehouse, "team.manage",
+               [this](const RouteCall& call) { return create(call); });
     router.add("POST", "/team/warehouse/{id}/reset-password", Access::Warehouse, "team.manage",
                [this](const RouteCall& call) { return resetPassword(call); });
     router.add("PATCH", "/team/warehouse/{id}/status", Access::Warehouse, "team.manage",
@@ -138,8 +139,8 @@ ApiResponse TeamApi::create(const RouteCall& call)
     const std::string now = DemoClock::nowIso();
     m_db.prepare(R"(INSERT INTO users (name, phone, email, password_hash, status, must_change_password, created_at)
                     VALUES (?, ?, ?, ?, 'active', 1, ?))")
-        .bindAll(BodyValidator::trimmed(*name), phoneText,
-                 emailText.empty() ? std::nullopt : std::optional(emailText), Credentials::hashPassword(*password), now)
+        .bindAll(BodyValidator::trimmed(*name), phoneText, emailText.empty() ? std::nullopt : std::optional(emailText),
+                 Credentials::hashPassword(*password), now)
         .run();
     const std::int64_t userId = m_db.lastInsertId();
     const std::string title = jobTitle ? BodyValidator::trimmed(*jobTitle) : std::string();

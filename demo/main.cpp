@@ -103,8 +103,8 @@ int main(int argc, char** argv)
         }
         // Callers read these two lines to find the service; nothing else goes to standard output.
         std::cout << apiPort << '\n' << controlPort << std::endl;
-        std::cerr << "talvo_demo_service: API on http://127.0.0.1:" << apiPort << "/api/v1, control on http://127.0.0.1:"
-                  << controlPort << "/__control, database "
+        std::cerr << "talvo_demo_service: API on http://127.0.0.1:" << apiPort
+                  << "/api/v1, control on http://127.0.0.1:" << controlPort << "/__control, database "
                   << (options.databasePath.empty() ? std::string("in memory") : options.databasePath) << '\n';
 
         std::thread signalWaiter([&frontend, signals] {
