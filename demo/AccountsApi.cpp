@@ -99,6 +99,10 @@ ApiResponse AccountsApi::login(const RouteCall& call)
 
     const std::string key = BodyValidator::trimmed(*phone);
     const std::int64_t now = DemoClock::nowSeconds();
+    if (m_failedLogins.size() > 10000)
+        std::erase_if(m_failedLogins, [now](const auto& entry) {
+            return now - entry.second.windowStart > kLoginWindowSeconds;
+        });
     auto& attempts = m_failedLogins[key];
     if (now - attempts.windowStart > kLoginWindowSeconds)
         attempts = {now, 0};

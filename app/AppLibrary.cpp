@@ -1,1 +1,0 @@
-// The application library's own translation unit; the subsystems are linked in whole.
