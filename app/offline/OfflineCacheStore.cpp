@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
@@ -26,8 +27,8 @@ namespace {
 constexpr auto maximumAge = std::chrono::days{30};
 constexpr qint64 maximumTotalSize = 52'428'800;
 constexpr qint64 pruneTarget = 41'943'040;
-// Enough for the routing keys of any realistic record; longer prefixes fall back to a full parse.
-constexpr qint64 prefixReadSize = 4096;
+// Enough for the routing keys of almost every record; longer prefixes fall back to a full parse.
+constexpr qint64 prefixReadSize = 1024;
 
 QCoro::Task<void> completedTask()
 {
@@ -145,16 +146,17 @@ std::optional<RoutingKeys> routingKeysOf(const nlohmann::json& record)
 }
 
 // Reads a record's routing keys, from the file's first bytes when it has the store's own layout, otherwise
-// from the whole decoded file. Nothing when the file cannot be read or is not a JSON object.
+// from the whole decoded file. Nothing when the file cannot be read or is not a JSON object. The body after
+// the routing keys is not read, so a record cut short inside its body still counts by its keys; readEntry
+// deletes such a record anyway when it meets it.
 std::optional<RoutingKeys> readRoutingKeys(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto head = RecordDirectory::readHead(path, prefixReadSize);
+    if (!head) {
         return std::nullopt;
     }
-    QByteArray head = file.read(prefixReadSize);
     PrefixReader reader;
-    nlohmann::json::sax_parse(head.constBegin(), head.constEnd(), &reader, nlohmann::json::input_format_t::json,
+    nlohmann::json::sax_parse(head->constBegin(), head->constEnd(), &reader, nlohmann::json::input_format_t::json,
                               false);
     if (reader.decided) {
         RoutingKeys keys;
@@ -164,7 +166,11 @@ std::optional<RoutingKeys> readRoutingKeys(const QString& path)
         keys.requestUrl = QString::fromStdString(reader.values[2]);
         return keys;
     }
-    const QByteArray whole = head + file.readAll();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray whole = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         return std::nullopt;
     }
@@ -173,18 +179,6 @@ std::optional<RoutingKeys> readRoutingKeys(const QString& path)
         return std::nullopt;
     }
     return routingKeysOf(record);
-}
-
-// Whether the file after its routing keys is still a whole JSON document; a record cut short is left alone
-// by the scans, as a file that cannot be decoded.
-bool isWholeRecord(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    return file.error() == QFileDevice::NoError && nlohmann::json::accept(bytes.constBegin(), bytes.constEnd());
 }
 
 } // namespace
@@ -309,9 +303,42 @@ public:
         return QByteArray::fromStdString(record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     }
 
+    // Metadata of the record files seen by the last prune, by path. The prune runs after every write and
+    // would otherwise ask for the status of every file each time; a file whose identity in the listing is
+    // unchanged keeps its metadata (records are only ever replaced through a rename).
+    QHash<QString, RecordDirectory::Entry> knownFiles;
+
+    std::optional<std::vector<RecordDirectory::Entry>> listWithStatus()
+    {
+        auto listed = RecordDirectory::listRecords(resolveDirectory(), false);
+        if (!listed) {
+            knownFiles.clear();
+            return std::nullopt;
+        }
+        QHash<QString, RecordDirectory::Entry> seen;
+        seen.reserve(qsizetype(listed->size()));
+        std::vector<RecordDirectory::Entry> entries;
+        entries.reserve(listed->size());
+        for (const RecordDirectory::Entry& item : *listed) {
+            const auto known = knownFiles.constFind(item.path);
+            std::optional<RecordDirectory::Entry> entry;
+            if (item.inode != 0 && known != knownFiles.constEnd() && known->inode == item.inode) {
+                entry = *known;
+            } else {
+                entry = RecordDirectory::status(item.path);
+            }
+            if (entry) {
+                seen.insert(entry->path, *entry);
+                entries.push_back(std::move(*entry));
+            }
+        }
+        knownFiles = std::move(seen);
+        return entries;
+    }
+
     void pruneNow()
     {
-        auto listed = RecordDirectory::listRecords(resolveDirectory(), true);
+        auto listed = listWithStatus();
         if (!listed) {
             return;
         }
@@ -493,8 +520,8 @@ QCoro::Task<void> OfflineCacheStore::invalidateAfterWrite(QString writtenUrl)
             if (!cachedUrl.isValid()) {
                 continue;
             }
-            const QStringList cached = offline::roleSegments(keys->requestUrl);
-            if (!cached.isEmpty() && offline::isInvalidatedBy(written, cached) && isWholeRecord(entry.path)) {
+            const QStringList cached = offline::roleSegmentsOfPath(cachedUrl.path());
+            if (!cached.isEmpty() && offline::isInvalidatedBy(written, cached)) {
                 RecordDirectory::remove(entry.path);
             }
         } catch (...) {
@@ -516,7 +543,7 @@ QCoro::Task<void> OfflineCacheStore::purgeScope(QString scopeKey)
     for (const RecordDirectory::Entry& entry : *listed) {
         try {
             const auto keys = readRoutingKeys(entry.path);
-            if (keys && keys->scopeHash == scope && isWholeRecord(entry.path)) {
+            if (keys && keys->scopeHash == scope) {
                 RecordDirectory::remove(entry.path);
             }
         } catch (...) {

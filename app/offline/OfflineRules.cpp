@@ -209,7 +209,12 @@ QString sectionLabel(const QString& path)
 
 QStringList roleSegments(const QString& url)
 {
-    const QStringList all = QUrl(url).path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return roleSegmentsOfPath(QUrl(url).path());
+}
+
+QStringList roleSegmentsOfPath(const QString& path)
+{
+    const QStringList all = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QStringList lower;
     lower.reserve(all.size());
     for (const QString& segment : all) {

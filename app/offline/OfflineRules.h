@@ -17,6 +17,8 @@ QString sectionLabel(const QString& path);
 // The lower-cased path segments from the first "warehouse" (else the first "courier") to the end; empty when
 // neither occurs.
 QStringList roleSegments(const QString& url);
+// The same from a URL path that is already parsed, for scans that parse each URL once.
+QStringList roleSegmentsOfPath(const QString& path);
 bool isInvalidatingWrite(const QStringList& written);
 bool isInvalidatedBy(const QStringList& written, const QStringList& cached);
 

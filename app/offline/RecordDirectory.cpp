@@ -61,6 +61,7 @@ std::optional<std::vector<RecordDirectory::Entry>> listPosix(const QString& dir,
         } else if (!knownRegular) {
             continue;
         }
+        entry.inode = quint64(item->d_ino);
         entry.path = prefix + QFile::decodeName(QByteArray(item->d_name, qsizetype(length)));
         entries.push_back(std::move(entry));
     }
@@ -108,6 +109,33 @@ std::optional<std::vector<RecordDirectory::Entry>> RecordDirectory::listRecords(
 #endif
 }
 
+std::optional<RecordDirectory::Entry> RecordDirectory::status(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    Entry entry;
+    entry.path = path;
+    entry.modified = toUtcTime(status.st_mtim);
+    entry.size = status.st_size;
+    entry.inode = quint64(status.st_ino);
+    return entry;
+#else
+    const QFileInfo info(path);
+    const QDateTime modified = info.lastModified();
+    if (!info.isFile() || info.isSymLink() || !modified.isValid()) {
+        return std::nullopt;
+    }
+    Entry entry;
+    entry.path = path;
+    entry.modified = UtcTime{std::chrono::milliseconds{modified.toMSecsSinceEpoch()}};
+    entry.size = info.size();
+    return entry;
+#endif
+}
+
 bool RecordDirectory::writeDurably(const QString& path, const QByteArray& data)
 {
     QFile file(path);
@@ -148,6 +176,46 @@ bool RecordDirectory::remove(const QString& path)
     std::error_code error;
     std::filesystem::remove(std::filesystem::path(path.toStdWString()), error);
     return !error;
+#endif
+}
+
+std::optional<QByteArray> RecordDirectory::readHead(const QString& path, qint64 maxBytes)
+{
+#ifdef Q_OS_UNIX
+    // Plain system calls: the scans open thousands of records, and QFile's extra status calls double the cost.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    QByteArray head(maxBytes, Qt::Uninitialized);
+    qint64 filled = 0;
+    while (filled < maxBytes) {
+        const ssize_t got = ::read(fd, head.data() + filled, size_t(maxBytes - filled));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    ::close(fd);
+    head.truncate(filled);
+    return head;
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    QByteArray head = file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return head;
 #endif
 }
 

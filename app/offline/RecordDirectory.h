@@ -19,12 +19,19 @@ public:
         QString path;
         UtcTime modified;
         qint64 size = 0;
+        // The file's identity where the platform gives one with the listing (0 otherwise): a record replaced
+        // through a rename gets a new one, so metadata kept from an earlier listing can be trusted while it
+        // stays the same.
+        quint64 inode = 0;
     };
 
     // Plain files (no links, no directories) directly inside dir whose names end with ".json". With
     // withStatus, each entry carries its modification time and size and files whose status cannot be read
     // are left out. Answers nothing when the directory cannot be listed.
     static std::optional<std::vector<Entry>> listRecords(const QString& dir, bool withStatus);
+
+    // Modification time and size of one plain file.
+    static std::optional<Entry> status(const QString& path);
 
     // Writes data to path (replacing it), then flushes it to the disk before returning.
     static bool writeDurably(const QString& path, const QByteArray& data);
@@ -34,6 +41,9 @@ public:
     static bool replace(const QString& from, const QString& to);
 
     static bool remove(const QString& path);
+
+    // Up to maxBytes from the start of the file; nothing when it cannot be opened or read.
+    static std::optional<QByteArray> readHead(const QString& path, qint64 maxBytes);
 };
 
 } // namespace talvo

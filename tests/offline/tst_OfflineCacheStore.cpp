@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+
 using namespace talvo;
 using namespace talvo::test;
 using namespace std::chrono;
@@ -335,7 +337,8 @@ private slots:
         reordered["schema_version"] = 1;
         QVERIFY(writeRaw(pathOf(base + "/warehouse/orders/57?x=1"), text(reordered)));
         QVERIFY(writeRaw(pathOf(longUrl), text(validRecord("token-a", longUrl, fixedNow))));
-        // Files that cannot be decoded are left alone, even when their first keys name a stale answer.
+        // A record cut short inside its body is judged by its routing keys (the body is never decoded);
+        // files that cannot be decoded at all are left alone.
         const QString truncatedUrl = base + "/warehouse/dashboard?x=1";
         const QByteArray truncated = text(validRecord("token-a", truncatedUrl, fixedNow)).chopped(5);
         QVERIFY(writeRaw(pathOf(truncatedUrl), truncated));
@@ -353,7 +356,7 @@ private slots:
         QVERIFY(QFile::exists(pathOf(base + "/warehouse/orders/57", "token-b")));
         QVERIFY(!QFile::exists(pathOf(base + "/warehouse/orders/57?x=1")));
         QVERIFY(!QFile::exists(pathOf(longUrl)));
-        QCOMPARE(readRaw(pathOf(truncatedUrl)), truncated);
+        QVERIFY(!QFile::exists(pathOf(truncatedUrl)));
         QVERIFY(QFile::exists(m_dir + "/garbage.json"));
         QVERIFY(QFile::exists(m_dir + "/other.tmp"));
     }
@@ -423,16 +426,15 @@ private slots:
         const QString truncatedUrl = base + "/warehouse/offers";
         const QByteArray truncated = text(validRecord("token-a", truncatedUrl, fixedNow)).chopped(4);
         QVERIFY(writeRaw(pathOf(truncatedUrl), truncated));
+        QVERIFY(writeRaw(m_dir + "/garbage.json", "{\"scope_hash\":"));
         m_holder->token = QStringLiteral("token-b");
         save(ordersUrl, "b1");
         m_holder->token = std::nullopt; // signed out: the purge names the old token itself
 
         QVERIFY(runTask(m_store->purgeScope(QString())).ok());
-        QCOMPARE(filesIn(m_dir).size(), 4);
+        QCOMPARE(filesIn(m_dir).size(), 5);
         QVERIFY(runTask(m_store->purgeScope("token-a")).ok());
-        QCOMPARE(filesIn(m_dir).size(), 2);
-        QVERIFY(QFile::exists(pathOf(ordersUrl, "token-b")));
-        QVERIFY(QFile::exists(pathOf(truncatedUrl)));
+        QCOMPARE(filesIn(m_dir), QStringList({"garbage.json", QFileInfo(pathOf(ordersUrl, "token-b")).fileName()}));
 
         // Another instance agrees on every name (the session store purges through its own).
         OfflineCacheStore other(QStringLiteral("warehouse"), tokenSourceOf(m_holder), m_clock, m_dir);
@@ -486,6 +488,13 @@ private slots:
         QVERIFY(QFile::exists(m_dir + "/warehouse_edge.json"));
         QVERIFY(QFile::exists(m_dir + "/warehouse_young.json"));
         QVERIFY(read(ordersUrl));
+
+        // A file replaced through a rename after the last prune is judged by its new metadata.
+        placeFile("replacement.tmp", 10, now - days{31});
+        QVERIFY(std::rename(qPrintable(m_dir + "/replacement.tmp"), qPrintable(m_dir + "/warehouse_young.json")) == 0);
+        QVERIFY(runTask(m_store->prune()).ok());
+        QVERIFY(!QFile::exists(m_dir + "/warehouse_young.json"));
+        QVERIFY(QFile::exists(m_dir + "/warehouse_edge.json"));
     }
 
     void unusableDirectoryFailsSilently_data()

@@ -1,0 +1,114 @@
+#include "OfflineBanner.h"
+
+#include "offline/ReachabilityMonitor.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace talvo {
+
+namespace {
+// Shade 800 of the standard red, deep-orange and orange palettes.
+const QColor red800{0xC6, 0x28, 0x28};
+const QColor deepOrange800{0xD8, 0x43, 0x15};
+const QColor orange800{0xEF, 0x6C, 0x00};
+} // namespace
+
+QString OfflineBanner::ageText(const std::optional<UtcTime>& savedAt, UtcTime now)
+{
+    using namespace std::chrono;
+    if (!savedAt) {
+        return QStringLiteral("وقت غير معروف");
+    }
+    const auto age = now - *savedAt;
+    if (age < minutes(1)) {
+        return QStringLiteral("منذ أقل من دقيقة");
+    }
+    if (age < hours(1)) {
+        return QStringLiteral("منذ %1 دقيقة").arg(duration_cast<minutes>(age).count());
+    }
+    if (age >= days(1)) {
+        return QStringLiteral("منذ %1 يوم").arg(duration_cast<days>(age).count());
+    }
+    return QStringLiteral("منذ %1 ساعة").arg(duration_cast<hours>(age).count());
+}
+
+OfflineBanner::Content OfflineBanner::contentFor(const OfflineReadStatus& status, bool reachable, UtcTime now)
+{
+    const bool cached = status.mode == OfflineReadMode::cachedFresh || status.mode == OfflineReadMode::cachedStale;
+    const bool unavailable = status.mode == OfflineReadMode::unavailable;
+    Content content;
+    if (reachable && !cached && !unavailable) {
+        return content;
+    }
+    const QString label = status.section.value_or(QStringLiteral("البيانات"));
+    content.visible = true;
+    content.savedDataIcon = cached;
+    if (cached) {
+        content.text = QStringLiteral("وضع القراءة دون اتصال: عرض ") + label + QStringLiteral(" المحفوظة ") +
+                       ageText(status.savedAt, now) + QStringLiteral(". الكتابة متوقفة حتى يعود الخادم.");
+    } else if (!reachable) {
+        content.text = QStringLiteral(
+            "لا يمكن الوصول إلى خادم تالفو فارما. يمكنك قراءة البيانات المحفوظة سابقاً فقط، والكتابة متوقفة.");
+    } else {
+        content.text = QStringLiteral("تعذر تحميل ") + label + QStringLiteral(" ولا توجد نسخة محلية محفوظة.");
+    }
+    if (unavailable) {
+        content.background = red800;
+    } else if (status.mode == OfflineReadMode::cachedStale) {
+        content.background = deepOrange800;
+    } else {
+        content.background = orange800;
+    }
+    return content;
+}
+
+OfflineBanner::OfflineBanner(ReachabilityMonitor* monitor, std::shared_ptr<Clock> clock, QWidget* parent)
+    : QWidget(parent)
+    , m_monitor(monitor)
+    , m_clock(std::move(clock))
+    , m_icon(new QLabel)
+    , m_text(new QLabel)
+{
+    setObjectName(QStringLiteral("offlineBanner"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_icon->setObjectName(QStringLiteral("offlineBannerIcon"));
+    m_text->setObjectName(QStringLiteral("offlineBannerText"));
+    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignCenter);
+    QFont font = m_text->font();
+    font.setWeight(QFont::ExtraBold);
+    m_text->setFont(font);
+    m_text->setMaximumHeight(m_text->fontMetrics().lineSpacing() * 3 + 4);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->addStretch();
+    row->addWidget(m_icon);
+    row->addWidget(m_text, 1);
+    row->addStretch();
+    connect(&offlineReadStatus(), &OfflineReadStatusNotifier::changed, this, &OfflineBanner::refresh);
+    if (m_monitor) {
+        connect(m_monitor, &ReachabilityMonitor::changed, this, &OfflineBanner::refresh);
+    }
+    refresh();
+}
+
+QString OfflineBanner::text() const
+{
+    return m_content.visible ? m_content.text : QString();
+}
+
+void OfflineBanner::refresh()
+{
+    m_content = contentFor(offlineReadStatus().value(), m_monitor && m_monitor->isReachable(), m_clock->now());
+    setVisible(m_content.visible);
+    if (!m_content.visible) {
+        return;
+    }
+    m_text->setText(m_content.text);
+    m_icon->setText(m_content.savedDataIcon ? QStringLiteral("🗄") : QStringLiteral("⚠"));
+    setStyleSheet(QStringLiteral("QWidget#offlineBanner { background: %1; } QLabel { color: white; }")
+                      .arg(m_content.background.name()));
+}
+
+} // namespace talvo

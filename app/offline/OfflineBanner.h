@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "offline/OfflineReadStatus.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+
+namespace talvo {
+
+class ReachabilityMonitor;
+
+// The strip at the top of the root page that says whether what is shown is live, saved or missing, and that
+// writing is stopped while the service cannot be reached.
+class OfflineBanner : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Content
+    {
+        bool visible = false;
+        QString text;
+        QColor background;
+        bool savedDataIcon = false;
+    };
+
+    OfflineBanner(ReachabilityMonitor* monitor, std::shared_ptr<Clock> clock = Clock::system(),
+                  QWidget* parent = nullptr);
+
+    // What the banner shows for a read status and the monitor's answer.
+    static Content contentFor(const OfflineReadStatus& status, bool reachable, UtcTime now);
+    // "منذ 5 دقيقة" and the like, for a saved time.
+    static QString ageText(const std::optional<UtcTime>& savedAt, UtcTime now);
+
+    QString text() const;
+    QColor background() const { return m_content.background; }
+
+private:
+    void refresh();
+
+    ReachabilityMonitor* m_monitor;
+    std::shared_ptr<Clock> m_clock;
+    QLabel* m_icon;
+    QLabel* m_text;
+    Content m_content;
+};
+
+} // namespace talvo
