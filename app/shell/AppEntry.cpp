@@ -1,0 +1,61 @@
+#include "platform/AppEntryPoint.h"
+#include "platform/PlatformServices.h"
+#include "service/ServiceSettings.h"
+#include "session/SessionStore.h"
+#include "shell/AppRoot.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+// The application library's one exported function: the host calls it once its window exists.
+extern "C" Q_DECL_EXPORT int talvo_app_main(talvo::HostContext* host)
+{
+    using namespace talvo;
+    if (!host || !host->view || !host->platform || !qApp) {
+        return 1;
+    }
+    QStringList arguments;
+    for (int i = 0; i < host->argc; ++i) {
+        arguments.append(QString::fromUtf8(host->argv[i]));
+    }
+    const ParsedServiceSettings parsed = ServiceSettings::fromArguments(arguments);
+    if (!parsed.settings) {
+        std::fprintf(stderr, "%s\n", parsed.error.toUtf8().constData());
+        return 1;
+    }
+
+    ui::Theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
+    qApp->setApplicationDisplayName(QString());
+
+    AppRootConfig config;
+    config.baseUrl = parsed.settings->baseUrl();
+    config.platform = host->platform;
+    config.versionName = QString::fromUtf8(host->versionName);
+    config.buildNumber = QString::fromUtf8(host->buildNumber);
+    config.sessionStore = std::make_shared<SessionStore>(host->platform->secureStore);
+
+    auto* root = new AppRoot(config, host->view);
+    auto* layout = new QVBoxLayout(host->view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+
+    // The first frame is drawn off screen once the layout has settled; only then may the window appear.
+    QPointer<AppRoot> guarded(root);
+    std::function<void()> firstFrameReady = host->firstFrameReady;
+    QTimer::singleShot(0, root, [guarded, firstFrameReady] {
+        if (!guarded) {
+            return;
+        }
+        guarded->window()->ensurePolished();
+        guarded->grab();
+        if (firstFrameReady) {
+            firstFrameReady();
+        }
+    });
+    return 0;
+}

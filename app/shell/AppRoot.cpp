@@ -1,0 +1,244 @@
+#include "AppRoot.h"
+
+#include "notifications/PushRegistration.h"
+#include "platform/PlatformServices.h"
+#include "service/PlatformService.h"
+#include "session/SessionService.h"
+#include "session/SessionStore.h"
+#include "session/SignInScreen.h"
+#include "shell/AppVersionCheck.h"
+#include "shell/SignedInPage.h"
+#include "shell/UpdatePrompt.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace talvo {
+
+AppRoot::AppRoot(AppRootConfig config, QWidget* parent)
+    : QWidget(parent)
+    , m_config(std::move(config))
+    , m_sessions(std::make_unique<SessionService>(m_config.baseUrl, m_config.sessionStore))
+    , m_pushRegistration(new PushRegistration(m_config.platform ? m_config.platform->pushMessaging.get() : nullptr, this))
+    , m_layout(new QVBoxLayout(this))
+    , m_bannerSlot(new QWidget)
+{
+    setObjectName(QStringLiteral("rootPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_bannerSlot->setObjectName(QStringLiteral("offlineBannerSlot"));
+    m_bannerSlot->setFixedHeight(0);
+    m_layout->addWidget(m_bannerSlot);
+    rebuild();
+    startupCheck();
+}
+
+AppRoot::~AppRoot() = default;
+
+QWidget* AppRoot::currentScreen() const
+{
+    return m_current;
+}
+
+PlatformService& AppRoot::platformService()
+{
+    if (!m_platformService) {
+        std::shared_ptr<SessionStore> store = m_config.sessionStore;
+        m_platformService = std::make_unique<PlatformService>(m_config.baseUrl, [store] { return store->readToken(); });
+    }
+    return *m_platformService;
+}
+
+void AppRoot::rebuild()
+{
+    Screen next = Screen::signedIn;
+    if (m_loading) {
+        next = Screen::loading;
+    } else if (!m_session) {
+        next = Screen::signIn;
+    } else if (m_session->mustChangePassword) {
+        next = Screen::forcedPasswordChange;
+    }
+    if (m_current && next == m_screen) {
+        // Same screen, fresher session: the page follows in place instead of being rebuilt.
+        if (auto* page = qobject_cast<SignedInPage*>(m_current.data()); page && m_session) {
+            page->setSession(*m_session);
+        }
+        return;
+    }
+    m_screen = next;
+    if (m_current) {
+        m_layout->removeWidget(m_current);
+        m_current->hide();
+        m_current->deleteLater();
+    }
+    m_current = buildScreen(next);
+    m_layout->addWidget(m_current, 1);
+    m_current->show();
+    if (next == Screen::signIn) {
+        m_current->setFocus();
+    }
+    emit screenChanged(next);
+}
+
+QWidget* AppRoot::buildScreen(Screen screen)
+{
+    switch (screen) {
+    case Screen::loading: {
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("loadingScreen"));
+        auto* bar = new QProgressBar;
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedWidth(220);
+        auto* layout = new QVBoxLayout(page);
+        layout->addStretch();
+        layout->addWidget(bar, 0, Qt::AlignCenter);
+        layout->addStretch();
+        return page;
+    }
+    case Screen::signIn:
+        return new SignInScreen(m_sessions.get(), [this](const UserSession& session) { onSignedIn(session); });
+    case Screen::forcedPasswordChange: {
+        // The account security page comes later; until then the user can only sign out here.
+        auto* page = new QWidget;
+        page->setObjectName(QStringLiteral("forcedPasswordChange"));
+        auto* text = new QLabel(QStringLiteral("يجب تغيير كلمة المرور قبل متابعة العمل. هذه الصفحة غير متاحة بعد."));
+        text->setAlignment(Qt::AlignCenter);
+        auto* signOutButton = new QPushButton(QStringLiteral("تسجيل الخروج"));
+        signOutButton->setObjectName(QStringLiteral("signOutButton"));
+        connect(signOutButton, &QPushButton::clicked, this, [this] { signOut(); });
+        auto* layout = new QVBoxLayout(page);
+        layout->addStretch();
+        layout->addWidget(text);
+        layout->addWidget(signOutButton, 0, Qt::AlignCenter);
+        layout->addStretch();
+        return page;
+    }
+    case Screen::signedIn:
+        return new SignedInPage(*m_session, [this] { signOut(); });
+    }
+    return new QWidget;
+}
+
+QCoro::Task<void> AppRoot::startupCheck()
+{
+    QPointer<AppRoot> self(this);
+    std::optional<UserSession> restored;
+    try {
+        restored = co_await m_sessions->restoreAtStart();
+    } catch (const std::exception& error) {
+        qDebug() << "start-up restore failed:" << error.what();
+    }
+    if (!self) {
+        co_return;
+    }
+    const bool revalidate = restored && m_sessions->acceptedFromSnapshot();
+    m_session = restored;
+    m_loading = false;
+    rebuild();
+    emit startupCheckFinished();
+    if (revalidate) {
+        applyRevalidation(restored->token);
+    }
+    postSessionTasks(m_session.has_value());
+}
+
+QCoro::Task<void> AppRoot::applyRevalidation(QString token)
+{
+    QPointer<AppRoot> self(this);
+    RevalidationOutcome outcome;
+    try {
+        outcome = co_await m_sessions->revalidateInBackground();
+    } catch (const std::exception& error) {
+        qDebug() << "background revalidation failed:" << error.what();
+        co_return;
+    }
+    // A late outcome must not undo a sign-out or a newer sign-in.
+    if (!self || !m_session || m_session->token != token) {
+        co_return;
+    }
+    switch (outcome.state) {
+    case SessionRevalidationState::authenticated:
+        m_session = outcome.session;
+        rebuild();
+        break;
+    case SessionRevalidationState::rejected:
+        m_session.reset();
+        rebuild();
+        break;
+    case SessionRevalidationState::transientFailure:
+    case SessionRevalidationState::skipped:
+        break;
+    }
+}
+
+void AppRoot::onSignedIn(const UserSession& session)
+{
+    m_session = session;
+    rebuild();
+    postSessionTasks(true);
+}
+
+void AppRoot::onPasswordChanged()
+{
+    if (!m_session) {
+        return;
+    }
+    UserSession changed = *m_session;
+    changed.mustChangePassword = false;
+    m_session = changed;
+    rebuild();
+}
+
+QCoro::Task<void> AppRoot::signOut()
+{
+    QPointer<AppRoot> self(this);
+    try {
+        co_await m_sessions->signOut();
+    } catch (const std::exception& error) {
+        qDebug() << "sign-out failed:" << error.what();
+    }
+    if (!self) {
+        co_return;
+    }
+    m_session.reset();
+    rebuild();
+}
+
+QCoro::Task<void> AppRoot::postSessionTasks(bool hasSession)
+{
+    if (hasSession) {
+        m_pushRegistration->start(&platformService());
+    }
+    if (!m_versionCheckStarted) {
+        m_versionCheckStarted = true;
+        co_await runVersionCheck();
+    }
+}
+
+QCoro::Task<void> AppRoot::runVersionCheck()
+{
+    QPointer<AppRoot> self(this);
+    const std::optional<AppVersionInfo> info =
+        co_await AppVersionCheck::run(platformService(), m_config.versionName, m_config.buildNumber);
+    if (!self) {
+        co_return;
+    }
+    emit versionCheckFinished();
+    if (!info) {
+        co_return;
+    }
+    // After the next frame, so the prompt opens over a screen that is already drawn.
+    const AppVersionInfo shown = *info;
+    QTimer::singleShot(0, this, [this, shown] {
+        UpdatePrompt::present(window(), shown, m_config.platform ? m_config.platform->urlLauncher.get() : nullptr);
+    });
+}
+
+} // namespace talvo

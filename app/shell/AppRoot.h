@@ -1,0 +1,85 @@
+#pragma once
+
+#include "session/UserSession.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace talvo {
+
+class PlatformService;
+class PlatformServices;
+class PushRegistration;
+class SessionService;
+class SessionStore;
+struct RevalidationOutcome;
+
+struct AppRootConfig
+{
+    QString baseUrl;
+    PlatformServices* platform = nullptr;
+    QString versionName;
+    QString buildNumber;
+    std::shared_ptr<SessionStore> sessionStore;
+};
+
+// The application's root: decides at every moment what fills the window (progress, sign-in, forced password
+// change, or the signed-in workplace) below the offline banner, restores a stored session at start-up and
+// runs the tasks that follow a session.
+class AppRoot : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Screen { loading, signIn, forcedPasswordChange, signedIn };
+
+    explicit AppRoot(AppRootConfig config, QWidget* parent = nullptr);
+    ~AppRoot() override;
+
+    Screen screen() const { return m_screen; }
+    bool isLoading() const { return m_loading; }
+    const std::optional<UserSession>& session() const { return m_session; }
+    QWidget* currentScreen() const;
+    SessionService& sessions() { return *m_sessions; }
+    bool versionCheckStarted() const { return m_versionCheckStarted; }
+
+    // The sign-out of the whole program (account tab, pending screen, location gate).
+    QCoro::Task<void> signOut();
+
+signals:
+    void screenChanged(talvo::AppRoot::Screen screen);
+    void startupCheckFinished();
+    void versionCheckFinished();
+
+private:
+    void rebuild();
+    QWidget* buildScreen(Screen screen);
+    QCoro::Task<void> startupCheck();
+    QCoro::Task<void> applyRevalidation(QString token);
+    void onSignedIn(const UserSession& session);
+    void onPasswordChanged();
+    QCoro::Task<void> postSessionTasks(bool hasSession);
+    QCoro::Task<void> runVersionCheck();
+    PlatformService& platformService();
+
+    AppRootConfig m_config;
+    std::unique_ptr<SessionService> m_sessions;
+    std::unique_ptr<PlatformService> m_platformService;
+    PushRegistration* m_pushRegistration;
+    QVBoxLayout* m_layout;
+    QWidget* m_bannerSlot;
+    QPointer<QWidget> m_current;
+    bool m_loading = true;
+    std::optional<UserSession> m_session;
+    bool m_versionCheckStarted = false;
+    Screen m_screen = Screen::loading;
+};
+
+} // namespace talvo

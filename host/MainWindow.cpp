@@ -1,0 +1,111 @@
+#include "MainWindow.h"
+
+#include "HostProcess.h"
+#include "platform/AppEntryPoint.h"
+
+#include "DesktopPushMessaging.h"
+#include "DesktopUrlLauncher.h"
+#include "DialogFileSelection.h"
+#include "NetworkConnectivity.h"
+#include "NoPrinting.h"
+#include "PositioningGeolocation.h"
+#include "plugins/securestore/KeychainSecureStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace talvo::host {
+
+namespace {
+HostContext* g_context = nullptr;
+} // namespace
+
+MainWindow::MainWindow()
+    : m_view(new QWidget(this))
+{
+    setWindowTitle(QString::fromLatin1(title));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    m_view->setObjectName(QStringLiteral("applicationView"));
+    // Logical pixels: Qt scales them by the DPI of the monitor the window opens on.
+    move(10, 10);
+    resize(1440, 900);
+}
+
+MainWindow::~MainWindow()
+{
+    // The application's widgets come from the library; they go before the library could.
+    delete m_view;
+    m_view = nullptr;
+    delete g_context;
+    g_context = nullptr;
+}
+
+void MainWindow::registerPlatformServices()
+{
+    m_platform.add(QStringLiteral("connectivity"), m_platform.connectivity,
+                   std::shared_ptr<ConnectivityService>(std::make_shared<NetworkConnectivity>()));
+    m_platform.add(QStringLiteral("file_selection"), m_platform.fileSelection,
+                   std::shared_ptr<FileSelection>(std::make_shared<DialogFileSelection>()));
+    m_platform.add(QStringLiteral("push_messaging"), m_platform.pushMessaging,
+                   std::shared_ptr<PushMessaging>(std::make_shared<DesktopPushMessaging>()));
+    m_platform.add(QStringLiteral("secure_storage"), m_platform.secureStore,
+                   std::shared_ptr<SecureStore>(std::make_shared<KeychainSecureStore>()));
+    m_platform.add(QStringLiteral("geolocation"), m_platform.geolocation,
+                   std::shared_ptr<Geolocation>(std::make_shared<PositioningGeolocation>()));
+    m_platform.add(QStringLiteral("printing"), m_platform.printing,
+                   std::shared_ptr<Printing>(std::make_shared<NoPrinting>()));
+    m_platform.add(QStringLiteral("url_launcher"), m_platform.urlLauncher,
+                   std::shared_ptr<UrlLauncher>(std::make_shared<DesktopUrlLauncher>()));
+}
+
+bool MainWindow::create(const std::vector<std::string>& arguments)
+{
+    const QString libraryPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
+    m_library.setFileName(libraryPath);
+    m_library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+    if (!m_library.load()) {
+        qWarning("cannot load the application library: %s", qPrintable(m_library.errorString()));
+        return false;
+    }
+    auto entry = reinterpret_cast<TalvoAppMainFunction>(m_library.resolve(TALVO_APP_MAIN_SYMBOL));
+    if (!entry) {
+        qWarning("the application library has no entry point: %s", qPrintable(m_library.errorString()));
+        return false;
+    }
+    registerPlatformServices();
+
+    m_arguments = arguments;
+    m_argv.clear();
+    for (const std::string& argument : m_arguments) {
+        m_argv.push_back(argument.c_str());
+    }
+    g_context = new HostContext;
+    g_context->argc = int(m_argv.size());
+    g_context->argv = m_argv.data();
+    g_context->view = m_view;
+    g_context->platform = &m_platform;
+    g_context->versionName = TALVO_VERSION_NAME;
+    g_context->buildNumber = TALVO_BUILD_NUMBER;
+    g_context->firstFrameReady = [this] { onFirstFrameReady(); };
+    return entry(g_context) == 0;
+}
+
+void MainWindow::onFirstFrameReady()
+{
+    if (m_shown) {
+        return;
+    }
+    m_shown = true;
+    show();
+    HostProcess::followSystemTheme(this);
+    m_view->setFocus();
+    update();
+    emit firstFrameShown();
+}
+
+} // namespace talvo::host

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/PlatformServices.h"
+
+#include <QLibrary>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace talvo::host {
+
+// The one native window: it registers the platform services, loads the application library and shows
+// itself only once the application has drawn its first frame.
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr const char* title = "Talvo Pharma Warehouse";
+
+    MainWindow();
+    ~MainWindow() override;
+
+    // False when the application library is missing or cannot start; the window then stays hidden.
+    bool create(const std::vector<std::string>& arguments);
+    QWidget* view() const { return m_view; }
+    const PlatformServices& platform() const { return m_platform; }
+
+signals:
+    void firstFrameShown();
+
+private:
+    void registerPlatformServices();
+    void onFirstFrameReady();
+
+    QWidget* m_view;
+    PlatformServices m_platform;
+    QLibrary m_library;
+    std::vector<std::string> m_arguments;
+    std::vector<const char*> m_argv;
+    bool m_shown = false;
+};
+
+} // namespace talvo::host

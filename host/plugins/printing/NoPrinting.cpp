@@ -1,0 +1,10 @@
+#include "NoPrinting.h"
+
+namespace talvo {
+
+bool NoPrinting::isAvailable()
+{
+    return false;
+}
+
+} // namespace talvo

@@ -1,0 +1,16 @@
+#include "DesktopUrlLauncher.h"
+
+#include <QDesktopServices>
+
+namespace talvo {
+
+bool DesktopUrlLauncher::openExternal(const QUrl& url)
+{
+    // Only web addresses leave the program: an address from the service must not start local programs.
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+} // namespace talvo
