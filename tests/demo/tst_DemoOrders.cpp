@@ -358,6 +358,14 @@ private slots:
             m_service.api("POST", path + "/ready-for-delivery", Json{{"warehouse_notes", ""}}, m_token);
         QCOMPARE(twice.status, 422);
         QVERIFY(!twice.firstError().empty());
+
+        // The courier's steps happen outside the client; the control port stands in for them.
+        const std::string control = "/data/orders/" + std::to_string(id);
+        QCOMPARE(m_service.control("POST", control + "/deliver").status, 422);
+        QCOMPARE(m_service.control("POST", control + "/dispatch").status, 200);
+        QCOMPARE(get(path)["status"].get<std::string>(), std::string("out_for_delivery"));
+        QCOMPARE(m_service.control("POST", control + "/deliver").status, 200);
+        QCOMPARE(get(path)["status"].get<std::string>(), std::string("delivered"));
     }
 
     void ordersNeedTheManagePermission()
