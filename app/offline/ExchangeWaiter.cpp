@@ -33,7 +33,8 @@ QCoro::Task<ExchangeWaiter::Outcome> ExchangeWaiter::wait(QPointer<HttpExchange>
     connect(exchange.data(), &HttpExchange::finished, w, [w] { w->settle(Outcome::finished); });
     // Resuming from inside the client's destructor would run the caller's code there; wait for the event loop.
     connect(exchange.data(), &QObject::destroyed, w, [w] {
-        QMetaObject::invokeMethod(w, [w] { w->settle(Outcome::abandoned); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            w, [w] { w->settle(Outcome::abandoned); }, Qt::QueuedConnection);
     });
     if (limit) {
         w->m_timer.setSingleShot(true);

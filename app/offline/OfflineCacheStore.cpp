@@ -234,10 +234,7 @@ public:
         co_return std::nullopt;
     }
 
-    QString scopeHashOf(const QString& scopeKey) const
-    {
-        return scopeHash(nameSpace + QLatin1Char('|') + scopeKey);
-    }
+    QString scopeHashOf(const QString& scopeKey) const { return scopeHash(nameSpace + QLatin1Char('|') + scopeKey); }
 
     QString recordPath(const QString& scope, const QString& url)
     {
@@ -279,7 +276,8 @@ public:
             }
             Private& self = *store->d;
             const QString scope = self.scopeHashOf(*key);
-            self.writeRecord(self.recordPath(scope, url), self.recordText(scope, url, body, statusCode, headers, savedAt));
+            self.writeRecord(self.recordPath(scope, url),
+                             self.recordText(scope, url, body, statusCode, headers, savedAt));
         } catch (...) {
         }
     }
@@ -379,8 +377,8 @@ public:
         if (!savedAt) {
             return std::nullopt;
         }
-        const auto limit = std::min<std::chrono::seconds>(
-            offline::retentionWindow(QUrl(url).path().toLower()), std::chrono::duration_cast<std::chrono::seconds>(maximumAge));
+        const auto limit = std::min<std::chrono::seconds>(offline::retentionWindow(QUrl(url).path().toLower()),
+                                                          std::chrono::duration_cast<std::chrono::seconds>(maximumAge));
         if (clock->now() - *savedAt > limit) {
             return std::nullopt;
         }
@@ -402,9 +400,9 @@ public:
                 return std::nullopt;
             }
             const auto& text = body->get_ref<const std::string&>();
-            auto decoded = QByteArray::fromBase64Encoding(
-                QByteArray::fromRawData(text.data(), qsizetype(text.size())),
-                QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+            auto decoded =
+                QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
+                                               QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded) {
                 return std::nullopt;
             }
@@ -416,8 +414,7 @@ public:
 
 OfflineCacheStore::OfflineCacheStore(QString nameSpace, ScopeKeySource scopeKeySource, std::shared_ptr<Clock> clock,
                                      std::optional<QString> directory, QObject* parent)
-    : QObject(parent)
-    , d(std::make_unique<Private>())
+    : QObject(parent), d(std::make_unique<Private>())
 {
     d->nameSpace = std::move(nameSpace);
     d->scopeKeySource = std::move(scopeKeySource);

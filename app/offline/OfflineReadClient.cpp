@@ -125,9 +125,7 @@ QCoro::Task<void> completeInBackground(QPointer<HttpExchange> exchange, std::sha
 
 OfflineReadClient::OfflineReadClient(std::shared_ptr<OfflineCacheStore> store, ServerCircuitBreaker* circuit,
                                      QObject* parent)
-    : QObject(parent)
-    , m_store(std::move(store))
-    , m_circuit(circuit ? circuit : &ServerCircuitBreaker::instance())
+    : QObject(parent), m_store(std::move(store)), m_circuit(circuit ? circuit : &ServerCircuitBreaker::instance())
 {
 }
 

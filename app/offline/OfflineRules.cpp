@@ -23,8 +23,7 @@ bool containsAny(const QString& path, std::initializer_list<QLatin1StringView> n
 
 // The substrings shared by the freshness and retention tables.
 const std::initializer_list<QLatin1StringView> moneyPaths = {QLatin1StringView("/statement"),
-                                                                QLatin1StringView("/cash"),
-                                                                QLatin1StringView("/reports")};
+                                                             QLatin1StringView("/cash"), QLatin1StringView("/reports")};
 const std::initializer_list<QLatin1StringView> operationalPaths = {
     QLatin1StringView("/orders"),  QLatin1StringView("/assignments"), QLatin1StringView("/return-pickups"),
     QLatin1StringView("/returns"), QLatin1StringView("/dashboard"),   QLatin1StringView("/inventory"),

@@ -5,8 +5,7 @@
 namespace talvo {
 
 ServerCircuitBreaker::ServerCircuitBreaker(std::shared_ptr<Clock> clock, QObject* parent)
-    : QObject(parent)
-    , m_clock(clock ? std::move(clock) : Clock::system())
+    : QObject(parent), m_clock(clock ? std::move(clock) : Clock::system())
 {
 }
 

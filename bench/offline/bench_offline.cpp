@@ -41,19 +41,23 @@ QString scopeOf(const QString& key)
 QString recordPath(const QString& dir, const QString& key, const QString& url)
 {
     return dir + QStringLiteral("/warehouse_") +
-           scopeHash(QStringLiteral("warehouse|") + scopeOf(key) + QStringLiteral("|") + url) +
-           QStringLiteral(".json");
+           scopeHash(QStringLiteral("warehouse|") + scopeOf(key) + QStringLiteral("|") + url) + QStringLiteral(".json");
 }
 
 // A realistic mix of cached answers: order lists and orders, movement histories, offers and returns.
 QString urlFor(int i)
 {
     switch (i % 5) {
-    case 0: return base + QStringLiteral("/warehouse/orders?status=pending&page=%1").arg(i);
-    case 1: return base + QStringLiteral("/warehouse/orders/%1").arg(i);
-    case 2: return base + QStringLiteral("/warehouse/products/%1/movements").arg(i);
-    case 3: return base + QStringLiteral("/warehouse/offers?page=%1").arg(i);
-    default: return base + QStringLiteral("/warehouse/returns/%1").arg(i);
+    case 0:
+        return base + QStringLiteral("/warehouse/orders?status=pending&page=%1").arg(i);
+    case 1:
+        return base + QStringLiteral("/warehouse/orders/%1").arg(i);
+    case 2:
+        return base + QStringLiteral("/warehouse/products/%1/movements").arg(i);
+    case 3:
+        return base + QStringLiteral("/warehouse/offers?page=%1").arg(i);
+    default:
+        return base + QStringLiteral("/warehouse/returns/%1").arg(i);
     }
 }
 
@@ -169,17 +173,17 @@ int main(int argc, char** argv)
         // A confirmed order deletes two fifths of it (every order list and movement history). Deleted records
         // are put back before each run, without fsync, so their deletion is cheaper than that of real records.
         const QString adjusted = base + QStringLiteral("/warehouse/products/7/stock-adjustments");
-        rows.push_back({"invalidateAfterWrite (stock adjustment)", sizeText,
-                        medianMs(
-                            5, [&] { fill(dir, count, body8k); },
-                            [&] { QCoro::waitFor(store.invalidateAfterWrite(adjusted)); }),
-                        count == 5000 ? QStringLiteral("< 150 ms") : QString()});
+        rows.push_back(
+            {"invalidateAfterWrite (stock adjustment)", sizeText,
+             medianMs(
+                 5, [&] { fill(dir, count, body8k); }, [&] { QCoro::waitFor(store.invalidateAfterWrite(adjusted)); }),
+             count == 5000 ? QStringLiteral("< 150 ms") : QString()});
         const QString confirmed = base + QStringLiteral("/warehouse/orders/1/confirm");
-        rows.push_back({QStringLiteral("invalidateAfterWrite (confirm, deletes %1)").arg(count * 2 / 5), sizeText,
-                        medianMs(
-                            5, [&] { fill(dir, count, body8k); },
-                            [&] { QCoro::waitFor(store.invalidateAfterWrite(confirmed)); }),
-                        QString()});
+        rows.push_back(
+            {QStringLiteral("invalidateAfterWrite (confirm, deletes %1)").arg(count * 2 / 5), sizeText,
+             medianMs(
+                 5, [&] { fill(dir, count, body8k); }, [&] { QCoro::waitFor(store.invalidateAfterWrite(confirmed)); }),
+             QString()});
         rows.push_back({"purgeScope (another token, 10 records)", sizeText + " + 10",
                         medianMs(
                             5,
@@ -200,8 +204,8 @@ int main(int argc, char** argv)
         rows.push_back({"saveEntry 1 MiB", "1",
                         medianMs(11, nullptr, [&] { QCoro::waitFor(store.saveEntry(url, body1m, 200, {})); }),
                         QString()});
-        rows.push_back({"readEntry 1 MiB", "1", medianMs(21, nullptr, [&] { QCoro::waitFor(store.readEntry(url)); }),
-                        QString()});
+        rows.push_back(
+            {"readEntry 1 MiB", "1", medianMs(21, nullptr, [&] { QCoro::waitFor(store.readEntry(url)); }), QString()});
     }
 
     for (const bool large : {false, true}) {
@@ -220,8 +224,7 @@ int main(int argc, char** argv)
         if (first.header("x-talvo-offline-cache") != "hit") {
             qFatal("the cached read was not served from the cache");
         }
-        rows.push_back({large ? "cached read, circuit open, 1 MiB" : "cached read, circuit open, 8 KiB",
-                        "1000 x 8 KiB",
+        rows.push_back({large ? "cached read, circuit open, 1 MiB" : "cached read, circuit open, 8 KiB", "1000 x 8 KiB",
                         medianMs(101, nullptr, [&] { QCoro::waitFor(client.send(request)); }),
                         large ? QString() : QStringLiteral("< 2 ms")});
     }

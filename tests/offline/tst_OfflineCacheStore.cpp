@@ -100,8 +100,8 @@ private slots:
         m_dir = m_tmp->path() + QStringLiteral("/offline");
         m_clock = std::make_shared<ManualClock>(fixedNow);
         m_holder = std::make_shared<TokenHolder>();
-        m_store = std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSourceOf(m_holder), m_clock,
-                                                      m_dir);
+        m_store =
+            std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSourceOf(m_holder), m_clock, m_dir);
     }
     void cleanup()
     {
@@ -119,8 +119,8 @@ private slots:
             << HttpHeaders{{"Content-Type", "application/json; charset=utf-8"}, {"ETag", "x"}} << qint64(0)
             << QByteArray("{\"content-type\":\"application/json; charset=utf-8\"}")
             << QByteArray("2025-03-01T09:15:02.114Z");
-        QTest::newRow("no content type") << HttpHeaders{{"X-Other", "1"}} << qint64(250)
-                                         << QByteArray("{}") << QByteArray("2025-03-01T09:15:02.114250Z");
+        QTest::newRow("no content type") << HttpHeaders{{"X-Other", "1"}} << qint64(250) << QByteArray("{}")
+                                         << QByteArray("2025-03-01T09:15:02.114250Z");
     }
     void recordFileHasExactFormat()
     {
@@ -233,8 +233,7 @@ private slots:
         QTest::newRow("orders older than 7 days")
             << ordersUrl << with("saved_at", formatIsoUtc(fixedNow - days{7} - 1s).toStdString());
         QTest::newRow("statement older than 24 hours")
-            << statementUrl
-            << text(validRecord("token-a", statementUrl, fixedNow - 24h - 1ms));
+            << statementUrl << text(validRecord("token-a", statementUrl, fixedNow - 24h - 1ms));
         QTest::newRow("offers older than 30 days")
             << offersUrl << text(validRecord("token-a", offersUrl, fixedNow - days{30} - 1s));
     }
@@ -277,9 +276,7 @@ private slots:
         QTest::newRow("headers array") << ordersUrl << with("headers", Json::array()) << 200 << 0 << ok;
         QTest::newRow("body missing") << ordersUrl << without("body_base64") << 200 << 1 << QByteArray();
         QTest::newRow("namespace of no concern") << ordersUrl << with("namespace", 3) << 200 << 1 << ok;
-        QTest::newRow("keys in another order")
-            << ordersUrl << reversedRecord(ordersUrl)
-            << 200 << 0 << QByteArray("x");
+        QTest::newRow("keys in another order") << ordersUrl << reversedRecord(ordersUrl) << 200 << 0 << QByteArray("x");
         QTest::newRow("orders exactly 7 days old")
             << ordersUrl << with("saved_at", formatIsoUtc(fixedNow - days{7}).toStdString()) << 200 << 1 << ok;
         QTest::newRow("statement exactly 24 hours old")
@@ -316,11 +313,15 @@ private slots:
 
     void confirmInvalidatesWhatItMadeStale()
     {
-        const QStringList stale = {
-            "/warehouse/orders?status=pending", "/warehouse/orders?status=ready&page=2", "/warehouse/orders/57",
-            "/warehouse/dashboard", "/warehouse/products?search=para", "/warehouse/finance/statement",
-            "/warehouse/products/3/movements", "/warehouse/products/4/movements?page=2",
-            "/warehouse/inventory/low-stock"};
+        const QStringList stale = {"/warehouse/orders?status=pending",
+                                   "/warehouse/orders?status=ready&page=2",
+                                   "/warehouse/orders/57",
+                                   "/warehouse/dashboard",
+                                   "/warehouse/products?search=para",
+                                   "/warehouse/finance/statement",
+                                   "/warehouse/products/3/movements",
+                                   "/warehouse/products/4/movements?page=2",
+                                   "/warehouse/inventory/low-stock"};
         const QStringList kept = {"/warehouse/orders/58", "/warehouse/offers", "/warehouse/returns",
                                   "/warehouse/products/3", "/team"};
         for (const QString& path : stale + kept) {
@@ -383,7 +384,8 @@ private slots:
         m_holder->slow = true;
         std::vector<QCoro::Task<void>> saves;
         for (int page = 1; page <= 5; ++page) {
-            saves.push_back(m_store->saveEntry(base + QStringLiteral("/warehouse/orders?page=%1").arg(page), "o", 200, {}));
+            saves.push_back(
+                m_store->saveEntry(base + QStringLiteral("/warehouse/orders?page=%1").arg(page), "o", 200, {}));
         }
         saves.push_back(m_store->saveEntry(base + "/warehouse/offers", "kept", 200, {}));
         QVERIFY(runTask(m_store->invalidateAfterWrite(base + "/warehouse/orders/9/start-preparing")).ok());
@@ -469,7 +471,8 @@ private slots:
         for (int i = 10 - remaining; i < 10; ++i) {
             expected << QStringLiteral("warehouse_%1.json").arg(i);
         }
-        expected << "notes.txt" << "warehouse_big.json.tmp";
+        expected << "notes.txt"
+                 << "warehouse_big.json.tmp";
         expected.sort();
         QCOMPARE(filesIn(m_dir), expected);
         QVERIFY(QFileInfo(m_dir + "/sub.json").isDir());

@@ -80,10 +80,7 @@ private:
         m_clock->advance(ServerCircuitBreaker::openWindow);
         QVERIFY(m_circuit->isHalfOpen());
     }
-    static bool isFromCache(const HttpResponse& response)
-    {
-        return response.header("x-talvo-offline-cache") == "hit";
-    }
+    static bool isFromCache(const HttpResponse& response) { return response.header("x-talvo-offline-cache") == "hit"; }
 
 private slots:
     void init()
@@ -196,9 +193,8 @@ private slots:
             << "/warehouse/products" << qint64(20 * 60) << int(OfflineReadMode::cachedFresh) << "البيانات المحفوظة";
         QTest::newRow("statement exactly 5 min old is fresh")
             << "/warehouse/finance/statement" << qint64(5 * 60) << int(OfflineReadMode::cachedFresh) << "كشف الحساب";
-        QTest::newRow("statement 5 min 1 s old is stale")
-            << "/warehouse/finance/statement" << qint64(5 * 60 + 1) << int(OfflineReadMode::cachedStale)
-            << "كشف الحساب";
+        QTest::newRow("statement 5 min 1 s old is stale") << "/warehouse/finance/statement" << qint64(5 * 60 + 1)
+                                                          << int(OfflineReadMode::cachedStale) << "كشف الحساب";
     }
     void networkFailureServesTheSavedAnswer()
     {
@@ -287,17 +283,17 @@ private slots:
         QTest::addColumn<bool>("probing"); // blocked by a probe in flight instead of the open window
         for (const bool probing : {false, true}) {
             const char* why = probing ? "probing" : "open";
-            QTest::addRow("%s: POST confirm", why) << QByteArray("POST") << "/warehouse/orders/57/confirm" << false
-                                                   << false << probing;
-            QTest::addRow("%s: PATCH team", why) << QByteArray("PATCH") << "/team/warehouse/3/status" << false
-                                                 << false << probing;
-            QTest::addRow("%s: GET notifications", why) << QByteArray("GET") << "/notifications" << false << false
-                                                        << probing;
+            QTest::addRow("%s: POST confirm", why)
+                << QByteArray("POST") << "/warehouse/orders/57/confirm" << false << false << probing;
+            QTest::addRow("%s: PATCH team", why)
+                << QByteArray("PATCH") << "/team/warehouse/3/status" << false << false << probing;
+            QTest::addRow("%s: GET notifications", why)
+                << QByteArray("GET") << "/notifications" << false << false << probing;
             QTest::addRow("%s: GET auth me", why) << QByteArray("GET") << "/auth/me" << false << false << probing;
-            QTest::addRow("%s: cached read", why) << QByteArray("GET") << "/warehouse/orders" << true << true
-                                                  << probing;
-            QTest::addRow("%s: read without saved answer", why) << QByteArray("GET") << "/warehouse/orders" << false
-                                                                << false << probing;
+            QTest::addRow("%s: cached read", why)
+                << QByteArray("GET") << "/warehouse/orders" << true << true << probing;
+            QTest::addRow("%s: read without saved answer", why)
+                << QByteArray("GET") << "/warehouse/orders" << false << false << probing;
         }
     }
     void blockedCircuitSendsNothing()

@@ -94,23 +94,40 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("label");
-        QTest::newRow("master products") << "/api/v1/warehouse/catalog/master-products" << "كتالوج الأدوية";
-        QTest::newRow("warehouse-products over orders") << "/api/v1/warehouse-products/orders" << "كتالوج الأدوية";
-        QTest::newRow("warehouses") << "/api/v1/pharmacy/warehouses" << "قائمة المذاخر";
-        QTest::newRow("inventory over orders") << "/api/v1/warehouse/inventory/orders" << "المخزون";
-        QTest::newRow("assignments over orders") << "/api/v1/courier/assignments/orders" << "مهام التوصيل";
-        QTest::newRow("return pickups") << "/api/v1/courier/return-pickups" << "مهام المرتجعات";
-        QTest::newRow("orders") << "/api/v1/warehouse/orders" << "الطلبات";
-        QTest::newRow("returns") << "/api/v1/warehouse/returns/4" << "المرتجعات";
-        QTest::newRow("dashboard") << "/api/v1/warehouse/dashboard" << "لوحة المتابعة";
-        QTest::newRow("statement") << "/api/v1/warehouse/finance/statement" << "كشف الحساب";
-        QTest::newRow("cash") << "/api/v1/courier/cash" << "التحصيلات";
-        QTest::newRow("reports") << "/api/v1/warehouse/reports" << "التقارير";
-        QTest::newRow("sales") << "/api/v1/warehouse/sales" << "المبيعات";
-        QTest::newRow("offers") << "/api/v1/warehouse/offers" << "العروض";
-        QTest::newRow("replenishment") << "/api/v1/pharmacy/replenishment" << "الشراء الذكي";
-        QTest::newRow("own products") << "/api/v1/warehouse/products" << "البيانات المحفوظة";
-        QTest::newRow("movements") << "/api/v1/warehouse/products/5/movements" << "البيانات المحفوظة";
+        QTest::newRow("master products") << "/api/v1/warehouse/catalog/master-products"
+                                         << "كتالوج الأدوية";
+        QTest::newRow("warehouse-products over orders") << "/api/v1/warehouse-products/orders"
+                                                        << "كتالوج الأدوية";
+        QTest::newRow("warehouses") << "/api/v1/pharmacy/warehouses"
+                                    << "قائمة المذاخر";
+        QTest::newRow("inventory over orders") << "/api/v1/warehouse/inventory/orders"
+                                               << "المخزون";
+        QTest::newRow("assignments over orders") << "/api/v1/courier/assignments/orders"
+                                                 << "مهام التوصيل";
+        QTest::newRow("return pickups") << "/api/v1/courier/return-pickups"
+                                        << "مهام المرتجعات";
+        QTest::newRow("orders") << "/api/v1/warehouse/orders"
+                                << "الطلبات";
+        QTest::newRow("returns") << "/api/v1/warehouse/returns/4"
+                                 << "المرتجعات";
+        QTest::newRow("dashboard") << "/api/v1/warehouse/dashboard"
+                                   << "لوحة المتابعة";
+        QTest::newRow("statement") << "/api/v1/warehouse/finance/statement"
+                                   << "كشف الحساب";
+        QTest::newRow("cash") << "/api/v1/courier/cash"
+                              << "التحصيلات";
+        QTest::newRow("reports") << "/api/v1/warehouse/reports"
+                                 << "التقارير";
+        QTest::newRow("sales") << "/api/v1/warehouse/sales"
+                               << "المبيعات";
+        QTest::newRow("offers") << "/api/v1/warehouse/offers"
+                                << "العروض";
+        QTest::newRow("replenishment") << "/api/v1/pharmacy/replenishment"
+                                       << "الشراء الذكي";
+        QTest::newRow("own products") << "/api/v1/warehouse/products"
+                                      << "البيانات المحفوظة";
+        QTest::newRow("movements") << "/api/v1/warehouse/products/5/movements"
+                                   << "البيانات المحفوظة";
     }
     void sectionLabels()
     {
@@ -128,12 +145,12 @@ private slots:
         QTest::newRow("query ignored") << base + "/warehouse/orders?status=pending&page=2"
                                        << QStringList{"warehouse", "orders"};
         QTest::newRow("lower-cased") << base + "/Warehouse/ORDERS" << QStringList{"warehouse", "orders"};
-        QTest::newRow("empty segments dropped") << "https://h//api//warehouse//orders/"
-                                                << QStringList{"warehouse", "orders"};
+        QTest::newRow("empty segments dropped")
+            << "https://h//api//warehouse//orders/" << QStringList{"warehouse", "orders"};
         QTest::newRow("courier") << base + "/courier/assignments/3/deliver"
                                  << QStringList{"courier", "assignments", "3", "deliver"};
-        QTest::newRow("warehouse wins over earlier courier") << "https://h/courier/x/warehouse/orders"
-                                                             << QStringList{"warehouse", "orders"};
+        QTest::newRow("warehouse wins over earlier courier")
+            << "https://h/courier/x/warehouse/orders" << QStringList{"warehouse", "orders"};
         QTest::newRow("no role") << base + "/team/warehouse-x" << QStringList{};
         QTest::newRow("role only in query") << base + "/team?warehouse=1" << QStringList{};
     }

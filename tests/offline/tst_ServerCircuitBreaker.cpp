@@ -65,8 +65,8 @@ private slots:
         QTest::newRow("probe failure reopens from then")
             << QStringList{"F>open", "+45000>half", "P>probing", "F>open", "+29999>open", "+1>half"};
         QTest::newRow("late answer closes an open circuit") << QStringList{"F>open", "+1000>open", "S>closed"};
-        QTest::newRow("second failure moves the window") << QStringList{"F>open", "+20000>open", "F>open",
-                                                                        "+29999>open", "+1>half"};
+        QTest::newRow("second failure moves the window")
+            << QStringList{"F>open", "+20000>open", "F>open", "+29999>open", "+1>half"};
         QTest::newRow("released probe lets the next one try")
             << QStringList{"F>open", "+30000>half", "P>probing", "R>half", "P>probing"};
     }
