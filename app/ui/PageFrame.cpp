@@ -47,6 +47,21 @@ PageFrame::PageFrame(const QString& title, QWidget* parent)
     m_layout->addWidget(barWidget);
 }
 
+PageFrame::~PageFrame()
+{
+    // A page that goes with its window, without being closed, still tells those waiting for it.
+    notifyClosed();
+}
+
+void PageFrame::notifyClosed()
+{
+    if (m_closedNotified) {
+        return;
+    }
+    m_closedNotified = true;
+    emit closed();
+}
+
 void PageFrame::setTitle(const QString& title)
 {
     m_title->setText(title);

@@ -16,6 +16,7 @@ class PageFrame : public QWidget
 
 public:
     explicit PageFrame(const QString& title, QWidget* parent = nullptr);
+    ~PageFrame() override;
 
     void setTitle(const QString& title);
     QString title() const;
@@ -25,8 +26,12 @@ public:
     // Extra controls at the far end of the title bar (refresh, actions).
     void addTitleAction(QWidget* action);
 
+    // Says once that the page has closed; the page itself goes away afterwards.
+    void notifyClosed();
+
 signals:
     void backRequested();
+    void closed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -35,6 +40,7 @@ private:
     QLabel* m_title;
     QToolButton* m_back;
     QWidget* m_content = nullptr;
+    bool m_closedNotified = false;
     QVBoxLayout* m_layout;
     QHBoxLayout* m_bar;
 };

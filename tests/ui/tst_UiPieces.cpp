@@ -1,5 +1,7 @@
 #include "ui/BusyButton.h"
 #include "ui/PageFrame.h"
+#include "ui/PageStack.h"
+#include "support/TaskOutcome.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
 
@@ -65,6 +67,40 @@ private slots:
         QTest::mouseClick(page.findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
         QTest::keyClick(&page, Qt::Key_Escape);
         QCOMPARE(back.count(), 2);
+    }
+
+    void pagesCoverTheWindowAndCloseNewestFirst()
+    {
+        QWidget window;
+        window.resize(1440, 900);
+        auto* content = new QWidget(&window);
+        window.show();
+        auto* order = new PageFrame(QStringLiteral("الطلب"));
+        auto* lines = new PageFrame(QStringLiteral("المواد"));
+        QPointer<PageFrame> first(order);
+        QPointer<PageFrame> second(lines);
+        PageStack::push(content, order);
+        PageStack::push(content, lines);
+        QCOMPARE(order->geometry(), window.rect());
+        QCOMPARE(PageStack::top(content), lines);
+        window.resize(1000, 700);
+        QCOMPARE(lines->geometry(), window.rect());
+        QTest::keyClick(lines, Qt::Key_Escape);
+        QTRY_VERIFY(!second);
+        QCOMPARE(PageStack::top(content), order);
+        PageStack::pop(content);
+        QTRY_VERIFY(!first);
+        QCOMPARE(PageStack::top(content), nullptr);
+    }
+
+    void pushAndWaitEndsWhenThePageCloses()
+    {
+        QWidget window;
+        window.show();
+        auto* page = new PageFrame(QStringLiteral("العروض"));
+        QTimer::singleShot(50, page, [page] { emit page->backRequested(); });
+        const auto outcome = talvo::test::runTask(PageStack::pushAndWait(&window, page));
+        QVERIFY(outcome.ok());
     }
 };
 

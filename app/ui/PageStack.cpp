@@ -1,0 +1,105 @@
+#include "PageStack.h"
+
+#include "ui/PageFrame.h"
+
+#include <QCoroSignal>
+#include <QEvent>
+
+namespace talvo::ui {
+
+PageStack::PageStack(QWidget* window)
+    : QObject(window)
+    , m_window(window)
+{
+    setObjectName(QStringLiteral("pageStack"));
+    window->installEventFilter(this);
+}
+
+PageStack* PageStack::forWindow(QWidget* window)
+{
+    if (auto* existing = window->findChild<PageStack*>(QStringLiteral("pageStack"), Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new PageStack(window);
+}
+
+void PageStack::push(QWidget* context, PageFrame* page)
+{
+    if (!context || !page) {
+        return;
+    }
+    forWindow(context->window())->open(page);
+}
+
+QCoro::Task<void> PageStack::pushAndWait(QWidget* context, PageFrame* page)
+{
+    if (!context || !page) {
+        co_return;
+    }
+    push(context, page);
+    co_await qCoro(page, &PageFrame::closed);
+}
+
+PageFrame* PageStack::top(QWidget* context)
+{
+    if (!context) {
+        return nullptr;
+    }
+    PageStack* stack = context->window()->findChild<PageStack*>(QStringLiteral("pageStack"), Qt::FindDirectChildrenOnly);
+    if (!stack) {
+        return nullptr;
+    }
+    for (auto it = stack->m_pages.crbegin(); it != stack->m_pages.crend(); ++it) {
+        if (*it) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+void PageStack::pop(QWidget* context)
+{
+    if (PageFrame* page = top(context)) {
+        forWindow(context->window())->close(page);
+    }
+}
+
+void PageStack::open(PageFrame* page)
+{
+    page->setParent(m_window);
+    page->setGeometry(m_window->rect());
+    m_pages.append(page);
+    connect(page, &PageFrame::backRequested, this, [this, guarded = QPointer<PageFrame>(page)] {
+        if (guarded) {
+            close(guarded);
+        }
+    });
+    page->show();
+    page->raise();
+    page->setFocus();
+}
+
+void PageStack::close(PageFrame* page)
+{
+    m_pages.removeAll(page);
+    page->hide();
+    page->notifyClosed();
+    page->deleteLater();
+    if (PageFrame* below = top(m_window)) {
+        below->setFocus();
+    }
+}
+
+bool PageStack::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Resize) {
+        for (const QPointer<PageFrame>& page : std::as_const(m_pages)) {
+            if (page) {
+                page->setGeometry(m_window->rect());
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace talvo::ui

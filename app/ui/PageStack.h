@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace talvo::ui {
+
+class PageFrame;
+
+// Pages opened over the root page cover the whole window, banner included; the newest is on top.
+// A page closes on its back control (or Escape) and is then deleted.
+class PageStack : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Opens the page over the window that holds context; ownership passes to the window.
+    static void push(QWidget* context, PageFrame* page);
+    // Opens the page and completes when it has closed (also when the window goes away).
+    static QCoro::Task<void> pushAndWait(QWidget* context, PageFrame* page);
+    // The topmost open page of context's window, or nullptr.
+    static PageFrame* top(QWidget* context);
+    // Closes the topmost page of context's window.
+    static void pop(QWidget* context);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit PageStack(QWidget* window);
+    static PageStack* forWindow(QWidget* window);
+    void open(PageFrame* page);
+    void close(PageFrame* page);
+
+    QWidget* m_window;
+    QList<QPointer<PageFrame>> m_pages;
+};
+
+} // namespace talvo::ui
