@@ -1,11 +1,91 @@
 #include "WarehouseService.h"
 
+#include "service/JsonRules.h"
+
 namespace talvo {
+
+namespace {
+
+const QString ordersPath = QStringLiteral("/warehouse/orders");
+const QString ordersPrefix = QStringLiteral("/warehouse/orders/");
+
+QueryItems statusQuery(const std::optional<QString>& status)
+{
+    if (!status) {
+        return {};
+    }
+    return {{QStringLiteral("status"), *status}};
+}
+
+} // namespace
 
 WarehouseService::WarehouseService(QString baseUrl, HttpTransport& transport, TokenSource tokenSource, QObject* parent)
     : QObject(parent),
       m_api(std::move(baseUrl), transport, std::move(tokenSource), QStringLiteral("تعذر إتمام العملية."), std::nullopt)
 {
+}
+
+QCoro::Task<DashboardSnapshot> WarehouseService::getDashboard()
+{
+    const QString path = QStringLiteral("/warehouse/dashboard");
+    const ordered_json answer = co_await m_api.get(path);
+    co_return DashboardSnapshot::parse(answer);
+}
+
+QCoro::Task<QList<OrderSummary>> WarehouseService::listOrders(std::optional<QString> status)
+{
+    const QueryItems query = statusQuery(status);
+    const ordered_json answer = co_await m_api.get(ordersPath, query);
+    QList<OrderSummary> orders;
+    for (const auto& order : jsonList(answer, "data")) {
+        orders.append(OrderSummary::parse(order));
+    }
+    co_return orders;
+}
+
+QCoro::Task<ordered_json> WarehouseService::getOrder(qint64 id)
+{
+    co_return co_await m_api.get(ApiClient::idPath(ordersPrefix, id));
+}
+
+ordered_json WarehouseService::confirmBody(const QList<ConfirmedLine>& lines, const QString& notes)
+{
+    ordered_json items = ordered_json::array();
+    for (const ConfirmedLine& line : lines) {
+        items.push_back({{"id", line.id}, {"confirmed_quantity", line.confirmedQuantity}});
+    }
+    ordered_json body = ordered_json::object();
+    body["items"] = std::move(items);
+    const QString trimmed = notes.trimmed();
+    if (!trimmed.isEmpty()) {
+        body["warehouse_notes"] = trimmed.toStdString();
+    }
+    return body;
+}
+
+ordered_json WarehouseService::notesBody(const QString& notes)
+{
+    ordered_json body = ordered_json::object();
+    body["warehouse_notes"] = notes.toStdString();
+    return body;
+}
+
+QCoro::Task<void> WarehouseService::confirmOrderQuantities(qint64 id, QList<ConfirmedLine> lines, QString notes)
+{
+    const QString path = ApiClient::idPath(ordersPrefix, id, QStringLiteral("/confirm"));
+    co_await m_api.post(path, confirmBody(lines, notes));
+}
+
+QCoro::Task<void> WarehouseService::startPreparingOrder(qint64 id, QString notes)
+{
+    const QString path = ApiClient::idPath(ordersPrefix, id, QStringLiteral("/start-preparing"));
+    co_await m_api.post(path, notesBody(notes));
+}
+
+QCoro::Task<void> WarehouseService::markOrderReadyForDelivery(qint64 id, QString notes)
+{
+    const QString path = ApiClient::idPath(ordersPrefix, id, QStringLiteral("/ready-for-delivery"));
+    co_await m_api.post(path, notesBody(notes));
 }
 
 } // namespace talvo

@@ -2,8 +2,13 @@
 
 #include "core/HttpTransport.h"
 #include "service/ApiClient.h"
+#include "service/DashboardSnapshot.h"
+#include "service/OrderSummary.h"
 
+#include <QList>
 #include <QObject>
+
+#include <optional>
 
 namespace talvo {
 
@@ -14,10 +19,31 @@ class WarehouseService : public QObject
     Q_OBJECT
 
 public:
+    // One line of a quantity confirmation, in the order's line order.
+    struct ConfirmedLine
+    {
+        qint64 id = 0;
+        qint64 confirmedQuantity = 0;
+    };
+
     // transport must outlive the service.
     WarehouseService(QString baseUrl, HttpTransport& transport, TokenSource tokenSource, QObject* parent = nullptr);
 
     ApiClient& api() { return m_api; }
+
+    QCoro::Task<DashboardSnapshot> getDashboard();
+    // No status: every order, and no query at all.
+    QCoro::Task<QList<OrderSummary>> listOrders(std::optional<QString> status);
+    // The order object as decoded; its screen reads the members it needs.
+    QCoro::Task<ordered_json> getOrder(qint64 id);
+    // The notes go out trimmed, and only when something is left of them.
+    QCoro::Task<void> confirmOrderQuantities(qint64 id, QList<ConfirmedLine> lines, QString notes);
+    // The notes go out exactly as typed, also when empty.
+    QCoro::Task<void> startPreparingOrder(qint64 id, QString notes);
+    QCoro::Task<void> markOrderReadyForDelivery(qint64 id, QString notes);
+
+    static ordered_json confirmBody(const QList<ConfirmedLine>& lines, const QString& notes);
+    static ordered_json notesBody(const QString& notes);
 
 private:
     ApiClient m_api;

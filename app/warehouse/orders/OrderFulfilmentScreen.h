@@ -1,0 +1,94 @@
+#pragma once
+
+#include "service/WarehouseService.h"
+#include "ui/PageFrame.h"
+#include "warehouse/orders/OrderLine.h"
+
+#include <QCoroTask>
+#include <QMap>
+#include <QSet>
+
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+namespace talvo {
+
+namespace ui {
+class BusyButton;
+}
+
+// One pharmacy order worked through the warehouse's three steps: confirming the quantities it can supply,
+// starting preparation and declaring it ready for the courier. Every step is followed by a reload, never by
+// a local edit, so what is shown is always what the service stored.
+class OrderFulfilmentScreen : public ui::PageFrame
+{
+    Q_OBJECT
+
+public:
+    enum class Step { confirmQuantities, startPreparing, markReady };
+
+    // service must outlive the screen. The order's first load starts at once.
+    OrderFulfilmentScreen(WarehouseService& service, qint64 orderId, QWidget* parent = nullptr);
+
+    qint64 orderId() const { return m_orderId; }
+    bool isBusy() const { return m_busy; }
+    // The displayed order, or none while it loads or after its load failed.
+    const std::optional<ordered_json>& order() const { return m_order; }
+    QList<OrderLine> lines() const;
+    const QSet<qint64>& matchedLineIds() const { return m_matchedLineIds; }
+
+    // Marks lines as matched by a barcode scan; the mark only changes the look of the line and lasts until the
+    // next reload. Ids that are not line ids of the displayed order are ignored.
+    void markLinesMatched(const QList<qint64>& lineIds);
+    // The same for the lines of the given products.
+    void markProductsMatched(const QList<qint64>& productIds);
+
+public slots:
+    // Replaces typed quantities and notes with the service's data and empties the barcode marks.
+    void reload();
+    void confirmQuantities();
+    void startPreparing();
+    void markReady();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QCoro::Task<> doReload();
+    // Loads the order and shows it or its failure; answers the failure's text, or none when it was shown or
+    // when a newer load has superseded this one.
+    QCoro::Task<std::optional<QString>> loadOrder();
+    QCoro::Task<> doStep(Step step, QList<WarehouseService::ConfirmedLine> lines, QString notes);
+    void initialiseInputs();
+    void showOrder();
+    QWidget* buildContent();
+    QWidget* buildHeaderCard();
+    QWidget* buildLineCard(const OrderLine& line, bool awaitingReview);
+    void setBusy(bool busy);
+    QString status() const;
+    QString packingStatus() const;
+
+    WarehouseService& m_service;
+    qint64 m_orderId;
+    QToolButton* m_refresh;
+    QStackedWidget* m_stack;
+    QWidget* m_loadingPage;
+    QLabel* m_errorLabel;
+    QScrollArea* m_scroll;
+    ui::BusyButton* m_actionButton = nullptr;
+
+    std::optional<ordered_json> m_order;
+    QString m_notesInput;
+    QMap<qint64, QString> m_quantityInputs;
+    QSet<qint64> m_matchedLineIds;
+    bool m_inputsInitialised = false;
+    bool m_busy = false;
+    // Only the newest order request is displayed, whatever order the answers arrive in.
+    quint64 m_generation = 0;
+};
+
+} // namespace talvo

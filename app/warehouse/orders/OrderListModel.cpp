@@ -1,0 +1,52 @@
+#include "OrderListModel.h"
+
+#include "warehouse/orders/OrderStatus.h"
+#include "warehouse/orders/PackingStatus.h"
+#include "warehouse/orders/WarehouseIcons.h"
+
+namespace talvo {
+
+int OrderListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_orders.size());
+}
+
+QString OrderListModel::statusLine(const OrderSummary& order)
+{
+    return orderStatusLabel(order.status) + QStringLiteral(" • ") + packingStatusLabel(order.packingStatus) +
+           QStringLiteral(" • ") + QString::number(order.totalIqd) + QStringLiteral(" د.ع");
+}
+
+QVariant OrderListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_orders.size()) {
+        return {};
+    }
+    const OrderSummary& order = m_orders.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return order.orderNumber + QLatin1Char('\n') + order.pharmacyName + QLatin1Char('\n') + statusLine(order);
+    case TitleRole:
+        return order.orderNumber;
+    case PharmacyRole:
+        return order.pharmacyName;
+    case StatusLineRole:
+        return statusLine(order);
+    case GlyphRole:
+        return int(WarehouseIcons::orderRowGlyph(order));
+    case IdRole:
+        return order.id;
+    default:
+        return {};
+    }
+}
+
+void OrderListModel::setOrders(QList<OrderSummary> orders)
+{
+    beginResetModel();
+    m_orders = std::move(orders);
+    endResetModel();
+}
+
+} // namespace talvo

@@ -1,0 +1,79 @@
+#include "OrderRowDelegate.h"
+
+#include "ui/Theme.h"
+#include "warehouse/orders/OrderListModel.h"
+#include "warehouse/orders/WarehouseIcons.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace talvo {
+
+namespace {
+
+constexpr int iconSize = 48;
+constexpr int gap = 8;
+
+} // namespace
+
+QSize OrderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    return {option.rect.width(), rowHeight + gap};
+}
+
+void OrderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const QRectF card = QRectF(option.rect).adjusted(1, gap / 2.0, -1, -gap / 2.0);
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    const bool selected = option.state & QStyle::State_HasFocus;
+    QPainterPath path;
+    path.addRoundedRect(card, 14, 14);
+    painter->fillPath(path, hovered ? QColor(0xF0, 0xFB, 0xFA) : ui::colors::card);
+    painter->setPen(QPen(selected ? ui::colors::primary : QColor(0xE5, 0xE7, 0xEB), 1));
+    painter->drawPath(path);
+
+    const auto glyph = WarehouseIcons::Glyph(index.data(OrderListModel::GlyphRole).toInt());
+    const int iconTop = int(card.center().y()) - iconSize / 2;
+    const int iconLeft = rtl ? int(card.right()) - 18 - iconSize : int(card.left()) + 18;
+    painter->drawPixmap(iconLeft, iconTop, WarehouseIcons::badge(glyph, ui::colors::primary, iconSize));
+
+    const int arrowWidth = 28;
+    QRectF text = card.adjusted(18 + arrowWidth, 12, -(18 + iconSize + 16), -12);
+    QRectF arrow(card.left() + 14, card.top(), arrowWidth, card.height());
+    if (!rtl) {
+        text = card.adjusted(18 + iconSize + 16, 12, -(18 + arrowWidth), -12);
+        arrow = QRectF(card.right() - 14 - arrowWidth, card.top(), arrowWidth, card.height());
+    }
+    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    const qreal lineHeight = text.height() / 3;
+
+    QFont titleFont = option.font;
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(option.font.pointSizeF() * 1.08);
+    painter->setFont(titleFont);
+    painter->setPen(ui::colors::text);
+    painter->drawText(QRectF(text.left(), text.top(), text.width(), lineHeight), align,
+                      index.data(OrderListModel::TitleRole).toString());
+    painter->setFont(option.font);
+    painter->setPen(ui::colors::secondaryText);
+    const QFontMetrics metrics(option.font);
+    painter->drawText(
+        QRectF(text.left(), text.top() + lineHeight, text.width(), lineHeight), align,
+        metrics.elidedText(index.data(OrderListModel::PharmacyRole).toString(), Qt::ElideRight, int(text.width())));
+    painter->drawText(
+        QRectF(text.left(), text.top() + 2 * lineHeight, text.width(), lineHeight), align,
+        metrics.elidedText(index.data(OrderListModel::StatusLineRole).toString(), Qt::ElideRight, int(text.width())));
+
+    QFont arrowFont = option.font;
+    arrowFont.setPointSizeF(option.font.pointSizeF() * 1.4);
+    painter->setFont(arrowFont);
+    painter->setPen(ui::colors::secondaryText);
+    painter->drawText(arrow, Qt::AlignCenter, rtl ? QStringLiteral("‹") : QStringLiteral("›"));
+    painter->restore();
+}
+
+} // namespace talvo
