@@ -28,10 +28,8 @@ bool isTransientStatus(int status)
 
 SessionService::SessionService(QString baseUrl, std::shared_ptr<SessionStore> store, ServerCircuitBreaker* circuit,
                                QObject* parent)
-    : QObject(parent)
-    , m_baseUrl(std::move(baseUrl))
-    , m_store(std::move(store))
-    , m_circuit(circuit ? circuit : &ServerCircuitBreaker::instance())
+    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_store(std::move(store)),
+      m_circuit(circuit ? circuit : &ServerCircuitBreaker::instance())
 {
 }
 
@@ -106,6 +104,15 @@ QCoro::Task<UserSession> SessionService::adoptMeAnswer(ordered_json answer, QStr
     ordered_json withToken = answer;
     withToken["token"] = token.toStdString();
     const UserSession session = UserSession::parse(withToken);
+    // A sign-out (or another sign-in) that finished while /auth/me was in flight owns the store now: writing
+    // this answer back would leave a signed-out user's snapshot behind.
+    try {
+        if ((co_await m_store->readToken()).value_or(QString()) != token) {
+            co_return session;
+        }
+    } catch (const std::exception& error) {
+        qDebug() << "reading the token before saving the snapshot failed:" << error.what();
+    }
     try {
         co_await m_store->checkAccessContext(token, session);
     } catch (const std::exception& error) {
@@ -139,7 +146,8 @@ QCoro::Task<std::optional<UserSession>> SessionService::restoreAtStart()
     }
     HttpResponse response;
     try {
-        response = co_await exchange(getMethod, QStringLiteral("/auth/me"), bearerHeaders(*token), {}, revalidationTimeout);
+        response =
+            co_await exchange(getMethod, QStringLiteral("/auth/me"), bearerHeaders(*token), {}, revalidationTimeout);
     } catch (const std::exception&) {
         m_circuit->recordFailure();
         co_return std::nullopt;
@@ -178,7 +186,8 @@ QCoro::Task<RevalidationOutcome> SessionService::revalidateInBackground()
 
     HttpResponse response;
     try {
-        response = co_await exchange(getMethod, QStringLiteral("/auth/me"), bearerHeaders(*token), {}, revalidationTimeout);
+        response =
+            co_await exchange(getMethod, QStringLiteral("/auth/me"), bearerHeaders(*token), {}, revalidationTimeout);
     } catch (const std::exception&) {
         m_circuit->recordFailure();
         co_return RevalidationOutcome{SessionRevalidationState::transientFailure, std::nullopt};
