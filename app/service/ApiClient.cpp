@@ -92,10 +92,12 @@ QByteArray ApiClient::formEncode(const QueryItems& query)
 
 QCoro::Task<HttpHeaders> ApiClient::authHeaders(bool withBody) const
 {
+    // Nothing of this client is touched after a suspension: its owner may be gone by the time the answer comes.
+    const Decoding decoding = m_decoding;
     const std::optional<QString> token = co_await m_tokenSource();
     if (!token || token->isEmpty()) {
         // The location screens tell a missing session apart by its status.
-        if (m_decoding == Decoding::strict) {
+        if (decoding == Decoding::strict) {
             throw LocationServiceError(sessionExpiredMessage, 401);
         }
         throw ApiException(sessionExpiredMessage);
@@ -110,10 +112,16 @@ QCoro::Task<HttpHeaders> ApiClient::authHeaders(bool withBody) const
 QCoro::Task<ordered_json> ApiClient::get(QString path, QueryItems query,
                                          std::optional<std::chrono::milliseconds> timeout)
 {
+    const Decoding decoding = m_decoding;
+    const QString fallbackText = m_fallbackText;
+    const QUrl url = buildUrl(path, query);
+    HttpTransport& transport = m_transport;
+    const std::optional<std::chrono::milliseconds> limit = timeout ? timeout : m_timeout;
     HttpHeaders headers = co_await authHeaders(false);
+    QByteArray method("GET");
     const HttpResponse response =
-        co_await send("GET", buildUrl(path, query), std::move(headers), std::nullopt, timeout);
-    co_return judge(response);
+        co_await transport.send(makeRequest(std::move(method), url, std::move(headers), std::nullopt, limit));
+    co_return judgeWith(decoding, fallbackText, response);
 }
 
 QCoro::Task<ordered_json> ApiClient::post(QString path, ordered_json body,
@@ -137,15 +145,27 @@ QCoro::Task<ordered_json> ApiClient::patch(QString path, ordered_json body,
 QCoro::Task<ordered_json> ApiClient::sendWithBody(QByteArray method, QString path, ordered_json body,
                                                   std::optional<std::chrono::milliseconds> timeout)
 {
+    const Decoding decoding = m_decoding;
+    const QString fallbackText = m_fallbackText;
+    const QUrl url = buildUrl(path);
+    HttpTransport& transport = m_transport;
+    const std::optional<std::chrono::milliseconds> limit = timeout ? timeout : m_timeout;
     HttpHeaders headers = co_await authHeaders(true);
     const HttpResponse response =
-        co_await send(std::move(method), buildUrl(path), std::move(headers), std::move(body), timeout);
-    co_return judge(response);
+        co_await transport.send(makeRequest(std::move(method), url, std::move(headers), std::move(body), limit));
+    co_return judgeWith(decoding, fallbackText, response);
 }
 
 QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, HttpHeaders headers,
                                           std::optional<ordered_json> body,
                                           std::optional<std::chrono::milliseconds> timeout)
+{
+    co_return co_await m_transport.send(makeRequest(std::move(method), std::move(url), std::move(headers),
+                                                    std::move(body), timeout ? timeout : m_timeout));
+}
+
+HttpRequest ApiClient::makeRequest(QByteArray method, QUrl url, HttpHeaders headers, std::optional<ordered_json> body,
+                                   std::optional<std::chrono::milliseconds> timeout)
 {
     HttpRequest request;
     request.method = std::move(method);
@@ -159,13 +179,18 @@ QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, HttpHeade
         }
     }
     request.headers = std::move(headers);
-    request.timeout = timeout ? timeout : m_timeout;
-    co_return co_await m_transport.send(std::move(request));
+    request.timeout = timeout;
+    return request;
 }
 
 ordered_json ApiClient::judge(const HttpResponse& response) const
 {
-    return m_decoding == Decoding::strict ? strictSuccessBody(response) : successBody(response, m_fallbackText);
+    return judgeWith(m_decoding, m_fallbackText, response);
+}
+
+ordered_json ApiClient::judgeWith(Decoding decoding, const QString& fallbackText, const HttpResponse& response)
+{
+    return decoding == Decoding::strict ? strictSuccessBody(response) : successBody(response, fallbackText);
 }
 
 ordered_json ApiClient::decodeBody(const HttpResponse& response)

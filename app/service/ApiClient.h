@@ -87,6 +87,9 @@ public:
     static QByteArray encodeBody(const ordered_json& body);
 
 private:
+    static HttpRequest makeRequest(QByteArray method, QUrl url, HttpHeaders headers, std::optional<ordered_json> body,
+                                   std::optional<std::chrono::milliseconds> timeout);
+    static ordered_json judgeWith(Decoding decoding, const QString& fallbackText, const HttpResponse& response);
     QCoro::Task<ordered_json> sendWithBody(QByteArray method, QString path, ordered_json body,
                                            std::optional<std::chrono::milliseconds> timeout);
 

@@ -1,13 +1,15 @@
 #include "AppRoot.h"
 
 #include "notifications/PushRegistration.h"
+#include "offline/OfflineBanner.h"
+#include "offline/ReachabilityMonitor.h"
 #include "platform/PlatformServices.h"
 #include "service/PlatformService.h"
 #include "session/SessionService.h"
 #include "session/SessionStore.h"
 #include "session/SignInScreen.h"
 #include "shell/AppVersionCheck.h"
-#include "shell/SignedInPage.h"
+#include "shell/HomeShell.h"
 #include "shell/UpdatePrompt.h"
 
 #include <QDebug>
@@ -24,16 +26,16 @@ AppRoot::AppRoot(AppRootConfig config, QWidget* parent)
     , m_config(std::move(config))
     , m_sessions(std::make_unique<SessionService>(m_config.baseUrl, m_config.sessionStore))
     , m_pushRegistration(new PushRegistration(m_config.platform ? m_config.platform->pushMessaging.get() : nullptr, this))
+    , m_monitor(new ReachabilityMonitor(m_config.baseUrl,
+                                        m_config.platform ? m_config.platform->connectivity : nullptr, this))
     , m_layout(new QVBoxLayout(this))
-    , m_bannerSlot(new QWidget)
+    , m_banner(new OfflineBanner(m_monitor))
 {
     setObjectName(QStringLiteral("rootPage"));
     setAttribute(Qt::WA_StyledBackground);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    m_bannerSlot->setObjectName(QStringLiteral("offlineBannerSlot"));
-    m_bannerSlot->setFixedHeight(0);
-    m_layout->addWidget(m_bannerSlot);
+    m_layout->addWidget(m_banner);
     rebuild();
     startupCheck();
 }
@@ -65,17 +67,20 @@ void AppRoot::rebuild()
         next = Screen::forcedPasswordChange;
     }
     if (m_current && next == m_screen) {
-        // Same screen, fresher session: the page follows in place instead of being rebuilt.
-        if (auto* page = qobject_cast<SignedInPage*>(m_current.data()); page && m_session) {
-            page->setSession(*m_session);
+        // Same screen, fresher session: the workplace follows in place unless it must be built anew.
+        auto* shell = qobject_cast<HomeShell*>(m_current.data());
+        if (!shell || !m_session) {
+            return;
         }
-        return;
+        if (shell->canShow(*m_session)) {
+            shell->setSession(*m_session);
+            return;
+        }
     }
     m_screen = next;
     if (m_current) {
         m_layout->removeWidget(m_current);
-        m_current->hide();
-        m_current->deleteLater();
+        delete m_current.data();
     }
     m_current = buildScreen(next);
     m_layout->addWidget(m_current, 1);
@@ -120,8 +125,13 @@ QWidget* AppRoot::buildScreen(Screen screen)
         layout->addStretch();
         return page;
     }
-    case Screen::signedIn:
-        return new SignedInPage(*m_session, [this] { signOut(); });
+    case Screen::signedIn: {
+        HomeShellConfig shellConfig;
+        shellConfig.baseUrl = m_config.baseUrl;
+        shellConfig.sessionStore = m_config.sessionStore;
+        shellConfig.cacheDirectory = m_config.cacheDirectory;
+        return new HomeShell(*m_session, shellConfig, [this] { signOut(); });
+    }
     }
     return new QWidget;
 }

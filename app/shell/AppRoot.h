@@ -14,8 +14,10 @@ class QVBoxLayout;
 
 namespace talvo {
 
+class OfflineBanner;
 class PlatformService;
 class PlatformServices;
+class ReachabilityMonitor;
 class PushRegistration;
 class SessionService;
 class SessionStore;
@@ -28,6 +30,8 @@ struct AppRootConfig
     QString versionName;
     QString buildNumber;
     std::shared_ptr<SessionStore> sessionStore;
+    // Where the offline cache lives; the user's application-support directory when not given.
+    std::optional<QString> cacheDirectory;
 };
 
 // The application's root: decides at every moment what fills the window (progress, sign-in, forced password
@@ -48,6 +52,8 @@ public:
     const std::optional<UserSession>& session() const { return m_session; }
     QWidget* currentScreen() const;
     SessionService& sessions() { return *m_sessions; }
+    ReachabilityMonitor* reachability() const { return m_monitor; }
+    OfflineBanner* banner() const { return m_banner; }
     bool versionCheckStarted() const { return m_versionCheckStarted; }
 
     // The sign-out of the whole program (account tab, pending screen, location gate).
@@ -73,8 +79,9 @@ private:
     std::unique_ptr<SessionService> m_sessions;
     std::unique_ptr<PlatformService> m_platformService;
     PushRegistration* m_pushRegistration;
+    ReachabilityMonitor* m_monitor;
     QVBoxLayout* m_layout;
-    QWidget* m_bannerSlot;
+    OfflineBanner* m_banner;
     QPointer<QWidget> m_current;
     bool m_loading = true;
     std::optional<UserSession> m_session;

@@ -64,6 +64,13 @@ void PageStack::pop(QWidget* context)
     }
 }
 
+void PageStack::closeAll(QWidget* context)
+{
+    while (PageFrame* page = top(context)) {
+        forWindow(context->window())->close(page);
+    }
+}
+
 void PageStack::open(PageFrame* page)
 {
     page->setParent(m_window);

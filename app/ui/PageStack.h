@@ -24,6 +24,8 @@ public:
     static PageFrame* top(QWidget* context);
     // Closes the topmost page of context's window.
     static void pop(QWidget* context);
+    // Closes every page of context's window (the workplace that opened them is going away).
+    static void closeAll(QWidget* context);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

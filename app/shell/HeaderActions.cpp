@@ -1,0 +1,116 @@
+#include "HeaderActions.h"
+
+#include "service/JsonRules.h"
+#include "service/PlatformService.h"
+#include "shell/PlaceholderPage.h"
+#include "ui/Icons.h"
+#include "ui/PageStack.h"
+#include "ui/Theme.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+
+namespace talvo {
+
+namespace {
+QToolButton* headerButton(const QString& objectName, const QString& tooltip, ui::Icons::Shape shape)
+{
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setIcon(ui::Icons::make(shape, ui::colors::text));
+    button->setIconSize(QSize(26, 26));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+} // namespace
+
+QString HeaderActions::badgeText(qint64 unreadCount)
+{
+    if (unreadCount <= 0) {
+        return {};
+    }
+    return unreadCount >= 10 ? QStringLiteral("9+") : QString::number(unreadCount);
+}
+
+HeaderActions::HeaderActions(PlatformService* platformService, QWidget* parent)
+    : QWidget(parent)
+    , m_platformService(platformService)
+    , m_scan(headerButton(QStringLiteral("scanButton"), QStringLiteral("مسح باركود"), ui::Icons::Shape::barcode))
+    , m_notifications(
+          headerButton(QStringLiteral("notificationsButton"), QStringLiteral("الإشعارات"), ui::Icons::Shape::bell))
+    , m_badge(new QLabel(m_notifications))
+{
+    m_badge->setObjectName(QStringLiteral("unreadBadge"));
+    m_badge->setAlignment(Qt::AlignCenter);
+    m_badge->setStyleSheet(QStringLiteral(
+        "background: #EF4444; color: white; border-radius: 9px; font-size: 10px; font-weight: bold; padding: 0 4px;"));
+    m_badge->setMinimumSize(18, 18);
+    m_badge->move(0, 0);
+    m_badge->hide();
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(m_scan);
+    row->addWidget(m_notifications);
+
+    connect(m_scan, &QToolButton::clicked, this, [this] { openScanner(); });
+    connect(m_notifications, &QToolButton::clicked, this, [this] { openInbox(); });
+    reloadUnreadCount();
+}
+
+QString HeaderActions::shownBadge() const
+{
+    return m_badge->isVisibleTo(m_notifications) ? m_badge->text() : QString();
+}
+
+void HeaderActions::reloadUnreadCount()
+{
+    doReloadUnreadCount();
+}
+
+QCoro::Task<void> HeaderActions::doReloadUnreadCount()
+{
+    QPointer<HeaderActions> self(this);
+    try {
+        if (!m_platformService) {
+            co_return;
+        }
+        const nlohmann::ordered_json answer = co_await m_platformService->api().get(QStringLiteral("/notifications"));
+        if (!self) {
+            co_return;
+        }
+        m_unreadCount = jsonInt(answer, "unread_count");
+        const QString text = badgeText(m_unreadCount);
+        m_badge->setText(text);
+        m_badge->adjustSize();
+        m_badge->setVisible(!text.isEmpty());
+    } catch (const std::exception& error) {
+        // The badge keeps what it showed; a missing count is not worth a message.
+        qDebug() << "unread count not loaded:" << error.what();
+    }
+    if (self) {
+        emit unreadCountLoaded();
+    }
+}
+
+QCoro::Task<void> HeaderActions::openInbox()
+{
+    QPointer<HeaderActions> self(this);
+    co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("الإشعارات")));
+    if (self) {
+        reloadUnreadCount();
+    }
+}
+
+QCoro::Task<void> HeaderActions::openScanner()
+{
+    co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("مسح باركود")));
+}
+
+} // namespace talvo

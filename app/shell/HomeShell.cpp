@@ -1,0 +1,185 @@
+#include "HomeShell.h"
+
+#include "offline/OfflineCacheStore.h"
+#include "offline/OfflineReadClient.h"
+#include "service/PlatformService.h"
+#include "service/WarehouseService.h"
+#include "session/SessionStore.h"
+#include "shell/AccountTab.h"
+#include "shell/BottomNavigation.h"
+#include "shell/HeaderActions.h"
+#include "shell/HomeHeader.h"
+#include "shell/PendingApprovalScreen.h"
+#include "shell/PlaceholderPage.h"
+#include "ui/PageStack.h"
+#if TALVO_HAS_WAREHOUSE_SCREENS
+#include "warehouse/dashboard/DashboardScreen.h"
+#include "warehouse/orders/OrdersScreen.h"
+#endif
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace talvo {
+
+namespace {
+// Requests still in flight when the shell closes resume inside these objects; they stay until every limit
+// (8 s until the answer begins, 8 s for its body) has passed.
+constexpr int releaseDelayMs = 20000;
+
+template<typename... Objects>
+void releaseLater(Objects... objects)
+{
+    auto* holder = new QObject(QCoreApplication::instance());
+    auto kept = std::make_shared<std::tuple<Objects...>>(std::move(objects)...);
+    QTimer::singleShot(releaseDelayMs, holder, [holder, kept]() mutable {
+        kept.reset();
+        holder->deleteLater();
+    });
+}
+} // namespace
+
+HomeShell::HomeShell(UserSession session, HomeShellConfig config, std::function<void()> signOut, QWidget* parent)
+    : QWidget(parent)
+    , m_session(std::move(session))
+    , m_config(std::move(config))
+    , m_signOut(std::move(signOut))
+{
+    setObjectName(QStringLiteral("homeShell"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_pending = !m_session.approvedWarehouseId().has_value();
+    if (m_pending) {
+        auto* pendingScreen = new PendingApprovalScreen(m_session, [this] { m_signOut(); });
+        m_header = pendingScreen->header();
+        layout->addWidget(pendingScreen);
+        return;
+    }
+    buildWorkplace();
+}
+
+HomeShell::~HomeShell()
+{
+    // Pages opened from the shell close with it; the tabs and the header hold references to the services.
+    ui::PageStack::closeAll(this);
+    delete m_tabs;
+    m_tabs = nullptr;
+    if (!m_pending) {
+        delete m_header;
+        m_header = nullptr;
+        std::shared_ptr<WarehouseService> warehouse(std::move(m_warehouse));
+        std::shared_ptr<PlatformService> platform(std::move(m_platform));
+        std::shared_ptr<OfflineReadClient> client(std::move(m_client));
+        releaseLater(std::move(warehouse), std::move(platform), std::move(client), std::move(m_cache));
+    }
+}
+
+void HomeShell::buildWorkplace()
+{
+    std::shared_ptr<SessionStore> store = m_config.sessionStore;
+    const ScopeKeySource scopeKey = [store] { return store->readToken(); };
+    m_cache = std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), scopeKey, Clock::system(),
+                                                  m_config.cacheDirectory);
+    m_client = std::make_unique<OfflineReadClient>(m_cache);
+    m_warehouse = std::make_unique<WarehouseService>(m_config.baseUrl, *m_client, store->tokenSource());
+    m_platform = std::make_unique<PlatformService>(m_config.baseUrl, store->tokenSource());
+
+    m_header = new HomeHeader(QStringLiteral("إدارة الطلبات والمخزون"), m_session.name);
+    m_headerActions = new HeaderActions(m_platform.get());
+    m_header->addAction(m_headerActions);
+
+    m_tabs = new QStackedWidget;
+    m_tabs->setObjectName(QStringLiteral("homeTabs"));
+#if TALVO_HAS_WAREHOUSE_SCREENS
+    DashboardActions actions;
+    actions.showInventory = [this] { selectTab(inventory); };
+    actions.showOrders = [this] { selectTab(orders); };
+    actions.openOffers = [this] { openOffers(); };
+    m_dashboard = new DashboardScreen(*m_warehouse, actions);
+    m_tabs->addWidget(m_dashboard);
+    m_tabs->addWidget(PlaceholderPage::makeContent());
+    m_tabs->addWidget(new OrdersScreen(*m_warehouse, [this] { reloadDashboard(); }));
+#else
+    m_tabs->addWidget(PlaceholderPage::makeContent());
+    m_tabs->addWidget(PlaceholderPage::makeContent());
+    m_tabs->addWidget(PlaceholderPage::makeContent());
+#endif
+    m_tabs->addWidget(PlaceholderPage::makeContent());
+    AccountTab::Pages pages;
+    pages.openFinance = [this] { openPage(QStringLiteral("كشف حساب المذخر")); };
+    pages.openOffers = [this] { openOffers(); };
+    pages.openTeam = [this] { openPage(QStringLiteral("موظفو المذخر")); };
+    pages.openSecurity = [this] { openPage(QStringLiteral("أمان الحساب")); };
+    m_tabs->addWidget(new AccountTab(m_session, pages, [this] { m_signOut(); }));
+
+    m_navigation = new BottomNavigation({{QStringLiteral("الرئيسية"), ui::Icons::Shape::home},
+                                         {QStringLiteral("المخزون"), ui::Icons::Shape::inventory},
+                                         {QStringLiteral("الطلبات"), ui::Icons::Shape::orders},
+                                         {QStringLiteral("المرتجعات"), ui::Icons::Shape::returns},
+                                         {QStringLiteral("حسابي"), ui::Icons::Shape::account}});
+    connect(m_navigation, &BottomNavigation::itemPressed, this, &HomeShell::selectTab);
+
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    layout->addWidget(m_header);
+    layout->addWidget(m_tabs, 1);
+    layout->addWidget(m_navigation);
+}
+
+bool HomeShell::canShow(const UserSession& session) const
+{
+    return session.token == m_session.token && session.approvedWarehouseId() == m_session.approvedWarehouseId();
+}
+
+void HomeShell::setSession(const UserSession& session)
+{
+    m_session = session;
+    if (m_header) {
+        m_header->setUserName(session.name);
+    }
+}
+
+int HomeShell::selectedTab() const
+{
+    return m_tabs ? m_tabs->currentIndex() : 0;
+}
+
+void HomeShell::selectTab(int index)
+{
+    if (!m_tabs || index < 0 || index >= m_tabs->count()) {
+        return;
+    }
+    m_tabs->setCurrentIndex(index);
+    m_navigation->setSelected(index);
+    if (index == home) {
+        reloadDashboard();
+    }
+}
+
+void HomeShell::reloadDashboard()
+{
+#if TALVO_HAS_WAREHOUSE_SCREENS
+    if (m_dashboard) {
+        m_dashboard->reload();
+    }
+#endif
+}
+
+QCoro::Task<void> HomeShell::openOffers()
+{
+    QPointer<HomeShell> self(this);
+    co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("العروض التجارية")));
+    if (self) {
+        reloadDashboard();
+    }
+}
+
+QCoro::Task<void> HomeShell::openPage(QString title)
+{
+    co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(title));
+}
+
+} // namespace talvo

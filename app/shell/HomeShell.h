@@ -1,0 +1,80 @@
+#pragma once
+
+#include "session/UserSession.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QStackedWidget;
+
+namespace talvo {
+
+class BottomNavigation;
+class DashboardScreen;
+class HeaderActions;
+class HomeHeader;
+class OfflineCacheStore;
+class OfflineReadClient;
+class PlatformService;
+class SessionStore;
+class WarehouseService;
+
+struct HomeShellConfig
+{
+    QString baseUrl;
+    std::shared_ptr<SessionStore> sessionStore;
+    // Where the offline cache lives; the user's application-support directory when not given.
+    std::optional<QString> cacheDirectory;
+};
+
+// The signed-in workplace: header, five tabs behind the bottom navigation, and the account pages. All tabs are
+// built at once and load in parallel through one warehouse service over the offline-aware client. Without an
+// approved warehouse organization it is the pending-approval screen instead.
+class HomeShell : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum Tab { home = 0, inventory = 1, orders = 2, returns = 3, account = 4 };
+
+    HomeShell(UserSession session, HomeShellConfig config, std::function<void()> signOut, QWidget* parent = nullptr);
+    ~HomeShell() override;
+
+    // Whether this session can be shown by this shell as it is (same token and same approved warehouse).
+    bool canShow(const UserSession& session) const;
+    void setSession(const UserSession& session);
+
+    bool isPending() const { return m_pending; }
+    int selectedTab() const;
+    void selectTab(int index);
+    WarehouseService* warehouseService() const { return m_warehouse.get(); }
+    DashboardScreen* dashboard() const { return m_dashboard; }
+    HomeHeader* header() const { return m_header; }
+    HeaderActions* headerActions() const { return m_headerActions; }
+
+private:
+    void buildWorkplace();
+    QCoro::Task<void> openOffers();
+    QCoro::Task<void> openPage(QString title);
+    void reloadDashboard();
+
+    UserSession m_session;
+    HomeShellConfig m_config;
+    std::function<void()> m_signOut;
+    bool m_pending = false;
+    std::shared_ptr<OfflineCacheStore> m_cache;
+    std::unique_ptr<OfflineReadClient> m_client;
+    std::unique_ptr<WarehouseService> m_warehouse;
+    std::unique_ptr<PlatformService> m_platform;
+    HomeHeader* m_header = nullptr;
+    HeaderActions* m_headerActions = nullptr;
+    QStackedWidget* m_tabs = nullptr;
+    BottomNavigation* m_navigation = nullptr;
+    DashboardScreen* m_dashboard = nullptr;
+};
+
+} // namespace talvo

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+namespace talvo::ui {
+
+// The program's few icons, drawn rather than shipped: outline for the normal state, filled for the selected one.
+class Icons
+{
+public:
+    enum class Shape { home, inventory, orders, returns, account, bell, barcode, signOut, refresh, verified, waiting };
+
+    static QIcon make(Shape shape, const QColor& color, bool filled = false, int size = 28);
+};
+
+} // namespace talvo::ui
