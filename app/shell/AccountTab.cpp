@@ -1,5 +1,6 @@
 #include "AccountTab.h"
 
+#include "ui/CardButton.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
 
@@ -32,24 +33,17 @@ QLabel* secondaryLabel(const QString& text)
 }
 
 // A pressable card: accent-coloured icon, title and subtitle.
-QPushButton* sectionCard(const QString& objectName, const QString& title, const QString& subtitle,
-                         ui::Icons::Shape shape, const QColor& accent)
+ui::CardButton* sectionCard(const QString& objectName, const QString& title, const QString& subtitle,
+                            ui::Icons::Shape shape, const QColor& accent)
 {
-    auto* card = new QPushButton;
+    auto* card = new ui::CardButton;
     card->setObjectName(objectName);
-    card->setCursor(Qt::PointingHandCursor);
     card->setAccessibleName(title);
-    card->setMinimumHeight(84);
-    card->setStyleSheet(QStringLiteral("QPushButton { background: #FFFFFF; border: 1px solid #E5E7EB; border-radius: 14px;"
-                                       " text-align: right; padding: 0; }"
-                                       "QPushButton:hover { border-color: %1; }")
-                            .arg(accent.name()));
+    card->setStyleSheet(QStringLiteral("ui--CardButton:hover, ui--CardButton:focus { border-color: %1; }").arg(accent.name()));
     auto* icon = new QLabel;
     icon->setPixmap(ui::Icons::make(shape, accent, true, 28).pixmap(28, 28));
     icon->setFixedSize(48, 48);
     icon->setAlignment(Qt::AlignCenter);
-    QColor tint = accent;
-    tint.setAlpha(30);
     icon->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,30); border-radius: 12px;")
                             .arg(accent.red())
                             .arg(accent.green())
@@ -115,8 +109,8 @@ AccountTab::AccountTab(const UserSession& session, Pages pages, std::function<vo
     column->addWidget(boldLabel(QStringLiteral("إدارة الحساب")));
     column->addWidget(secondaryLabel(QStringLiteral("المالية والعروض والموظفون والأمان")));
 
-    auto addCard = [column](QPushButton* card, std::function<void()> open) {
-        QObject::connect(card, &QPushButton::clicked, card, [open = std::move(open)] {
+    auto addCard = [column](ui::CardButton* card, std::function<void()> open) {
+        QObject::connect(card, &ui::CardButton::clicked, card, [open = std::move(open)] {
             if (open) {
                 open();
             }
@@ -146,9 +140,10 @@ AccountTab::AccountTab(const UserSession& session, Pages pages, std::function<vo
     signOutButton->setIcon(ui::Icons::make(ui::Icons::Shape::signOut, ui::colors::error));
     signOutButton->setStyleSheet(QStringLiteral("QPushButton { color: #EF4444; border-color: #EF4444; }"));
     signOutButton->setCursor(Qt::PointingHandCursor);
+    signOutButton->setMaximumWidth(280);
     connect(signOutButton, &QPushButton::clicked, this, [signOut = std::move(signOut)] { signOut(); });
     column->addSpacing(8);
-    column->addWidget(signOutButton);
+    column->addWidget(signOutButton, 0, Qt::AlignHCenter);
     column->addStretch();
 
     auto* inner = new QWidget;

@@ -127,8 +127,9 @@ QIcon Icons::make(Shape shape, const QColor& color, bool filled, int size)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(size / 24.0, size / 24.0);
         QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(pen);
-        const bool fill = filled && !isLineShape(shape);
+        // Bars drawn with an outline would run into each other.
+        painter.setPen(shape == Shape::barcode ? QPen(Qt::NoPen) : pen);
+        const bool fill = (filled && !isLineShape(shape)) || shape == Shape::barcode;
         painter.setBrush(fill ? QBrush(color) : Qt::NoBrush);
         painter.drawPath(pathFor(shape));
         painter.end();
