@@ -1,0 +1,221 @@
+#include "offline/ServerCircuitBreaker.h"
+#include "session/SessionStore.h"
+#include "shell/AccountTab.h"
+#include "shell/BottomNavigation.h"
+#include "shell/HeaderActions.h"
+#include "shell/HomeHeader.h"
+#include "shell/HomeShell.h"
+#include "support/FakeSecureStore.h"
+#include "support/LoopbackHttpServer.h"
+#include "ui/PageFrame.h"
+#include "ui/PageStack.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <nlohmann/json.hpp>
+
+using namespace talvo;
+using namespace talvo::test;
+
+namespace {
+QCoro::Task<void> noPurge(QString)
+{
+    co_return;
+}
+
+UserSession sessionFrom(const char* json)
+{
+    return UserSession::parse(nlohmann::ordered_json::parse(json));
+}
+
+const char* approvedSession = R"({"token":"tok-1","user":{"id":17,"name":"أحمد"},
+    "approval":{"organizations":[{"id":5,"type":"warehouse","status":"approved","name":"مذخر الرافدين"}]}})";
+const char* unnamedSession = R"({"token":"tok-1","user":{"id":17,"name":"أحمد"},
+    "approval":{"organizations":[{"id":5,"type":"warehouse","status":"approved"}]}})";
+const char* pendingSession = R"({"token":"tok-1","user":{"id":17,"name":"أحمد"},
+    "approval":{"organizations":[{"id":5,"type":"warehouse","status":"pending"}]}})";
+} // namespace
+
+// A shell over a loopback service whose dashboard and notifications answer, with the session's token stored.
+struct ShellFixture
+{
+    explicit ShellFixture(const char* session)
+        : secureStore(std::make_shared<FakeSecureStore>()),
+          store(std::make_shared<SessionStore>(secureStore, Clock::system(), [](QString t) { return noPurge(t); }))
+    {
+        ServerCircuitBreaker::instance().reset();
+        secureStore->set(SessionStore::tokenKey, QStringLiteral("tok-1"));
+        server.route("GET", "/api/v1/notifications", ScriptedAnswer::json(200, R"({"unread_count":12,"data":[]})"));
+        server.route("GET", "*", ScriptedAnswer::json(200, R"({"data":[]})"));
+        HomeShellConfig config;
+        config.baseUrl = server.url(QStringLiteral("/api/v1")).toString();
+        config.sessionStore = store;
+        config.cacheDirectory = cacheDirectory.path();
+        window.resize(1440, 900);
+        shell = new HomeShell(
+            sessionFrom(session), config, [this] { ++signOuts; }, &window);
+        shell->resize(1440, 900);
+        window.show();
+    }
+
+    int requestsTo(const QByteArray& path) const
+    {
+        int count = 0;
+        for (const RecordedRequest& request : server.requests()) {
+            count += request.path() == path ? 1 : 0;
+        }
+        return count;
+    }
+
+    QTemporaryDir cacheDirectory;
+    LoopbackHttpServer server;
+    std::shared_ptr<FakeSecureStore> secureStore;
+    std::shared_ptr<SessionStore> store;
+    QWidget window;
+    HomeShell* shell = nullptr;
+    int signOuts = 0;
+};
+
+class TestHomeShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void badgeTexts_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << qint64(0) << "";
+        QTest::newRow("negative") << qint64(-3) << "";
+        QTest::newRow("one") << qint64(1) << "1";
+        QTest::newRow("nine") << qint64(9) << "9";
+        QTest::newRow("ten") << qint64(10) << "9+";
+        QTest::newRow("twelve") << qint64(12) << "9+";
+    }
+    void badgeTexts()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, text);
+        QCOMPARE(HeaderActions::badgeText(count), text);
+    }
+
+    void workplaceLoadsTabsAtOnceAndShowsTheBadge()
+    {
+        ShellFixture fixture(approvedSession);
+        QVERIFY(!fixture.shell->isPending());
+        QCOMPARE(fixture.shell->selectedTab(), int(HomeShell::home));
+        QCOMPARE(fixture.shell->header()->subtitleText(), QStringLiteral("إدارة الطلبات والمخزون • أحمد"));
+        QTRY_COMPARE(fixture.shell->headerActions()->shownBadge(), QStringLiteral("9+"));
+        // The dashboard and the orders tab both load when the shell is built, not when first shown.
+        QTRY_VERIFY(fixture.requestsTo("/api/v1/warehouse/dashboard") >= 1);
+        QTRY_VERIFY(fixture.requestsTo("/api/v1/warehouse/orders") >= 1);
+        const RecordedRequest notifications = [&] {
+            for (const RecordedRequest& r : fixture.server.requests()) {
+                if (r.path() == "/api/v1/notifications") {
+                    return r;
+                }
+            }
+            return RecordedRequest{};
+        }();
+        QCOMPARE(notifications.header("authorization"), QByteArray("Bearer tok-1"));
+    }
+
+    void homeTabAgainReloadsTheDashboard()
+    {
+        ShellFixture fixture(approvedSession);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
+        auto* navigation = fixture.shell->findChild<BottomNavigation*>();
+        QTest::mouseClick(navigation->button(HomeShell::orders), Qt::LeftButton);
+        QCOMPARE(fixture.shell->selectedTab(), int(HomeShell::orders));
+        QTest::mouseClick(navigation->button(HomeShell::home), Qt::LeftButton);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 2);
+        QTest::mouseClick(navigation->button(HomeShell::home), Qt::LeftButton);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 3);
+    }
+
+    // Returning from the offers page reloads the dashboard; returning from the finance statement does not.
+    void accountPagesAndDashboardReload()
+    {
+        ShellFixture fixture(approvedSession);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
+        fixture.shell->selectTab(HomeShell::account);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
+
+        auto openAndClose = [&](const char* card) {
+            QWidget* button = fixture.shell->findChild<QWidget*>(QString::fromLatin1(card));
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+            ui::PageFrame* page = ui::PageStack::top(fixture.shell);
+            QVERIFY(page);
+            QCOMPARE(page->geometry(), fixture.window.rect());
+            emit page->backRequested();
+            QTRY_VERIFY(!ui::PageStack::top(fixture.shell));
+        };
+        openAndClose("financeCard");
+        QTest::qWait(50);
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
+        openAndClose("offersCard");
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 2);
+    }
+
+    void accountTabNames_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("warehouseLine");
+        QTest::addColumn<QString>("teamName");
+        QTest::newRow("named") << QString::fromUtf8(approvedSession) << "مذخر الرافدين"
+                               << "مذخر الرافدين";
+        QTest::newRow("unnamed") << QString::fromUtf8(unnamedSession) << "حساب مذخر معتمد"
+                                 << "المذخر";
+    }
+    void accountTabNames()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, warehouseLine);
+        QFETCH(QString, teamName);
+        const UserSession user = sessionFrom(session.toUtf8().constData());
+        QCOMPARE(AccountTab::warehouseLine(user), warehouseLine);
+        QCOMPARE(AccountTab::teamOrganizationName(user), teamName);
+    }
+
+    void signOutFromTheAccountTab()
+    {
+        ShellFixture fixture(approvedSession);
+        fixture.shell->selectTab(HomeShell::account);
+        auto* button = fixture.shell->findChild<QWidget*>(QStringLiteral("signOutButton"));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(fixture.signOuts, 1);
+    }
+
+    void pendingWarehouseShowsThePendingScreen()
+    {
+        ShellFixture fixture(pendingSession);
+        QVERIFY(fixture.shell->isPending());
+        QCOMPARE(fixture.shell->header()->subtitleText(), QStringLiteral("بانتظار الاعتماد • أحمد"));
+        auto* title = fixture.shell->findChild<QLabel*>(QStringLiteral("pendingTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("حساب المذخر قيد المراجعة"));
+        QTest::qWait(100);
+        QCOMPARE(fixture.server.requestCount(), 0);
+        QTest::mouseClick(fixture.shell->findChild<QToolButton*>(QStringLiteral("signOutButton")), Qt::LeftButton);
+        QCOMPARE(fixture.signOuts, 1);
+    }
+
+    void shellFollowsASessionUnlessTokenOrWarehouseChange()
+    {
+        ShellFixture fixture(approvedSession);
+        UserSession renamed = sessionFrom(approvedSession);
+        renamed.name = QStringLiteral("أحمد كريم");
+        QVERIFY(fixture.shell->canShow(renamed));
+        fixture.shell->setSession(renamed);
+        QCOMPARE(fixture.shell->header()->subtitleText(), QStringLiteral("إدارة الطلبات والمخزون • أحمد كريم"));
+        QVERIFY(!fixture.shell->canShow(sessionFrom(pendingSession)));
+        QVERIFY(!fixture.shell->canShow(renamed.withToken(QStringLiteral("tok-2"))));
+    }
+};
+
+QTEST_MAIN(TestHomeShell)
+#include "tst_HomeShell.moc"
