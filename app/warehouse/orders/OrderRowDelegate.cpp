@@ -18,8 +18,10 @@ constexpr int gap = 8;
 
 QSize OrderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    Q_UNUSED(option);
     Q_UNUSED(index);
-    return {option.rect.width(), rowHeight + gap};
+    // No width of its own: rows take the view's width, so the list never scrolls sideways.
+    return {0, rowHeight + gap};
 }
 
 void OrderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

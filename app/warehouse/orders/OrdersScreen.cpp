@@ -91,6 +91,8 @@ OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOr
     m_list->setMouseTracking(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setStyleSheet(QStringLiteral("QListView#ordersList { background: transparent; }"));
     m_list->viewport()->setAutoFillBackground(false);
