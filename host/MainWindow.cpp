@@ -13,17 +13,57 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cstdio>
+
+#ifdef Q_OS_LINUX
+#include <ctime>
+#include <unistd.h>
+#endif
 
 namespace talvo::host {
 
 namespace {
 HostContext* g_context = nullptr;
+
+// Started with the static objects: a fallback that misses only the loader's share of the start.
+const QElapsedTimer g_sinceStaticInit = [] {
+    QElapsedTimer timer;
+    timer.start();
+    return timer;
+}();
+
+double millisecondsSinceProcessStart()
+{
+#ifdef Q_OS_LINUX
+    // Field 22 of /proc/self/stat is the start in clock ticks since boot, on the clock CLOCK_BOOTTIME reads.
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        timespec now{};
+        if (fields.size() > 19 && clock_gettime(CLOCK_BOOTTIME, &now) == 0) {
+            const double startMs = fields[19].toDouble() * 1000.0 / double(sysconf(_SC_CLK_TCK));
+            return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6 - startMs;
+        }
+    }
+#endif
+    return double(g_sinceStaticInit.nsecsElapsed()) / 1e6;
+}
+
+void printStartupTime(const char* moment)
+{
+    std::fprintf(stderr, "talvo-startup %s %.1f ms\n", moment, millisecondsSinceProcessStart());
+    std::fflush(stderr);
+}
 } // namespace
 
-MainWindow::MainWindow()
-    : m_view(new QWidget(this))
+MainWindow::MainWindow() : m_view(new QWidget(this))
 {
     setWindowTitle(QString::fromLatin1(title));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -34,6 +74,27 @@ MainWindow::MainWindow()
     // Logical pixels: Qt scales them by the DPI of the monitor the window opens on.
     move(10, 10);
     resize(1440, 900);
+    if (qEnvironmentVariableIsSet("TALVO_PRINT_STARTUP_MS")) {
+        reportStartupTimes();
+    }
+}
+
+void MainWindow::reportStartupTimes()
+{
+    connect(this, &MainWindow::firstFrameShown, this, [] { printStartupTime("first-frame"); });
+    m_watchSignInPaint = true;
+    QCoreApplication::instance()->installEventFilter(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_watchSignInPaint && event->type() == QEvent::Paint && m_shown &&
+        watched->objectName() == QLatin1String("signInScreen")) {
+        m_watchSignInPaint = false;
+        QCoreApplication::instance()->removeEventFilter(this);
+        printStartupTime("sign-in-screen");
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 MainWindow::~MainWindow()

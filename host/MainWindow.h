@@ -30,7 +30,14 @@ public:
 signals:
     void firstFrameShown();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // With TALVO_PRINT_STARTUP_MS set, the time since process start of the first frame and of the first
+    // painting of the sign-in screen go to standard error (the start-up benchmark reads them).
+    void reportStartupTimes();
+
     void registerPlatformServices();
     void onFirstFrameReady();
 
@@ -40,6 +47,7 @@ private:
     std::vector<std::string> m_arguments;
     std::vector<const char*> m_argv;
     bool m_shown = false;
+    bool m_watchSignInPaint = false;
 };
 
 } // namespace talvo::host
