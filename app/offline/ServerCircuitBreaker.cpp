@@ -23,7 +23,9 @@ bool ServerCircuitBreaker::isOpen() const
 
 bool ServerCircuitBreaker::isBlocked() const
 {
-    return m_probe || isOpen();
+    // A probe blocks only while it tests a service that has failed. A probe claimed while nothing has failed
+    // (the session check at start-up) must not refuse the screens' first reads of a service that is up.
+    return isOpen() || (m_probe && m_openUntil);
 }
 
 bool ServerCircuitBreaker::isHalfOpen() const
@@ -38,7 +40,7 @@ bool ServerCircuitBreaker::isClosed() const
 
 bool ServerCircuitBreaker::tryBeginProbe()
 {
-    if (isBlocked()) {
+    if (m_probe || isOpen()) {
         return false;
     }
     m_probe = true;

@@ -25,6 +25,7 @@ public:
     static ServerCircuitBreaker& instance();
 
     bool isOpen() const;
+    // Open, or a probe is testing a service that has failed.
     bool isBlocked() const;
     bool isHalfOpen() const;
     bool isClosed() const;

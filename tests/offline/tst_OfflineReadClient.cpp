@@ -280,7 +280,7 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("seeded");
         QTest::addColumn<bool>("served");
-        QTest::addColumn<bool>("probing"); // blocked by a probe in flight instead of the open window
+        QTest::addColumn<bool>("probing"); // blocked by a probe of a failed service instead of the open window
         for (const bool probing : {false, true}) {
             const char* why = probing ? "probing" : "open";
             QTest::addRow("%s: POST confirm", why)
@@ -296,6 +296,17 @@ private slots:
                 << QByteArray("GET") << "/warehouse/orders" << false << false << probing;
         }
     }
+    // A probe claimed while nothing has failed (the session check at start-up) lets the screens' reads through.
+    void probeOfAHealthyServiceBlocksNothing()
+    {
+        QVERIFY(m_circuit->tryBeginProbe());
+        m_server->route("*", "*", answerWith(200, freshBody));
+        const auto outcome = send("GET", QStringLiteral("/warehouse/dashboard"));
+        QVERIFY(outcome.ok());
+        QVERIFY(!isFromCache(*outcome.value));
+        QCOMPARE(m_server->requestCount(), 1);
+    }
+
     void blockedCircuitSendsNothing()
     {
         QFETCH(QByteArray, method);
@@ -307,6 +318,7 @@ private slots:
             seed(path);
         }
         if (probing) {
+            makeHalfOpen();
             QVERIFY(m_circuit->tryBeginProbe());
         } else {
             openCircuit();

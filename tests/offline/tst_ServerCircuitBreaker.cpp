@@ -33,7 +33,8 @@ QString stateOf(const ServerCircuitBreaker& circuit)
 bool consistent(const ServerCircuitBreaker& circuit)
 {
     const QString state = stateOf(circuit);
-    return circuit.isBlocked() == (state == "probing" || state == "open") &&
+    // Whether a probe blocks depends on the past (a failure before it), which the script rows check.
+    return (state == "probing" || circuit.isBlocked() == (state == "open")) &&
            circuit.isClosed() == (state == "closed") && circuit.isHalfOpen() == (state == "half");
 }
 } // namespace
@@ -59,6 +60,9 @@ private slots:
         QTest::newRow("failure opens for 30 s") << QStringList{"F>open", "+29999>open", "+1>half"};
         QTest::newRow("success keeps closed") << QStringList{"S>closed", "+60000>closed"};
         QTest::newRow("probe may start while closed") << QStringList{"P>probing", "p>probing", "S>closed"};
+        QTest::newRow("a probe while closed blocks nothing") << QStringList{"P>probing", "!blocked", "S>closed"};
+        QTest::newRow("a probe after a failure blocks")
+            << QStringList{"F>open", "+30000>half", "P>probing", "blocked", "S>closed"};
         QTest::newRow("no probe while open") << QStringList{"F>open", "p>open", "+30000>half"};
         QTest::newRow("probe answered closes")
             << QStringList{"F>open", "+30000>half", "P>probing", "p>probing", "+60000>probing", "S>closed"};
@@ -89,6 +93,9 @@ private slots:
                 QVERIFY2(!circuit.tryBeginProbe(), qPrintable(step));
             } else if (action == "R") {
                 circuit.releaseProbe();
+            } else if (action == "blocked" || action == "!blocked") {
+                QCOMPARE(circuit.isBlocked(), action == "blocked");
+                continue;
             } else {
                 clock->advance(milliseconds(action.mid(1).toLongLong()));
             }
