@@ -144,25 +144,15 @@ QCoro::Task<std::optional<UserSession>> SessionService::restoreAtStart()
     if (m_circuit->isHalfOpen() && !m_circuit->tryBeginProbe()) {
         co_return std::nullopt;
     }
-    HttpResponse response;
-    try {
-        response =
-            co_await exchange(getMethod, QStringLiteral("/auth/me"), bearerHeaders(*token), {}, revalidationTimeout);
-    } catch (const std::exception&) {
-        m_circuit->recordFailure();
+    const std::optional<HttpResponse> response = co_await askWhoAmI(*token);
+    if (!response) {
         co_return std::nullopt;
     }
-    m_circuit->recordSuccess();
-    const ordered_json answer = ApiClient::decodeBody(response);
-    if (response.statusCode == 200) {
-        co_return co_await adoptMeAnswer(answer, *token);
+    if (response->statusCode == 200) {
+        co_return co_await adoptMeAnswer(ApiClient::decodeBody(*response), *token);
     }
-    if (response.statusCode == 401 || response.statusCode == 403) {
-        try {
-            co_await m_store->clearStoredSession(*token);
-        } catch (const std::exception& error) {
-            qDebug() << "clearing the refused session failed:" << error.what();
-        }
+    if (response->statusCode == 401 || response->statusCode == 403) {
+        co_await clearQuietly(*token);
     }
     co_return std::nullopt;
 }
@@ -184,28 +174,15 @@ QCoro::Task<RevalidationOutcome> SessionService::revalidateInBackground()
         co_return RevalidationOutcome{SessionRevalidationState::rejected, std::nullopt};
     }
 
-    HttpResponse response;
-    try {
-        response =
-            co_await exchange(getMethod, QStringLiteral("/auth/me"), bearerHeaders(*token), {}, revalidationTimeout);
-    } catch (const std::exception&) {
-        m_circuit->recordFailure();
+    const std::optional<HttpResponse> response = co_await askWhoAmI(*token);
+    if (!response || isTransientStatus(response->statusCode)) {
         co_return RevalidationOutcome{SessionRevalidationState::transientFailure, std::nullopt};
     }
-    m_circuit->recordSuccess();
-    const ordered_json answer = ApiClient::decodeBody(response);
-    if (response.statusCode == 200) {
-        const UserSession session = co_await adoptMeAnswer(answer, *token);
+    if (response->statusCode == 200) {
+        const UserSession session = co_await adoptMeAnswer(ApiClient::decodeBody(*response), *token);
         co_return RevalidationOutcome{SessionRevalidationState::authenticated, session};
     }
-    if (isTransientStatus(response.statusCode)) {
-        co_return RevalidationOutcome{SessionRevalidationState::transientFailure, std::nullopt};
-    }
-    try {
-        co_await m_store->clearStoredSession(*token);
-    } catch (const std::exception& error) {
-        qDebug() << "clearing the rejected session failed:" << error.what();
-    }
+    co_await clearQuietly(*token);
     co_return RevalidationOutcome{SessionRevalidationState::rejected, std::nullopt};
 }
 
@@ -225,6 +202,24 @@ QCoro::Task<void> SessionService::signOut()
             m_circuit->recordFailure();
         }
     }
+    co_await clearQuietly(token);
+}
+
+QCoro::Task<std::optional<HttpResponse>> SessionService::askWhoAmI(QString token)
+{
+    try {
+        const HttpResponse response =
+            co_await exchange(getMethod, QStringLiteral("/auth/me"), bearerHeaders(token), {}, revalidationTimeout);
+        m_circuit->recordSuccess();
+        co_return response;
+    } catch (const std::exception&) {
+        m_circuit->recordFailure();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> SessionService::clearQuietly(QString token)
+{
     try {
         co_await m_store->clearStoredSession(token);
     } catch (const std::exception& error) {

@@ -57,6 +57,10 @@ public:
 private:
     QCoro::Task<HttpResponse> exchange(QByteArray method, QString path, HttpHeaders headers, QByteArray body,
                                        std::chrono::milliseconds timeout);
+    // GET /auth/me with the token, the circuit told whether the service answered; nothing when it did not.
+    QCoro::Task<std::optional<HttpResponse>> askWhoAmI(QString token);
+    // Callers of the session checks and of sign-out ignore a failure to clear.
+    QCoro::Task<void> clearQuietly(QString token);
     // The /auth/me answer made into the session of the token, with its fingerprint check and new snapshot.
     QCoro::Task<UserSession> adoptMeAnswer(nlohmann::ordered_json answer, QString token);
     static HttpHeaders bearerHeaders(const QString& token);
