@@ -11,10 +11,10 @@
 #include "shell/AppVersionCheck.h"
 #include "shell/HomeShell.h"
 #include "shell/UpdatePrompt.h"
+#include "ui/LoadingPage.h"
 
 #include <QDebug>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -95,16 +95,8 @@ QWidget* AppRoot::buildScreen(Screen screen)
 {
     switch (screen) {
     case Screen::loading: {
-        auto* page = new QWidget;
+        auto* page = new ui::LoadingPage;
         page->setObjectName(QStringLiteral("loadingScreen"));
-        auto* bar = new QProgressBar;
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedWidth(220);
-        auto* layout = new QVBoxLayout(page);
-        layout->addStretch();
-        layout->addWidget(bar, 0, Qt::AlignCenter);
-        layout->addStretch();
         return page;
     }
     case Screen::signIn:

@@ -3,6 +3,7 @@
 #include "service/ApiException.h"
 #include "service/MoneyFormat.h"
 #include "service/WarehouseService.h"
+#include "ui/LoadingPage.h"
 #include "ui/PullToRefresh.h"
 #include "ui/Theme.h"
 #include "warehouse/dashboard/DashboardMetric.h"
@@ -17,7 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -77,7 +77,7 @@ QWidget* makeSectionHeading(const QString& title, const QString& subtitle, const
 
 DashboardScreen::DashboardScreen(WarehouseService& service, DashboardActions actions, QWidget* parent)
     : QWidget(parent), m_service(service), m_actions(std::move(actions)), m_stack(new QStackedWidget),
-      m_loadingPage(new QWidget), m_errorPage(new QWidget), m_errorLabel(new QLabel), m_scroll(new QScrollArea)
+      m_loadingPage(new ui::LoadingPage), m_errorPage(new QWidget), m_errorLabel(new QLabel), m_scroll(new QScrollArea)
 {
     setObjectName(QStringLiteral("dashboardScreen"));
     m_stack->setObjectName(QStringLiteral("dashboardStack"));
@@ -85,16 +85,6 @@ DashboardScreen::DashboardScreen(WarehouseService& service, DashboardActions act
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
 
-    m_loadingPage->setObjectName(QStringLiteral("loadingPage"));
-    auto* loadingLayout = new QVBoxLayout(m_loadingPage);
-    auto* progress = new QProgressBar;
-    progress->setObjectName(QStringLiteral("loadingIndicator"));
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(220);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(progress, 0, Qt::AlignHCenter);
-    loadingLayout->addStretch();
 
     m_errorPage->setObjectName(QStringLiteral("errorPage"));
     auto* errorLayout = new QVBoxLayout(m_errorPage);

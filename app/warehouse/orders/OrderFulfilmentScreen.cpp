@@ -2,6 +2,7 @@
 
 #include "service/ApiException.h"
 #include "service/JsonRules.h"
+#include "ui/LoadingPage.h"
 #include "ui/BusyButton.h"
 #include "ui/PullToRefresh.h"
 #include "ui/Theme.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -85,7 +85,7 @@ StepText stepText(OrderFulfilmentScreen::Step step)
 
 OrderFulfilmentScreen::OrderFulfilmentScreen(WarehouseService& service, qint64 orderId, QWidget* parent)
     : ui::PageFrame(QStringLiteral("تجهيز الطلب"), parent), m_service(service), m_orderId(orderId),
-      m_refresh(new QToolButton), m_stack(new QStackedWidget), m_loadingPage(new QWidget), m_errorLabel(new QLabel),
+      m_refresh(new QToolButton), m_stack(new QStackedWidget), m_loadingPage(new ui::LoadingPage), m_errorLabel(new QLabel),
       m_scroll(new QScrollArea)
 {
     setObjectName(QStringLiteral("orderFulfilmentScreen"));
@@ -98,16 +98,6 @@ OrderFulfilmentScreen::OrderFulfilmentScreen(WarehouseService& service, qint64 o
     addTitleAction(m_refresh);
 
     m_stack->setObjectName(QStringLiteral("orderStack"));
-    auto* loadingLayout = new QVBoxLayout(m_loadingPage);
-    m_loadingPage->setObjectName(QStringLiteral("loadingPage"));
-    auto* progress = new QProgressBar;
-    progress->setObjectName(QStringLiteral("loadingIndicator"));
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(220);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(progress, 0, Qt::AlignHCenter);
-    loadingLayout->addStretch();
     m_errorLabel->setObjectName(QStringLiteral("errorText"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "service/ApiException.h"
 #include "service/WarehouseService.h"
+#include "ui/LoadingPage.h"
 #include "ui/PageStack.h"
 #include "ui/PullToRefresh.h"
 #include "ui/Theme.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -30,7 +30,7 @@ namespace talvo {
 
 OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOrdersChanged, QWidget* parent)
     : QWidget(parent), m_service(service), m_onOrdersChanged(std::move(onOrdersChanged)), m_filter(new QComboBox),
-      m_stack(new QStackedWidget), m_loadingPage(new QWidget), m_errorLabel(new QLabel), m_list(new QListView),
+      m_stack(new QStackedWidget), m_loadingPage(new ui::LoadingPage), m_errorLabel(new QLabel), m_list(new QListView),
       m_model(new OrderListModel(this)), m_emptyPage(new QScrollArea)
 {
     setObjectName(QStringLiteral("ordersScreen"));
@@ -68,16 +68,6 @@ OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOr
     layout->addWidget(m_stack, 1);
 
     m_stack->setObjectName(QStringLiteral("ordersStack"));
-    m_loadingPage->setObjectName(QStringLiteral("loadingPage"));
-    auto* loadingLayout = new QVBoxLayout(m_loadingPage);
-    auto* progress = new QProgressBar;
-    progress->setObjectName(QStringLiteral("loadingIndicator"));
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(220);
-    loadingLayout->addStretch();
-    loadingLayout->addWidget(progress, 0, Qt::AlignHCenter);
-    loadingLayout->addStretch();
 
     m_errorLabel->setObjectName(QStringLiteral("errorText"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
