@@ -83,16 +83,27 @@ void MainWindow::reportStartupTimes()
 {
     connect(this, &MainWindow::firstFrameShown, this, [] { printStartupTime("first-frame"); });
     m_watchSignInPaint = true;
+    m_watchDashboardPaint = true;
     QCoreApplication::instance()->installEventFilter(this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_watchSignInPaint && event->type() == QEvent::Paint && m_shown &&
-        watched->objectName() == QLatin1String("signInScreen")) {
-        m_watchSignInPaint = false;
-        QCoreApplication::instance()->removeEventFilter(this);
-        printStartupTime("sign-in-screen");
+    if (event->type() == QEvent::Paint && m_shown) {
+        // Whichever comes first ends the watch: a start that shows the sign-in screen and a start with a
+        // stored session are measured separately.
+        if (m_watchSignInPaint && watched->objectName() == QLatin1String("signInScreen")) {
+            m_watchSignInPaint = false;
+            m_watchDashboardPaint = false;
+            printStartupTime("sign-in-screen");
+        } else if (m_watchDashboardPaint && watched->objectName() == QLatin1String("dashboardContent")) {
+            m_watchSignInPaint = false;
+            m_watchDashboardPaint = false;
+            printStartupTime("dashboard-content");
+        }
+        if (!m_watchSignInPaint && !m_watchDashboardPaint) {
+            QCoreApplication::instance()->removeEventFilter(this);
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

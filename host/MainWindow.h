@@ -35,7 +35,8 @@ protected:
 
 private:
     // With TALVO_PRINT_STARTUP_MS set, the time since process start of the first frame and of the first
-    // painting of the sign-in screen go to standard error (the start-up benchmark reads them).
+    // painting of the sign-in screen, or of the dashboard's content, go to standard error (the start-up and
+    // dashboard benchmarks read them).
     void reportStartupTimes();
 
     void registerPlatformServices();
@@ -48,6 +49,7 @@ private:
     std::vector<const char*> m_argv;
     bool m_shown = false;
     bool m_watchSignInPaint = false;
+    bool m_watchDashboardPaint = false;
 };
 
 } // namespace talvo::host
