@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QStyle>
 
 namespace talvo {
 
@@ -106,7 +107,10 @@ void OfflineBanner::refresh()
         return;
     }
     m_text->setText(m_content.text);
-    m_icon->setText(m_content.savedDataIcon ? QStringLiteral("🗄") : QStringLiteral("⚠"));
+    // Standard icons: the embedded Arabic font has no pictographs.
+    const QIcon icon = style()->standardIcon(m_content.savedDataIcon ? QStyle::SP_DriveHDIcon
+                                                                     : QStyle::SP_MessageBoxWarning);
+    m_icon->setPixmap(icon.pixmap(20, 20));
     setStyleSheet(QStringLiteral("QWidget#offlineBanner { background: %1; } QLabel { color: white; }")
                       .arg(m_content.background.name()));
 }
