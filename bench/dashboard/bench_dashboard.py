@@ -16,13 +16,14 @@ built and load at once with the dashboard).
 """
 import json
 import os
-import re
-import select
 import statistics
 import subprocess
 import sys
 import time
 import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from startup_markers import read_markers, start_program, stop_program  # noqa: E402
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build/dev"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
@@ -31,7 +32,6 @@ program = os.path.join(build, "bin", "talvo_pharma_warehouse")
 service_binary = os.path.join(build, "demo", "talvo_demo_service")
 session_tool = os.path.join(build, "bench", "dashboard", "bench_dashboard_session")
 
-pattern = re.compile(r"talvo-startup (\S+) ([0-9.]+) ms")
 
 
 def control(port, method, path, body=None):
@@ -51,38 +51,18 @@ def resident_kib(pid):
 
 
 def one_run(api_base, measure_memory):
-    env = dict(os.environ, TALVO_PRINT_STARTUP_MS="1")
-    process = subprocess.Popen([program, f"--api-base={api_base}"], env=env, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE)
-    reported = {}
-    buffer = b""
-    deadline = time.monotonic() + 30
+    process = start_program(program, api_base)
     rss = None
     try:
-        while "dashboard-content" not in reported and time.monotonic() < deadline:
-            ready, _, _ = select.select([process.stderr], [], [], 0.5)
-            if not ready:
-                continue
-            chunk = os.read(process.stderr.fileno(), 4096)
-            if not chunk:
-                break
-            buffer += chunk
-            for match in pattern.finditer(buffer.decode(errors="replace")):
-                reported[match.group(1)] = float(match.group(2))
-            if "sign-in-screen" in reported:
-                break
+        # A sign-in screen instead of the dashboard means the stored session was not taken: stop at once.
+        reported, output = read_markers(process, ["dashboard-content", "sign-in-screen"])
         if measure_memory and "dashboard-content" in reported:
             time.sleep(settle_s)
             rss = resident_kib(process.pid)
     finally:
-        process.terminate()
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        stop_program(process)
     if "dashboard-content" not in reported:
-        sys.exit("no dashboard content reported; stderr was:\n" + buffer.decode(errors="replace"))
+        sys.exit("no dashboard content reported; stderr was:\n" + output)
     return reported["dashboard-content"], rss
 
 

@@ -9,12 +9,13 @@ TALVO_PRINT_STARTUP_MS set; the program itself reports the milliseconds since it
 host/MainWindow.cpp). The spawn-to-report time seen from here is printed as well.
 """
 import os
-import re
-import select
 import statistics
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from startup_markers import read_markers, start_program, stop_program  # noqa: E402
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build/dev"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 10
@@ -26,41 +27,24 @@ service = subprocess.Popen([service_binary, "--port", "0"], stdout=subprocess.PI
 api_port = int(service.stdout.readline())
 service.stdout.readline()  # the control port
 
-pattern = re.compile(r"talvo-startup (\S+) ([0-9.]+) ms")
 
 
 def one_run():
-    env = dict(os.environ, TALVO_PRINT_STARTUP_MS="1")
     spawned = time.monotonic()
-    process = subprocess.Popen([program, f"--api-base=http://127.0.0.1:{api_port}/api/v1"], env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    reported = {}
-    seen_at = None
-    buffer = b""
-    deadline = spawned + 30
+    process = start_program(program, f"http://127.0.0.1:{api_port}/api/v1")
+    seen = {}
+
+    def note(name):
+        if name == "sign-in-screen":
+            seen["at"] = (time.monotonic() - spawned) * 1000
+
     try:
-        while "sign-in-screen" not in reported and time.monotonic() < deadline:
-            ready, _, _ = select.select([process.stderr], [], [], 0.5)
-            if not ready:
-                continue
-            chunk = os.read(process.stderr.fileno(), 4096)
-            if not chunk:
-                break
-            buffer += chunk
-            for match in pattern.finditer(buffer.decode(errors="replace")):
-                reported[match.group(1)] = float(match.group(2))
-            if "sign-in-screen" in reported and seen_at is None:
-                seen_at = (time.monotonic() - spawned) * 1000
+        reported, output = read_markers(process, ["sign-in-screen"], on_marker=note)
     finally:
-        process.terminate()
-        try:
-            process.wait(5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        stop_program(process)
     if "sign-in-screen" not in reported:
-        sys.exit("no sign-in screen reported; stderr was:\n" + buffer.decode(errors="replace"))
-    return reported["sign-in-screen"], reported.get("first-frame"), seen_at
+        sys.exit("no sign-in screen reported; stderr was:\n" + output)
+    return reported["sign-in-screen"], reported.get("first-frame"), seen.get("at")
 
 
 try:
