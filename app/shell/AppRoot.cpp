@@ -79,8 +79,10 @@ void AppRoot::rebuild()
     }
     m_screen = next;
     if (m_current) {
+        // Later, not now: a rebuild can run inside a signal of a widget of the old screen (a sign-out button).
         m_layout->removeWidget(m_current);
-        delete m_current.data();
+        m_current->hide();
+        m_current->deleteLater();
     }
     m_current = buildScreen(next);
     m_layout->addWidget(m_current, 1);
