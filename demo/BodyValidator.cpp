@@ -175,4 +175,26 @@ const Json* BodyValidator::array(const std::string& key, const std::string& labe
     return value;
 }
 
+std::optional<BodyValidator::ItemQuantity> BodyValidator::itemQuantity(const Json& items, std::size_t index,
+                                                                       const std::string& quantityKey,
+                                                                       const std::string& quantityLabel)
+{
+    const Json& entry = items[index];
+    const std::string prefix = "items." + std::to_string(index) + ".";
+    if (!entry.is_object()) {
+        fail("items." + std::to_string(index), "يجب أن يكون كل عنصر من المواد كائناً.");
+        return std::nullopt;
+    }
+    BodyValidator item(entry);
+    const auto id = item.integer("id", "رقم المادة", 1, INT64_MAX);
+    const auto quantity = item.integer(quantityKey, quantityLabel, 0, 1000000);
+    if (!id || !quantity) {
+        for (const auto& [field, messages] : item.m_errors.items()) {
+            fail(prefix + field, messages.front().get<std::string>());
+        }
+        return std::nullopt;
+    }
+    return ItemQuantity{prefix, *id, *quantity};
+}
+
 } // namespace talvo::demo

@@ -25,6 +25,18 @@ public:
     // The member as an array, or nullptr after recording why not.
     const Json* array(const std::string& key, const std::string& label, std::size_t maxItems);
 
+    // One {"id", quantity key} element of an "items" list, read and range-checked.
+    struct ItemQuantity
+    {
+        std::string prefix; // "items.N." for the errors of this element
+        std::int64_t id = 0;
+        std::int64_t quantity = 0;
+    };
+    // Reads element N of the "items" list as an {"id", quantityKey} object; an element of the wrong shape is
+    // recorded as an error under its own "items.N." keys and gives nothing.
+    std::optional<ItemQuantity> itemQuantity(const Json& items, std::size_t index, const std::string& quantityKey,
+                                             const std::string& quantityLabel);
+
     void fail(const std::string& key, const std::string& message);
     bool ok() const { return m_errors.empty(); }
     bool hasError(const std::string& key) const { return m_errors.contains(key); }

@@ -243,43 +243,36 @@ ApiResponse OrdersApi::confirm(const RouteCall& call)
     std::map<std::int64_t, std::int64_t> confirmed;
     if (sent) {
         for (std::size_t i = 0; i < sent->size(); ++i) {
-            const Json& entry = (*sent)[i];
-            const std::string prefix = "items." + std::to_string(i) + ".";
-            if (!entry.is_object()) {
-                validator.fail("items." + std::to_string(i), "يجب أن يكون كل عنصر من المواد كائناً.");
+            const std::optional<BodyValidator::ItemQuantity> item =
+                validator.itemQuantity(*sent, i, "confirmed_quantity", "الكمية المؤكدة");
+            if (!item) {
                 continue;
             }
-            BodyValidator item(entry);
-            const auto id = item.integer("id", "رقم المادة", 1, INT64_MAX);
-            const auto quantity = item.integer("confirmed_quantity", "الكمية المؤكدة", 0, 1000000);
-            if (!id || !quantity) {
-                const ApiResponse failure = item.failure();
-                for (const auto& [field, messages] : failure.body["errors"].items())
-                    validator.fail(prefix + field, messages.front().get<std::string>());
-                continue;
-            }
-            const auto line = lines.find(*id);
+            const std::string& prefix = item->prefix;
+            const std::int64_t id = item->id;
+            const std::int64_t quantity = item->quantity;
+            const auto line = lines.find(id);
             if (line == lines.end()) {
-                validator.fail(prefix + "id", "المادة رقم " + std::to_string(*id) + " ليست ضمن هذا الطلب.");
+                validator.fail(prefix + "id", "المادة رقم " + std::to_string(id) + " ليست ضمن هذا الطلب.");
                 continue;
             }
-            if (confirmed.count(*id)) {
+            if (confirmed.count(id)) {
                 validator.fail(prefix + "id", "المادة " + line->second.name + " مكررة في الطلب المرسل.");
                 continue;
             }
-            if (*quantity > line->second.requested) {
+            if (quantity > line->second.requested) {
                 validator.fail(prefix + "confirmed_quantity", "الكمية المؤكدة للمادة " + line->second.name +
                                                                   " يجب أن تكون بين 0 و" +
                                                                   std::to_string(line->second.requested) + ".");
                 continue;
             }
-            if (*quantity > line->second.stock) {
+            if (quantity > line->second.stock) {
                 validator.fail(prefix + "confirmed_quantity", "الكمية المؤكدة للمادة " + line->second.name +
                                                                   " أكبر من المخزون المتوفر (" +
                                                                   std::to_string(line->second.stock) + ").");
                 continue;
             }
-            confirmed[*id] = *quantity;
+            confirmed[id] = quantity;
         }
         if (validator.ok() && confirmed.size() != lines.size())
             validator.fail("items", "يجب إرسال الكمية المؤكدة لكل مواد الطلب.");

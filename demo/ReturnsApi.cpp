@@ -110,37 +110,29 @@ std::optional<ApiResponse> ReturnsApi::readQuantities(const RouteCall& call, con
     const Json* sent = validator.array("items", "المواد", 1000);
     if (sent) {
         for (std::size_t i = 0; i < sent->size(); ++i) {
-            const Json& entry = (*sent)[i];
-            const std::string prefix = "items." + std::to_string(i) + ".";
-            if (!entry.is_object()) {
-                validator.fail("items." + std::to_string(i), "يجب أن يكون كل عنصر من المواد كائناً.");
+            const std::optional<BodyValidator::ItemQuantity> item = validator.itemQuantity(*sent, i, key, "الكمية");
+            if (!item) {
                 continue;
             }
-            BodyValidator item(entry);
-            const auto id = item.integer("id", "رقم المادة", 1, INT64_MAX);
-            const auto quantity = item.integer(key, "الكمية", 0, 1000000);
-            if (!id || !quantity) {
-                const ApiResponse failure = item.failure();
-                for (const auto& [field, messages] : failure.body["errors"].items())
-                    validator.fail(prefix + field, messages.front().get<std::string>());
-                continue;
-            }
-            const auto found = byId.find(*id);
+            const std::string& prefix = item->prefix;
+            const std::int64_t id = item->id;
+            const std::int64_t quantity = item->quantity;
+            const auto found = byId.find(id);
             if (found == byId.end()) {
-                validator.fail(prefix + "id", "المادة رقم " + std::to_string(*id) + " ليست ضمن هذا المرتجع.");
+                validator.fail(prefix + "id", "المادة رقم " + std::to_string(id) + " ليست ضمن هذا المرتجع.");
                 continue;
             }
-            if (out.count(*id)) {
+            if (out.count(id)) {
                 validator.fail(prefix + "id", "المادة " + found->second.name + " مكررة في الطلب المرسل.");
                 continue;
             }
             const std::int64_t limit = limitByApproved ? found->second.approved : found->second.requested;
-            if (*quantity > limit) {
+            if (quantity > limit) {
                 validator.fail(prefix + key, "كمية المادة " + found->second.name + " يجب أن تكون بين 0 و" +
                                                  std::to_string(limit) + ".");
                 continue;
             }
-            out[*id] = *quantity;
+            out[id] = quantity;
         }
         if (validator.ok() && out.size() != byId.size())
             validator.fail("items", "يجب إرسال كمية لكل مواد المرتجع.");
