@@ -137,7 +137,7 @@ void MainWindow::registerPlatformServices()
 
 bool MainWindow::create(const std::vector<std::string>& arguments)
 {
-    const QString libraryPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so"));
+    const QString libraryPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TALVO_APP_LIBRARY));
     m_library.setFileName(libraryPath);
     m_library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
     if (!m_library.load()) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-compiles the Win32 layer's check program with mingw-w64 and runs it under wine64, in a wine prefix and home of
-# its own that are thrown away afterwards, so the user's ~/.wine is never touched and no display is needed.
+# its own that are thrown away afterwards (wine-env.sh).
 #
 # usage: run-under-wine.sh <source root> <build dir> [extra cmake configure arguments...]
 set -euo pipefail
@@ -21,22 +21,9 @@ fail() {
 compiler=x86_64-w64-mingw32-g++-posix
 command -v "$compiler" >/dev/null ||
     fail "$compiler not found; install g++-mingw-w64-x86-64-posix (scripts/bootstrap does)"
-
-wine64=$(command -v wine64 || true)
-for candidate in /usr/lib/wine/wine64 /usr/lib/x86_64-linux-gnu/wine/wine64; do
-    if [ -z "$wine64" ] && [ -x "$candidate" ]; then
-        wine64=$candidate
-    fi
-done
-[ -n "$wine64" ] || fail "wine64 not found; install wine64 (scripts/bootstrap does)"
-wineserver=$(command -v wineserver || true)
-if [ -z "$wineserver" ] && [ -x "$(dirname "$wine64")/wineserver" ]; then
-    wineserver=$(dirname "$wine64")/wineserver
-fi
-[ -n "$wineserver" ] || fail "wineserver not found next to $wine64"
-
-seconds() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$(seconds)" 'BEGIN { printf "%.1f", b - a }'; }
+# shellcheck source=wine-env.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
+find_wine
 
 # --- build ------------------------------------------------------------------------------------------------------------
 start=$(seconds)
@@ -57,35 +44,7 @@ program="$build/tst_windows_host.exe"
 echo "cross-compiled in $(elapsed "$start") s"
 
 # --- a throw-away wine --------------------------------------------------------------------------------------------------
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/talvo-wine.XXXXXX")
-cleanup() {
-    # Only the wineserver of this prefix is stopped; other wine sessions on the machine are left alone.
-    WINEPREFIX="$scratch/prefix" "$wineserver" -k >/dev/null 2>&1 || true
-    WINEPREFIX="$scratch/prefix" timeout 30 "$wineserver" -w >/dev/null 2>&1 || true
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
-mkdir -p "$scratch/home"
-
-export WINEPREFIX="$scratch/prefix"
-export HOME="$scratch/home"
-export XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
-export XDG_CACHE_HOME="$scratch/home/.cache"
-export WINEDEBUG=-all
-export WINEARCH=win64
-# No display: console programs need none, and nothing may pop up a window and wait for an answer.
-export DISPLAY= WAYLAND_DISPLAY=
-# No Mono/Gecko installer prompts, no desktop menu entries.
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
-export LC_ALL=C.UTF-8
-unset WINELOADER WINESERVER
-
-start=$(seconds)
-timeout 300 "$wine64" wineboot -i </dev/null >"$scratch/wineboot.log" 2>&1 || {
-    cat "$scratch/wineboot.log" >&2
-    fail "creating the wine prefix (wineboot -i) failed or took more than 300 s"
-}
-echo "wine prefix created in $(elapsed "$start") s"
+start_scratch_wine
 
 # --- run ----------------------------------------------------------------------------------------------------------------
 start=$(seconds)

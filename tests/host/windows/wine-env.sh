@@ -1,0 +1,58 @@
+# Sourced by the wine checks (run-under-wine.sh, installer-under-wine.sh): finds wine and brings up a throw-away wine
+# prefix and home, so the user's ~/.wine is never touched and no display is needed. The caller defines fail().
+
+seconds() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$(seconds)" 'BEGIN { printf "%.1f", b - a }'; }
+
+# Sets wine64 and wineserver.
+find_wine() {
+    wine64=$(command -v wine64 || true)
+    for candidate in /usr/lib/wine/wine64 /usr/lib/x86_64-linux-gnu/wine/wine64; do
+        if [ -z "$wine64" ] && [ -x "$candidate" ]; then
+            wine64=$candidate
+        fi
+    done
+    [ -n "$wine64" ] || fail "wine64 not found; install wine64 (scripts/bootstrap does)"
+    wineserver=$(command -v wineserver || true)
+    if [ -z "$wineserver" ] && [ -x "$(dirname "$wine64")/wineserver" ]; then
+        wineserver=$(dirname "$wine64")/wineserver
+    fi
+    [ -n "$wineserver" ] || fail "wineserver not found next to $wine64"
+}
+
+stop_scratch_wine() {
+    # Only the wineserver of this prefix is stopped; other wine sessions on the machine are left alone.
+    WINEPREFIX="$scratch/prefix" "$wineserver" -k >/dev/null 2>&1 || true
+    WINEPREFIX="$scratch/prefix" timeout 30 "$wineserver" -w >/dev/null 2>&1 || true
+    rm -rf "$scratch"
+}
+
+# Creates a scratch folder ($scratch) with a new prefix and home in it, exports wine's environment for them, and
+# removes it all on exit.
+start_scratch_wine() {
+    find_wine
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/talvo-wine.XXXXXX")
+    trap stop_scratch_wine EXIT
+    mkdir -p "$scratch/home"
+
+    export WINEPREFIX="$scratch/prefix"
+    export HOME="$scratch/home"
+    export XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share"
+    export XDG_CACHE_HOME="$scratch/home/.cache"
+    export WINEDEBUG=-all
+    export WINEARCH=win64
+    # No display: console programs and silent installers need none, and nothing may pop up a window and wait.
+    export DISPLAY= WAYLAND_DISPLAY=
+    # No Mono/Gecko installer prompts, no desktop menu entries.
+    export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+    export LC_ALL=C.UTF-8
+    unset WINELOADER WINESERVER
+
+    local start
+    start=$(seconds)
+    timeout 300 "$wine64" wineboot -i </dev/null >"$scratch/wineboot.log" 2>&1 || {
+        cat "$scratch/wineboot.log" >&2
+        fail "creating the wine prefix (wineboot -i) failed or took more than 300 s"
+    }
+    echo "wine prefix created in $(elapsed "$start") s"
+}
