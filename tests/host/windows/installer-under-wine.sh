@@ -16,17 +16,12 @@ build=$2
 program=$3
 version=$4
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
+# shellcheck source=wine-env.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 command -v makensis >/dev/null || fail "makensis not found; install nsis (scripts/bootstrap does)"
 [ -f "$program" ] || fail "$program not found: the cross-compiled check program (ctest -L wine) builds it"
 [[ "$version" =~ ^([0-9]+\.[0-9]+\.[0-9]+)\.([0-9]+)$ ]] || fail "the version must be four numbers, not '$version'"
 previous_version="${BASH_REMATCH[1]}.$((BASH_REMATCH[2] > 0 ? BASH_REMATCH[2] - 1 : 0))"
-# shellcheck source=wine-env.sh
-source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 
 # --- two installers: the previous version (with a file this version no longer has) and this one ----------------------
 start=$(seconds)

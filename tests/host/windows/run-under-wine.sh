@@ -13,16 +13,11 @@ root=$(cd "$1" && pwd)
 build=$2
 shift 2
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
+# shellcheck source=wine-env.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 compiler=x86_64-w64-mingw32-g++-posix
 command -v "$compiler" >/dev/null ||
     fail "$compiler not found; install g++-mingw-w64-x86-64-posix (scripts/bootstrap does)"
-# shellcheck source=wine-env.sh
-source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 find_wine
 
 # --- build ------------------------------------------------------------------------------------------------------------

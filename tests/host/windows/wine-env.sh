@@ -1,5 +1,10 @@
 # Sourced by the wine checks (run-under-wine.sh, installer-under-wine.sh): finds wine and brings up a throw-away wine
-# prefix and home, so the user's ~/.wine is never touched and no display is needed. The caller defines fail().
+# prefix and home, so the user's ~/.wine is never touched and no display is needed.
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
 
 seconds() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$(seconds)" 'BEGIN { printf "%.1f", b - a }'; }
