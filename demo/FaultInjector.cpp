@@ -24,6 +24,12 @@ const char* actionName(FaultInjector::Action action)
         return "hang";
     case FaultInjector::Action::Close:
         return "close";
+    case FaultInjector::Action::Cut:
+        return "cut";
+    case FaultInjector::Action::Reset:
+        return "reset";
+    case FaultInjector::Action::Redirect:
+        return "redirect";
     }
     return "answer";
 }
@@ -59,6 +65,7 @@ std::optional<std::string> FaultInjector::parseRule(const Json& json, Rule& out)
     out.pathPrefix = text("path");
     const std::string action = text("action");
     out.body = text("body");
+    out.location = text("location");
     if (const auto v = intMember(json, "times", 1, 1000000, error))
         out.remaining = *v;
     if (const auto v = intMember(json, "delay_ms", 0, kMaxDelayMs, error))
@@ -79,8 +86,16 @@ std::optional<std::string> FaultInjector::parseRule(const Json& json, Rule& out)
         out.action = Action::Hang;
     else if (action == "close")
         out.action = Action::Close;
+    else if (action == "cut")
+        out.action = Action::Cut;
+    else if (action == "reset")
+        out.action = Action::Reset;
+    else if (action == "redirect")
+        out.action = Action::Redirect;
     else
-        return "action must be one of answer, status, html, hang, close";
+        return "action must be one of answer, status, html, hang, close, cut, reset, redirect";
+    if (out.action == Action::Redirect && (out.location.empty() || out.status < 300 || out.status > 399))
+        return "a redirect needs a location and a 3xx status";
     if (!out.pathPrefix.empty() && out.pathPrefix[0] != '/')
         return "path must start with /";
     return std::nullopt;
@@ -97,6 +112,8 @@ Json FaultInjector::ruleJson(const Rule& rule)
     r["delay_ms"] = rule.delayBeforeHeadersMs;
     r["body_delay_ms"] = rule.delayInsideBodyMs;
     r["status"] = rule.status;
+    if (!rule.location.empty())
+        r["location"] = rule.location;
     return r;
 }
 
@@ -139,12 +156,13 @@ FaultInjector::Decision FaultInjector::decide(const std::string& method, const s
         decision.delayBeforeHeadersMs = it->delayBeforeHeadersMs;
         decision.delayInsideBodyMs = it->delayInsideBodyMs;
         decision.status = it->status;
+        decision.location = it->location;
         if (it->action == Action::Html) {
             decision.contentType = "text/html; charset=utf-8";
             decision.body = it->body.empty() ? "<!DOCTYPE html><html><head><title>" + std::to_string(it->status) +
                                                    "</title></head><body><h1>Service unavailable</h1></body></html>"
                                              : it->body;
-        } else if (it->action == Action::Status) {
+        } else if (it->action == Action::Status || it->action == Action::Redirect) {
             decision.contentType = "application/json";
             decision.body = it->body.empty()
                                 ? Json{{"message", "خطأ مُحاكى من أداة الاختبار."}, {"errors", Json::object()}}.dump()

@@ -23,6 +23,9 @@ public:
         Html,   // answer with the rule's status and an HTML page, as a proxy in front of a broken service would
         Hang,   // accept the request and never answer it
         Close,  // close the connection without answering
+        Cut,      // send the headers and half of the body, then close: a body cut short against its Content-Length
+        Reset,    // send the headers and half of the body, then reset the connection
+        Redirect, // answer with the rule's 3xx status and its Location, as a hijacked or misconfigured proxy would
     };
 
     struct Rule
@@ -36,6 +39,7 @@ public:
         Action action = Action::Answer;
         int status = 500;
         std::string body;
+        std::string location;
     };
 
     struct Decision
@@ -46,6 +50,7 @@ public:
         int status = 0;
         std::string body;
         std::string contentType;
+        std::string location;
     };
 
     // Reads a rule from the control API's JSON; an error text when it is wrong.

@@ -31,12 +31,13 @@ int portOf(const sockaddr_storage& address)
 }
 
 // cpp-httplib gives handlers no access to their socket; to drop a connection without an answer we find the
-// socket by its two ports and shut it down, after which the library's own write fails and it closes the socket.
-void dropConnection(const httplib::Request& req)
+// socket by its two ports. -1 when it is not found.
+int connectionSocket(const httplib::Request& req)
 {
     DIR* dir = opendir("/proc/self/fd");
     if (!dir)
-        return;
+        return -1;
+    int found = -1;
     while (dirent* entry = readdir(dir)) {
         const int fd = std::atoi(entry->d_name);
         if (fd <= 2)
@@ -49,11 +50,28 @@ void dropConnection(const httplib::Request& req)
             getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
             continue;
         if (portOf(peer) == req.remote_port && portOf(local) == req.local_port) {
-            shutdown(fd, SHUT_RDWR);
+            found = fd;
             break;
         }
     }
     closedir(dir);
+    return found;
+}
+
+// After the shutdown the library's own write fails and it closes the socket.
+void dropConnection(const httplib::Request& req)
+{
+    if (const int fd = connectionSocket(req); fd >= 0)
+        shutdown(fd, SHUT_RDWR);
+}
+
+// With a zero linger time the close that follows sends a reset instead of an orderly end.
+void resetOnClose(const httplib::Request& req)
+{
+    if (const int fd = connectionSocket(req); fd >= 0) {
+        const linger immediate{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+    }
 }
 
 void sendJson(httplib::Response& res, int status, const Json& body)
@@ -76,8 +94,20 @@ ApiRequest toApiRequest(const httplib::Request& req, const std::string& prefix)
 
 } // namespace
 
-HttpFrontend::HttpFrontend(Router& api, Router& control, FaultInjector& faults, int threads)
-    : m_api(api), m_control(control), m_faults(faults), m_apiServer(std::make_unique<httplib::Server>()),
+namespace {
+
+std::unique_ptr<httplib::Server> makeApiServer(const std::string& certificate, const std::string& key)
+{
+    if (certificate.empty())
+        return std::make_unique<httplib::Server>();
+    return std::make_unique<httplib::SSLServer>(certificate.c_str(), key.c_str());
+}
+
+} // namespace
+
+HttpFrontend::HttpFrontend(Router& api, Router& control, FaultInjector& faults, int threads,
+                           const std::string& tlsCertificate, const std::string& tlsKey)
+    : m_api(api), m_control(control), m_faults(faults), m_apiServer(makeApiServer(tlsCertificate, tlsKey)),
       m_controlServer(std::make_unique<httplib::Server>())
 {
     for (httplib::Server* server : {m_apiServer.get(), m_controlServer.get()}) {
@@ -132,7 +162,9 @@ void HttpFrontend::serveApi(const httplib::Request& req, httplib::Response& res)
     int status = decision.status;
     std::string body = decision.body;
     std::string contentType = decision.contentType;
-    if (decision.action == FaultInjector::Action::Answer) {
+    const bool cutShort = decision.action == FaultInjector::Action::Cut ||
+                          decision.action == FaultInjector::Action::Reset;
+    if (decision.action == FaultInjector::Action::Answer || cutShort) {
         const ApiResponse answer = m_api.dispatch(toApiRequest(req, kApiPrefix));
         status = answer.status;
         body = answer.body.dump();
@@ -140,6 +172,24 @@ void HttpFrontend::serveApi(const httplib::Request& req, httplib::Response& res)
     }
     m_faults.record(req.method, req.target, status);
     res.status = status;
+    if (decision.action == FaultInjector::Action::Redirect)
+        res.set_header("Location", decision.location);
+    if (cutShort && req.method != "HEAD" && body.size() >= 2) {
+        // The full Content-Length is announced, half of the body goes out, then the connection ends.
+        const bool reset = decision.action == FaultInjector::Action::Reset;
+        res.set_content_provider(body.size(), contentType.c_str(),
+                                 [body, reset, &req](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                     const std::size_t half = body.size() / 2;
+                                     if (offset < half) {
+                                         sink.write(body.data() + offset, half - offset);
+                                         return true;
+                                     }
+                                     if (reset)
+                                         resetOnClose(req);
+                                     return false;
+                                 });
+        return;
+    }
     if (decision.delayInsideBodyMs <= 0 || req.method == "HEAD" || body.size() < 2) {
         res.set_content(body, contentType.c_str());
         return;
@@ -219,6 +269,11 @@ void HttpFrontend::installControl()
         sendJson(res, answer.status, answer.body);
     };
     s.Post("/__control/data/.*", data);
+}
+
+bool HttpFrontend::isValid() const
+{
+    return m_apiServer->is_valid() && m_controlServer->is_valid();
 }
 
 int HttpFrontend::bindApi(int port)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace httplib {
 class Server;
@@ -18,12 +19,16 @@ class Router;
 class HttpFrontend
 {
 public:
-    HttpFrontend(Router& api, Router& control, FaultInjector& faults, int threads);
+    // With a certificate and key (PEM files) the API port speaks HTTPS; the control port is always plain HTTP.
+    HttpFrontend(Router& api, Router& control, FaultInjector& faults, int threads,
+                 const std::string& tlsCertificate = {}, const std::string& tlsKey = {});
     ~HttpFrontend();
 
     // Bind to 127.0.0.1; port 0 picks a free port. Return the bound port, or -1.
     int bindApi(int port);
     int bindControl(int port);
+    // False when the certificate or key given to the constructor could not be loaded.
+    bool isValid() const;
     // Serves both ports until stop().
     void run();
     void stop();

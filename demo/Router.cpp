@@ -48,6 +48,16 @@ bool isBodyMethod(const std::string& method)
 
 Router::Router(Database& db) : m_db(db) {}
 
+std::optional<Json> Router::parseBody(const std::string& text)
+{
+    if (!nestingWithin(text, kMaxJsonDepth))
+        return std::nullopt;
+    Json body = Json::parse(text, nullptr, false);
+    if (body.is_discarded() || !body.is_object())
+        return std::nullopt;
+    return body;
+}
+
 std::set<std::string> Router::permissionsFor(const std::string& role)
 {
     if (role == "warehouse_manager")
@@ -189,11 +199,10 @@ ApiResponse Router::run(const Route& route, const ApiRequest& request, std::vect
 
         Json body = Json::object();
         if (isBodyMethod(request.method) && !request.body.empty()) {
-            if (!nestingWithin(request.body, kMaxJsonDepth))
+            std::optional<Json> parsed = parseBody(request.body);
+            if (!parsed)
                 return ApiResponse::fieldError("body", "صيغة بيانات الطلب غير صالحة.");
-            body = Json::parse(request.body, nullptr, false);
-            if (body.is_discarded() || !body.is_object())
-                return ApiResponse::fieldError("body", "صيغة بيانات الطلب غير صالحة.");
+            body = std::move(*parsed);
         }
         return route.handler(RouteCall{request, auth, body, std::move(ids)});
     } catch (const std::exception& e) {

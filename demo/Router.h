@@ -47,6 +47,8 @@ public:
     // The permissions each staff role carries; the service checks them, the client only shows them.
     static std::set<std::string> permissionsFor(const std::string& role);
     static std::optional<std::string> bearerToken(const std::string& authorization);
+    // A request body as the handlers get it: a JSON object nested at most a few levels deep, or nothing.
+    static std::optional<Json> parseBody(const std::string& text);
 
 private:
     struct Route

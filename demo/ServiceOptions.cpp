@@ -37,6 +37,8 @@ line of standard output and the fault-injection control port on the second.
   --reset              erase the database file and seed it again
   --seed-scale N       multiply the business data by N (default 1)
   --threads N          request threads (default 32)
+  --tls-cert FILE      serve the API over HTTPS with this PEM certificate (chain) ...
+  --tls-key FILE       ... and this PEM private key; the control port stays plain HTTP
   --latest-version V   newest client version announced by /mobile/app-version (default 2.5.0)
   --latest-build N     build number of that version (default 30)
   --min-version V      oldest client version still allowed (default 2.0.0)
@@ -97,6 +99,11 @@ std::optional<std::string> ServiceOptions::parse(const std::vector<std::string>&
             if (!v || !isVersion(*v))
                 return arg + " needs a version such as 2.5.0";
             (arg == "--latest-version" ? out.version.latestVersion : out.version.minimumVersion) = *v;
+        } else if (arg == "--tls-cert" || arg == "--tls-key") {
+            const auto v = value();
+            if (!v || v->empty())
+                return arg + " needs a file";
+            (arg == "--tls-cert" ? out.tlsCertificate : out.tlsKey) = *v;
         } else if (arg == "--db" || arg == "--update-url" || arg == "--release-notes") {
             const auto v = value();
             if (!v || v->empty())
@@ -111,6 +118,8 @@ std::optional<std::string> ServiceOptions::parse(const std::vector<std::string>&
             return "unknown option " + arg;
         }
     }
+    if (out.tlsCertificate.empty() != out.tlsKey.empty())
+        return "--tls-cert and --tls-key go together";
     return std::nullopt;
 }
 

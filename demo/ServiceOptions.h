@@ -27,6 +27,9 @@ struct ServiceOptions
     bool reset = false;
     int seedScale = 1;
     int threads = 32;
+    // Both set: the API port speaks HTTPS with this certificate and key (PEM files).
+    std::string tlsCertificate;
+    std::string tlsKey;
     bool printAccounts = false;
     bool help = false;
     VersionPolicy version;

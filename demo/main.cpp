@@ -90,7 +90,11 @@ int main(int argc, char** argv)
         controlApi.registerRoutes(control);
 
         FaultInjector faults;
-        HttpFrontend frontend(api, control, faults, options.threads);
+        HttpFrontend frontend(api, control, faults, options.threads, options.tlsCertificate, options.tlsKey);
+        if (!frontend.isValid()) {
+            std::cerr << "talvo_demo_service: cannot load the TLS certificate or key\n";
+            return 1;
+        }
         const int apiPort = frontend.bindApi(options.port);
         if (apiPort < 0) {
             std::cerr << "talvo_demo_service: cannot listen on 127.0.0.1:" << options.port << '\n';
@@ -103,7 +107,8 @@ int main(int argc, char** argv)
         }
         // Callers read these two lines to find the service; nothing else goes to standard output.
         std::cout << apiPort << '\n' << controlPort << std::endl;
-        std::cerr << "talvo_demo_service: API on http://127.0.0.1:" << apiPort
+        std::cerr << "talvo_demo_service: API on " << (options.tlsCertificate.empty() ? "http" : "https")
+                  << "://127.0.0.1:" << apiPort
                   << "/api/v1, control on http://127.0.0.1:" << controlPort << "/__control, database "
                   << (options.databasePath.empty() ? std::string("in memory") : options.databasePath) << '\n';
 

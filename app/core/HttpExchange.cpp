@@ -26,6 +26,7 @@ HttpExchange::HttpExchange(QNetworkReply* reply, HttpRequest request, ExchangeLi
     connect(&m_timer, &QTimer::timeout, this, &HttpExchange::onTimeout);
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::onHeadersArrived);
     connect(reply, &QNetworkReply::finished, this, &HttpExchange::onReplyFinished);
+    connect(reply, &QNetworkReply::downloadProgress, this, &HttpExchange::onDownloadProgress);
     if (m_limits.total) {
         m_timer.start(*m_limits.total);
     } else if (m_limits.untilHeaders) {
@@ -55,6 +56,16 @@ void HttpExchange::onHeadersArrived()
     }
 }
 
+void HttpExchange::onDownloadProgress(qint64 received, qint64 total)
+{
+    // total is the announced Content-Length (-1 when unknown): a body announced too long is refused at once.
+    if (m_finished || !m_reply || (received <= maximumBodyBytes && total <= maximumBodyBytes)) {
+        return;
+    }
+    m_tooLarge = true;
+    m_reply->abort(); // emits finished synchronously
+}
+
 void HttpExchange::onTimeout()
 {
     if (m_finished || !m_reply) {
@@ -74,6 +85,8 @@ void HttpExchange::onReplyFinished()
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (m_timedOut) {
         m_failure = std::make_exception_ptr(TimeoutError(m_request.url));
+    } else if (m_tooLarge) {
+        m_failure = std::make_exception_ptr(TransportError(unreadableBodyMessage, m_request.url));
     } else if (!status.isValid() ||
                // Qt files a 400 answer under this protocol error, yet the service did answer, with a message.
                (isTransportFailure(reply->error()) && reply->error() != QNetworkReply::ProtocolInvalidOperationError)) {

@@ -31,6 +31,12 @@ class HttpExchange : public QObject
     Q_OBJECT
 
 public:
+    // The largest answer body accepted, 8 MiB: far above any page the service sends, far below what would
+    // strain memory or the offline cache (50 MiB in all). A longer body ends the exchange as a TransportError
+    // carrying unreadableBodyMessage, so it is never decoded nor saved.
+    static constexpr qint64 maximumBodyBytes = 8 * 1024 * 1024;
+    static inline const QString unreadableBodyMessage = QStringLiteral("تعذر قراءة استجابة الخادم.");
+
     HttpExchange(QNetworkReply* reply, HttpRequest request, ExchangeLimits limits, QObject* parent = nullptr);
     ~HttpExchange() override;
 
@@ -47,6 +53,7 @@ private:
     void onHeadersArrived();
     void onReplyFinished();
     void onTimeout();
+    void onDownloadProgress(qint64 received, qint64 total);
     void finish();
 
     QPointer<QNetworkReply> m_reply;
@@ -55,6 +62,7 @@ private:
     QTimer m_timer;
     bool m_headersSeen = false;
     bool m_timedOut = false;
+    bool m_tooLarge = false;
     bool m_finished = false;
     HttpResponse m_response;
     std::exception_ptr m_failure;

@@ -1,5 +1,7 @@
 #include "NetworkHttpClient.h"
 
+#include "TlsSettings.h"
+
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -19,6 +21,9 @@ HttpExchange* NetworkHttpClient::start(const HttpRequest& request, ExchangeLimit
     networkRequest.setMaximumRedirectsAllowed(5);
     // Qt would otherwise add its own Accept-Language and decompress; the service sees exactly our headers.
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    if (const auto tls = TlsSettings::configuration()) {
+        networkRequest.setSslConfiguration(*tls);
+    }
     for (const auto& [name, value] : request.headers) {
         networkRequest.setRawHeader(name, value);
     }

@@ -9,7 +9,8 @@
 namespace talvo {
 
 // The plain HTTP transport. Redirects are followed only within the same origin, so a bearer token never
-// reaches another host.
+// reaches another host. HTTPS peers are verified against the authorities of TlsSettings, and an answer body
+// larger than HttpExchange::maximumBodyBytes is refused.
 class NetworkHttpClient : public QObject, public HttpTransport
 {
     Q_OBJECT

@@ -1,6 +1,7 @@
 #include "OfflineCacheStore.h"
 
 #include "core/Fnv1a.h"
+#include "core/JsonLimits.h"
 #include "offline/OfflineRules.h"
 #include "offline/RecordDirectory.h"
 
@@ -27,6 +28,8 @@ namespace {
 constexpr auto maximumAge = std::chrono::days{30};
 constexpr qint64 maximumTotalSize = 52'428'800;
 constexpr qint64 pruneTarget = 41'943'040;
+// A record holds at most one answer body (8 MiB) in base64 plus its small keys.
+constexpr qint64 maximumRecordSize = 12 * 1024 * 1024;
 // Enough for the routing keys of almost every record; longer prefixes fall back to a full parse.
 constexpr qint64 prefixReadSize = 1024;
 
@@ -171,7 +174,7 @@ std::optional<RoutingKeys> readRoutingKeys(const QString& path)
         return std::nullopt;
     }
     const QByteArray whole = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    if (file.error() != QFileDevice::NoError || !jsonNestingWithin(whole)) {
         return std::nullopt;
     }
     const auto record = nlohmann::json::parse(whole.constBegin(), whole.constEnd(), nullptr, false);
@@ -368,6 +371,9 @@ public:
 
     std::optional<CachedResponse> decodeRecord(const QByteArray& bytes, const QString& scope, const QString& url)
     {
+        if (!jsonNestingWithin(bytes)) {
+            return std::nullopt;
+        }
         const auto record = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
         const auto keys = record.is_discarded() ? std::nullopt : routingKeysOf(record);
         if (!keys || !keys->schemaIsOne || keys->scopeHash != scope || keys->requestUrl != url) {
@@ -447,12 +453,19 @@ QCoro::Task<std::optional<CachedResponse>> OfflineCacheStore::readEntry(QString 
     }
     const QString scope = d->scopeHashOf(*key);
     const QString path = d->recordPath(scope, url);
-    if (!QFileInfo::exists(path)) {
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
         co_return std::nullopt;
     }
     std::optional<CachedResponse> response;
     try {
         QFile file(path);
+        // Only a plain file of plausible size is read: a link or a device planted under a record's name could
+        // lead the read anywhere, or never end.
+        if (info.isSymLink() || !info.isFile() || info.size() > maximumRecordSize) {
+            RecordDirectory::remove(path);
+            co_return std::nullopt;
+        }
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();
             if (file.error() == QFileDevice::NoError) {

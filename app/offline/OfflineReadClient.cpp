@@ -1,5 +1,6 @@
 #include "OfflineReadClient.h"
 
+#include "core/JsonLimits.h"
 #include "core/TransportErrors.h"
 #include "offline/ExchangeWaiter.h"
 #include "offline/OfflineReadStatus.h"
@@ -8,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QtDebug>
+
+#include <nlohmann/json.hpp>
 
 #include <exception>
 
@@ -37,6 +40,16 @@ QString rulePathOf(const QUrl& url)
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
+}
+
+// Every answer of the service is a JSON object. A success whose body is not one (a proxy's HTML page, a body
+// garbled on the way) must not replace a good saved answer: the saved one is served instead, and with none
+// the caller gets the answer to judge for itself.
+bool isReadableBody(const QByteArray& body)
+{
+    const QByteArray trimmed = body.trimmed();
+    return trimmed.startsWith('{') && jsonNestingWithin(trimmed) &&
+           nlohmann::json::accept(trimmed.constBegin(), trimmed.constEnd());
 }
 
 // A server that is overloaded or failing: the saved answer is better than its error.
@@ -109,7 +122,7 @@ QCoro::Task<void> completeInBackground(QPointer<HttpExchange> exchange, std::sha
         if (circuit) {
             circuit->recordSuccess();
         }
-        if (isSuccess(response.statusCode)) {
+        if (isSuccess(response.statusCode) && isReadableBody(response.body)) {
             co_await store->saveEntry(url, response.body, response.statusCode, response.headers);
         } else if (isLastingClientError(response.statusCode)) {
             co_await store->removeEntry(url);
@@ -247,12 +260,13 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
 
     circuit->recordSuccess();
     const int status = response.statusCode;
-    if (isSuccess(status)) {
+    const bool readable = !isSuccess(status) || isReadableBody(response.body);
+    if (isSuccess(status) && readable) {
         try {
             co_await store->saveEntry(url, response.body, status, response.headers);
         } catch (...) {
         }
-    } else if (isTransientFailure(status)) {
+    } else if (isTransientFailure(status) || !readable) {
         if (!cached) {
             cached = co_await store->readEntry(url);
         }

@@ -3,6 +3,7 @@
 #include "ApiException.h"
 #include "JsonRules.h"
 #include "LocationServiceError.h"
+#include "core/JsonLimits.h"
 
 #include <QStringDecoder>
 
@@ -30,7 +31,7 @@ QByteArray charsetOf(const QByteArray& contentType)
     return {};
 }
 
-// Nothing when the body is not a JSON object (empty, malformed, an array, a number).
+// Nothing when the body is not a JSON object (empty, malformed, an array, a number, nested too deep).
 std::optional<ordered_json> parseObject(const HttpResponse& response)
 {
     QByteArray utf8 = response.body;
@@ -41,6 +42,9 @@ std::optional<ordered_json> parseObject(const HttpResponse& response)
             const QString text = decoder.decode(response.body);
             utf8 = text.toUtf8();
         }
+    }
+    if (!jsonNestingWithin(utf8)) {
+        return std::nullopt;
     }
     ordered_json parsed = ordered_json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {

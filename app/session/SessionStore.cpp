@@ -1,6 +1,7 @@
 #include "SessionStore.h"
 
 #include "core/Fnv1a.h"
+#include "core/JsonLimits.h"
 #include "core/UtcTime.h"
 #include "offline/OfflineCacheStore.h"
 #include "service/JsonRules.h"
@@ -65,7 +66,11 @@ QCoro::Task<std::optional<UserSession>> SessionStore::readSnapshotSession(QStrin
         if (age < std::chrono::microseconds(0) || age > snapshotMaxAge) {
             co_return std::nullopt;
         }
-        ordered_json snapshot = ordered_json::parse(snapshotText->toStdString(), nullptr, false);
+        const std::string text = snapshotText->toStdString();
+        if (!jsonNestingWithin(text)) {
+            co_return std::nullopt;
+        }
+        ordered_json snapshot = ordered_json::parse(text, nullptr, false);
         if (snapshot.is_discarded() || !snapshot.is_object() || jsonText(snapshot, "token") != token) {
             co_return std::nullopt;
         }

@@ -1,6 +1,7 @@
 // A writer process that keeps saving records is killed with SIGKILL at random moments; whatever the store
 // serves afterwards must be exactly a record that was written, never a torn or temporary file.
 
+#include "CrashRecords.h"
 #include "StoreFixture.h"
 #include "support/TaskOutcome.h"
 
@@ -12,46 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <random>
 
 using namespace talvo;
 using namespace talvo::test;
 
 namespace {
 
-const QString writerFlag = QStringLiteral("--crash-writer");
-const QString token = QStringLiteral("crash-token");
-constexpr int urlCount = 12;
-
-QString urlFor(quint64 sequence)
-{
-    return QStringLiteral("https://api.example.test/api/v1/warehouse/orders?page=%1").arg(sequence % urlCount);
-}
-
-// Self-describing: the URL and sequence number up front, then filler that only the sequence determines.
-QByteArray bodyFor(const QString& url, quint64 sequence)
-{
-    QByteArray body = "talvo-crash|" + url.toUtf8() + '|' + QByteArray::number(sequence) + '|';
-    const qsizetype length = 512 + qsizetype((sequence * 7919) % (192 * 1024));
-    body.reserve(length);
-    std::mt19937_64 random(sequence);
-    while (body.size() < length) {
-        body.append(char('a' + random() % 26));
-    }
-    return body;
-}
-
-// The body is one that bodyFor wrote for this URL.
-bool isWrittenBody(const QString& url, const QByteArray& body)
-{
-    const QList<QByteArray> parts = body.split('|');
-    if (parts.size() < 4 || parts[0] != "talvo-crash" || parts[1] != url.toUtf8()) {
-        return false;
-    }
-    bool ok = false;
-    const quint64 sequence = parts[2].toULongLong(&ok);
-    return ok && urlFor(sequence) == url && body == bodyFor(url, sequence);
-}
+using namespace talvo::test::crash;
 
 std::shared_ptr<OfflineCacheStore> storeAt(const QString& dir)
 {
