@@ -42,14 +42,14 @@ bool isSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
-// Every answer of the service is a JSON object. A success whose body is not one (a proxy's HTML page, a body
-// garbled on the way) must not replace a good saved answer: the saved one is served instead, and with none
-// the caller gets the answer to judge for itself.
+// Every answer body of the service is empty (204) or a JSON object. A success with any other body (a proxy's
+// HTML page, a body garbled on the way) must not replace a good saved answer: the saved one is served
+// instead, and with none the caller gets the answer to judge for itself.
 bool isReadableBody(const QByteArray& body)
 {
     const QByteArray trimmed = body.trimmed();
-    return trimmed.startsWith('{') && jsonNestingWithin(trimmed) &&
-           nlohmann::json::accept(trimmed.constBegin(), trimmed.constEnd());
+    return body.isEmpty() || (trimmed.startsWith('{') && jsonNestingWithin(trimmed) &&
+           nlohmann::json::accept(trimmed.constBegin(), trimmed.constEnd()));
 }
 
 // A server that is overloaded or failing: the saved answer is better than its error.

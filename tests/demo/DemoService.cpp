@@ -58,6 +58,14 @@ void DemoService::stop()
     }
 }
 
+void DemoService::kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 HttpReply DemoService::send(int port, const std::string& method, const std::string& target, const std::string& body,
                             const std::string& token, int timeoutMs) const
 {

@@ -39,6 +39,8 @@ public:
     // Starts the binary with --port 0 and the given arguments; false when it did not print its two ports.
     bool start(const QStringList& arguments = {});
     void stop();
+    // Ends the process at once (SIGKILL), as a crash would: its port refuses connections from then on.
+    void kill();
 
     int apiPort() const { return m_apiPort; }
     int controlPort() const { return m_controlPort; }

@@ -115,6 +115,8 @@ private slots:
         config.platform = &platform;
         config.versionName = QStringLiteral("2.5.0");
         config.buildNumber = QStringLiteral("30");
+        // The cache goes to its default place below the private home, and sign-out purges it there.
+        config.sessionStore = std::make_shared<SessionStore>(secure);
         auto root = std::make_unique<AppRoot>(config);
         root->resize(1440, 900);
         root->show();
