@@ -26,7 +26,7 @@ struct HostContext
 
 } // namespace talvo
 
-// Resolved by name from data/app.so (data/app.dll on Windows): returns 0 when the application has started.
+// Resolved by name from data/app.so (on Windows too): returns 0 when the application has started.
 extern "C" {
 using TalvoAppMainFunction = int (*)(talvo::HostContext* host);
 }

@@ -1,7 +1,7 @@
 # The Windows installer: NSIS through CPack, from cmake/windows/NSIS.template.in. Shared by the Windows build and by
 # the packaging check on Linux (tests/host/windows/installer), which wraps another program in it.
 #
-# The install tree is the program's folder as the host expects it: talvo_pharma_warehouse.exe with data/app.dll
+# The install tree is the program's folder as the host expects it: talvo_pharma_warehouse.exe with data/app.so
 # beside it. Expects TALVO_INSTALLER_VERSION (four numbers, as in the executable's version block).
 if(NOT TALVO_INSTALLER_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+\\.[0-9]+$")
     message(FATAL_ERROR "TALVO_INSTALLER_VERSION must be four numbers, not '${TALVO_INSTALLER_VERSION}'")

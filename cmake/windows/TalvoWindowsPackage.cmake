@@ -1,14 +1,14 @@
-# Install rules of the Windows build: one folder laid out as the host expects (talvo_pharma_warehouse.exe, data\app.dll)
+# Install rules of the Windows build: one folder laid out as the host expects (talvo_pharma_warehouse.exe, data\app.so)
 # holding everything the program loads, and the installer around it. `cmake --install` fills the folder; the package
 # target (cpack) wraps it in the installer.
 #
-# - Qt's libraries, plugins (platform, styles, TLS, network information, positioning, multimedia) and Qt's own
-#   Arabic translations: windeployqt, over both the executable and the application library.
-# - Every other DLL either of them needs (QCoro, QtKeychain, ZXing and what vcpkg built under them): CMake's runtime
+# - Qt's libraries, the plugins of the Qt modules the two binaries link (platform, styles, TLS, network information)
+#   and Qt's own Arabic translations: windeployqt, over both the executable and the application library.
+# - Every other DLL either of them needs (QCoro, QtKeychain and what vcpkg built under them): CMake's runtime
 #   dependency scan, searched in vcpkg's and Qt's bin folders.
 # - The compiler's runtime DLLs beside the executable, so that a per-user install needs no redistributable.
-# Every DLL goes beside the executable: the host loads data\app.dll with LoadLibrary, which resolves its
-# dependencies from the executable's folder, not from data\.
+# Every DLL goes beside the executable: the host loads data\app.so (a DLL under that name) with LoadLibrary, which
+# resolves its dependencies from the executable's folder, not from data\.
 install(TARGETS talvo_pharma_warehouse RUNTIME_DEPENDENCY_SET talvo_runtime RUNTIME DESTINATION .)
 install(TARGETS app RUNTIME_DEPENDENCY_SET talvo_runtime
     RUNTIME DESTINATION data

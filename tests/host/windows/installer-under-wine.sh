@@ -66,7 +66,7 @@ expect_no_file() { [ ! -e "$1" ] || fail "$2: $1 is still there"; }
 # --- install the previous version, then give the user some data -------------------------------------------------------
 run "$previous_installer" /S || fail "the silent install of $previous_version failed (wine.log: $(tail -3 "$scratch/wine.log"))"
 expect_file "$programs/talvo_pharma_warehouse.exe" "install"
-expect_file "$programs/data/app.dll" "install"
+expect_file "$programs/data/app.so" "install"
 expect_file "$programs/data/previous-only.txt" "install"
 expect_file "$programs/uninstall.exe" "install"
 expect_file "$shortcut" "Start menu entry"
@@ -80,7 +80,7 @@ run reg add "$store_key" /v warehouse_access_token /t REG_SZ /d kept /f || fail 
 # --- upgrade in place ----------------------------------------------------------------------------------------------------
 run "$installer" /S || fail "the silent upgrade to $version failed (wine.log: $(tail -3 "$scratch/wine.log"))"
 expect_no_file "$programs/data/previous-only.txt" "upgrade (the previous version's files go)"
-grep -q "$version" "$programs/data/app.dll" || fail "upgrade: data/app.dll is not this version's"
+grep -q "$version" "$programs/data/app.so" || fail "upgrade: data/app.so is not this version's"
 [ "$(registry_value "$uninstall_key" DisplayVersion)" = "$version" ] || fail "the uninstall entry does not name $version"
 [ "$(registry_value "$uninstall_key" InstallLocation | tr -d '\n')" != "" ] || fail "the uninstall entry has no location"
 expect_file "$cache" "upgrade (the offline cache stays)"
