@@ -16,6 +16,19 @@ void ControlApi::registerRoutes(Router& router)
                [this](const RouteCall& call) { return moveOrder(call, "preparing", "out_for_delivery"); });
     router.add("POST", "/orders/{id}/deliver", Access::Public, "",
                [this](const RouteCall& call) { return moveOrder(call, "out_for_delivery", "delivered"); });
+    router.add("POST", "/organizations/{id}/unverify-location", Access::Public, "",
+               [this](const RouteCall& call) { return unverifyLocation(call); });
+}
+
+ApiResponse ControlApi::unverifyLocation(const RouteCall& call)
+{
+    m_db.prepare(R"(UPDATE organizations SET location_verified = 0, location_verified_at = NULL, latitude = NULL,
+                    longitude = NULL, accuracy_meters = NULL WHERE id = ?)")
+        .bindAll(call.ids[0])
+        .run();
+    if (m_db.changes() == 0)
+        return ApiResponse::error(404, "no such organization");
+    return ApiResponse::ok(Json{{"id", call.ids[0]}, {"location_verified", false}});
 }
 
 ApiResponse ControlApi::collectReturn(const RouteCall& call)

@@ -8,7 +8,8 @@ class Database;
 class Router;
 struct RouteCall;
 
-// Steps that happen outside the warehouse client (the courier collects a return, takes or delivers an order),
+// Steps that happen outside the warehouse client (the courier collects a return, takes or delivers an order,
+// the service's staff withdraw a warehouse's verified location),
 // offered on the loopback control port so end-to-end tests can move data along.
 class ControlApi
 {
@@ -19,6 +20,7 @@ public:
 private:
     ApiResponse collectReturn(const RouteCall& call);
     ApiResponse moveOrder(const RouteCall& call, const std::string& from, const std::string& to);
+    ApiResponse unverifyLocation(const RouteCall& call);
 
     Database& m_db;
 };

@@ -8,7 +8,7 @@
 #include "DialogFileSelection.h"
 #include "NetworkConnectivity.h"
 #include "NoPrinting.h"
-#include "PositioningGeolocation.h"
+#include "GeolocationFactory.h"
 #include "plugins/securestore/KeychainSecureStore.h"
 
 #include <QCoreApplication>
@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
+#include <QStringList>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -117,8 +118,14 @@ MainWindow::~MainWindow()
     g_context = nullptr;
 }
 
-void MainWindow::registerPlatformServices()
+void MainWindow::registerPlatformServices(const std::vector<std::string>& arguments)
 {
+    // The position source opens the system's location page through the same launcher the program uses.
+    const auto launcher = std::make_shared<DesktopUrlLauncher>();
+    QStringList argumentTexts;
+    for (const std::string& argument : arguments) {
+        argumentTexts.append(QString::fromStdString(argument));
+    }
     m_platform.add(QStringLiteral("connectivity"), m_platform.connectivity,
                    std::shared_ptr<ConnectivityService>(std::make_shared<NetworkConnectivity>()));
     m_platform.add(QStringLiteral("file_selection"), m_platform.fileSelection,
@@ -128,11 +135,11 @@ void MainWindow::registerPlatformServices()
     m_platform.add(QStringLiteral("secure_storage"), m_platform.secureStore,
                    std::shared_ptr<SecureStore>(std::make_shared<KeychainSecureStore>()));
     m_platform.add(QStringLiteral("geolocation"), m_platform.geolocation,
-                   std::shared_ptr<Geolocation>(std::make_shared<PositioningGeolocation>()));
+                   GeolocationFactory::create(argumentTexts, launcher));
     m_platform.add(QStringLiteral("printing"), m_platform.printing,
                    std::shared_ptr<Printing>(std::make_shared<NoPrinting>()));
     m_platform.add(QStringLiteral("url_launcher"), m_platform.urlLauncher,
-                   std::shared_ptr<UrlLauncher>(std::make_shared<DesktopUrlLauncher>()));
+                   std::shared_ptr<UrlLauncher>(launcher));
 }
 
 bool MainWindow::create(const std::vector<std::string>& arguments)
@@ -149,7 +156,7 @@ bool MainWindow::create(const std::vector<std::string>& arguments)
         qWarning("the application library has no entry point: %s", qPrintable(m_library.errorString()));
         return false;
     }
-    registerPlatformServices();
+    registerPlatformServices(arguments);
 
     m_arguments = arguments;
     m_argv.clear();

@@ -39,7 +39,7 @@ private:
     // dashboard benchmarks read them).
     void reportStartupTimes();
 
-    void registerPlatformServices();
+    void registerPlatformServices(const std::vector<std::string>& arguments);
     void onFirstFrameReady();
 
     QWidget* m_view;

@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "platform/SecureStore.h"
 #include "service/ApiClient.h"
+#include "service/LocationGateRecord.h"
 #include "session/UserSession.h"
 
 #include <QCoroTask>
@@ -30,7 +31,7 @@ public:
     static inline const QString snapshotKey = QStringLiteral("offline_auth_session_v1");
     static inline const QString snapshotSavedAtKey = QStringLiteral("offline_auth_session_at_v1");
     static inline const QString accessContextStoreKey = QStringLiteral("offline_auth_access_context_v1");
-    static inline const QString verifiedLocationKey = QStringLiteral("warehouse_verified_location_gate_v1");
+    static inline const QString verifiedLocationKey = LocationGateRecord::key;
     static constexpr std::chrono::microseconds snapshotMaxAge = std::chrono::days(7);
 
     // Without a purger, the warehouse offline cache in its default directory is purged.

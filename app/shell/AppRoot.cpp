@@ -1,9 +1,11 @@
 #include "AppRoot.h"
 
+#include "location/LocationGate.h"
 #include "notifications/PushRegistration.h"
 #include "offline/OfflineBanner.h"
 #include "offline/ReachabilityMonitor.h"
 #include "platform/PlatformServices.h"
+#include "service/LocationService.h"
 #include "service/PlatformService.h"
 #include "session/SessionService.h"
 #include "session/SessionStore.h"
@@ -68,13 +70,26 @@ void AppRoot::rebuild()
     }
     if (m_current && next == m_screen) {
         // Same screen, fresher session: the workplace follows in place unless it must be built anew.
-        auto* shell = qobject_cast<HomeShell*>(m_current.data());
-        if (!shell || !m_session) {
-            return;
+        QWidget* current = m_current.data();
+        bool otherOrganization = false;
+        if (auto* gate = qobject_cast<LocationGate*>(current); gate && m_session) {
+            // The gate checked one organization; another one must pass it anew. Until the gate opens, the
+            // workplace does not exist and will be built from the session as it is then.
+            otherOrganization = gate->service().sessionOrganizationId() != m_session->approvedWarehouseId();
+            if (!otherOrganization && !gate->child()) {
+                return;
+            }
+            current = gate->child();
         }
-        if (shell->canShow(*m_session)) {
-            shell->setSession(*m_session);
-            return;
+        if (!otherOrganization) {
+            auto* shell = qobject_cast<HomeShell*>(current);
+            if (!shell || !m_session) {
+                return;
+            }
+            if (shell->canShow(*m_session)) {
+                shell->setSession(*m_session);
+                return;
+            }
         }
     }
     m_screen = next;
@@ -120,11 +135,20 @@ QWidget* AppRoot::buildScreen(Screen screen)
         return page;
     }
     case Screen::signedIn: {
-        HomeShellConfig shellConfig;
-        shellConfig.baseUrl = m_config.baseUrl;
-        shellConfig.sessionStore = m_config.sessionStore;
-        shellConfig.cacheDirectory = m_config.cacheDirectory;
-        return new HomeShell(*m_session, shellConfig, [this] { signOut(); });
+        LocationServiceConfig location;
+        location.baseUrl = m_config.baseUrl;
+        location.tokenSource = m_config.sessionStore->tokenSource();
+        location.secureStore = m_config.platform ? m_config.platform->secureStore : nullptr;
+        location.sessionOrganizationId = m_session->approvedWarehouseId();
+        location.geolocation = m_config.platform ? m_config.platform->geolocation : nullptr;
+        const auto buildHomeShell = [this]() -> QWidget* {
+            HomeShellConfig shellConfig;
+            shellConfig.baseUrl = m_config.baseUrl;
+            shellConfig.sessionStore = m_config.sessionStore;
+            shellConfig.cacheDirectory = m_config.cacheDirectory;
+            return m_session ? new HomeShell(*m_session, shellConfig, [this] { signOut(); }) : new QWidget;
+        };
+        return new LocationGate(LocationService::create(std::move(location)), buildHomeShell, [this] { signOut(); });
     }
     }
     return new QWidget;

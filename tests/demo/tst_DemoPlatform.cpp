@@ -305,6 +305,16 @@ private slots:
         QCOMPARE(saved.status, 200);
         QVERIFY((saved.json["organization"]["location_verified"]) == (Json(true)));
         QVERIFY(saved.json["organization"]["location_verified_at"].is_string());
+
+        // The control withdraws the verification; the next status answer says so.
+        const std::int64_t id = saved.json["organization"]["id"].get<std::int64_t>();
+        QCOMPARE(m_service.control("POST", "/data/organizations/" + std::to_string(id) + "/unverify-location")
+                     .status,
+                 200);
+        const Json withdrawn = get("/organization/location?organization_type=warehouse", other).json;
+        QVERIFY((withdrawn["organization"]["location_verified"]) == (Json(false)));
+        QVERIFY(withdrawn["organization"]["location_verified_at"].is_null());
+        QCOMPARE(m_service.control("POST", "/data/organizations/999999/unverify-location").status, 404);
     }
 
     void appVersionPolicyFromTheCommandLine_data()

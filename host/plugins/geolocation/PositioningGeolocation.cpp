@@ -1,40 +1,165 @@
 #include "PositioningGeolocation.h"
 
+#include <QCoroSignal>
+#include <QDebug>
+#include <QTimer>
+
 namespace talvo {
+
+namespace {
+
+// Waits for whichever the source says first: a position, or a failure (a time-out included).
+class UpdateWaiter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UpdateWaiter(QGeoPositionInfoSource* source)
+    {
+        connect(source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo& info) {
+            position = info;
+            emit done();
+        });
+        connect(source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error e) {
+            error = e;
+            emit done();
+        });
+    }
+
+    std::optional<QGeoPositionInfo> position;
+    QGeoPositionInfoSource::Error error = QGeoPositionInfoSource::NoError;
+
+signals:
+    void done();
+};
+
+} // namespace
+
+PositioningGeolocation::PositioningGeolocation(std::function<bool()> openSettings)
+    : m_openSettings(std::move(openSettings))
+{
+}
+
+PositioningGeolocation::~PositioningGeolocation()
+{
+    delete m_source.data();
+}
+
+QGeoPositionInfoSource* PositioningGeolocation::source()
+{
+    if (!m_sourceLooked) {
+        m_sourceLooked = true;
+        m_source = QGeoPositionInfoSource::createDefaultSource(nullptr);
+        if (m_source) {
+            m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::SatellitePositioningMethods);
+        }
+    }
+    return m_source;
+}
+
+LocationPermission PositioningGeolocation::permissionAfter(QGeoPositionInfoSource::Error error)
+{
+    // A desktop asks once; after a refusal only the system settings give the permission back.
+    return error == QGeoPositionInfoSource::AccessError ? LocationPermission::deniedForever
+                                                        : LocationPermission::whileInUse;
+}
+
+bool PositioningGeolocation::servicesOnAfter(QGeoPositionInfoSource::Error error)
+{
+    // ClosedError: the location service is switched off; UnknownSourceError: there is none to talk to.
+    return error != QGeoPositionInfoSource::ClosedError && error != QGeoPositionInfoSource::UnknownSourceError;
+}
+
+QCoro::Task<std::optional<QGeoPositionInfo>> PositioningGeolocation::requestOnce(std::chrono::milliseconds limit)
+{
+    QGeoPositionInfoSource* positions = source();
+    if (!positions) {
+        co_return std::nullopt;
+    }
+    auto waiter = std::make_unique<UpdateWaiter>(positions);
+    positions->requestUpdate(int(limit.count()));
+    // The source reports its own time-out; the extra second only guards against a source that never answers.
+    const auto signalled = co_await qCoro(waiter.get(), &UpdateWaiter::done, limit + std::chrono::seconds(1));
+    std::optional<QGeoPositionInfo> position = waiter->position;
+    if (signalled) {
+        m_lastError = waiter->error;
+    }
+    waiter.release()->deleteLater();
+    if (position && position->isValid()) {
+        m_lastError = QGeoPositionInfoSource::NoError;
+        co_return position;
+    }
+    co_return std::nullopt;
+}
 
 QCoro::Task<bool> PositioningGeolocation::isLocationServiceEnabled()
 {
-    co_return false;
+    QGeoPositionInfoSource* positions = source();
+    if (!positions || positions->supportedPositioningMethods() == QGeoPositionInfoSource::NoPositioningMethods) {
+        co_return false;
+    }
+    co_return servicesOnAfter(m_lastError) && servicesOnAfter(positions->error());
 }
 
 QCoro::Task<LocationPermission> PositioningGeolocation::checkPermission()
 {
-    co_return LocationPermission::unableToDetermine;
+    QGeoPositionInfoSource* positions = source();
+    if (!positions) {
+        co_return LocationPermission::unableToDetermine;
+    }
+    co_return permissionAfter(m_lastError == QGeoPositionInfoSource::NoError ? positions->error() : m_lastError);
 }
 
 QCoro::Task<LocationPermission> PositioningGeolocation::requestPermission()
 {
-    co_return LocationPermission::unableToDetermine;
+    // Using the service is what makes the system ask the user.
+    if (!source()) {
+        co_return LocationPermission::unableToDetermine;
+    }
+    co_await requestOnce(permissionProbeLimit);
+    co_return permissionAfter(m_lastError);
 }
 
 QCoro::Task<bool> PositioningGeolocation::isApproximateOnly()
 {
-    co_return false;
+    QGeoPositionInfoSource* positions = source();
+    if (!positions) {
+        co_return false;
+    }
+    // A service that has no satellite positioning at all can only give a network estimate.
+    const auto methods = positions->supportedPositioningMethods();
+    co_return methods != QGeoPositionInfoSource::NoPositioningMethods &&
+        !(methods & QGeoPositionInfoSource::SatellitePositioningMethods);
 }
 
-QCoro::Task<std::optional<PositionFix>> PositioningGeolocation::currentPosition(std::chrono::milliseconds)
+QCoro::Task<std::optional<PositionFix>> PositioningGeolocation::currentPosition(std::chrono::milliseconds limit)
 {
-    co_return std::nullopt;
+    const std::optional<QGeoPositionInfo> position = co_await requestOnce(limit);
+    if (!position) {
+        co_return std::nullopt;
+    }
+    PositionFix fix;
+    fix.latitude = position->coordinate().latitude();
+    fix.longitude = position->coordinate().longitude();
+    fix.accuracyMeters = position->hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+                             ? position->attribute(QGeoPositionInfo::HorizontalAccuracy)
+                             : 0.0;
+    const qint64 msecs = position->timestamp().toMSecsSinceEpoch();
+    fix.time = UtcTime(std::chrono::milliseconds(msecs));
+    fix.simulated = false;
+    co_return fix;
 }
 
 QCoro::Task<bool> PositioningGeolocation::openAppSettings()
 {
-    co_return false;
+    co_return m_openSettings && m_openSettings();
 }
 
 QCoro::Task<bool> PositioningGeolocation::openLocationSettings()
 {
-    co_return false;
+    co_return m_openSettings && m_openSettings();
 }
 
 } // namespace talvo
+
+#include "PositioningGeolocation.moc"

@@ -2,13 +2,29 @@
 
 #include "platform/Geolocation.h"
 
+#include <QGeoPositionInfoSource>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
 namespace talvo {
 
-// Satellite positioning of this machine. Until a positioning source is wired in, it honestly reports
-// that location services are off and yields no fix.
+// The operating system's own location service through Qt Positioning: the Windows location API on Windows,
+// GeoClue on Linux. Qt 6.4 cannot ask for the permission before using the service, so what the service said
+// on its last use stands for the permission: an access error means the user refused it in the system settings.
+// It cannot tell a simulated position either, so none is reported as simulated; a position without a
+// horizontal accuracy is given accuracy 0, which the capture refuses.
 class PositioningGeolocation : public Geolocation
 {
 public:
+    // How long a request of the permission waits for the service's first answer.
+    static constexpr std::chrono::milliseconds permissionProbeLimit{10000};
+
+    // openSettings opens the system's location page where the platform has one (nothing on others).
+    explicit PositioningGeolocation(std::function<bool()> openSettings);
+    ~PositioningGeolocation() override;
+
     QCoro::Task<bool> isLocationServiceEnabled() override;
     QCoro::Task<LocationPermission> checkPermission() override;
     QCoro::Task<LocationPermission> requestPermission() override;
@@ -16,6 +32,20 @@ public:
     QCoro::Task<std::optional<PositionFix>> currentPosition(std::chrono::milliseconds limit) override;
     QCoro::Task<bool> openAppSettings() override;
     QCoro::Task<bool> openLocationSettings() override;
+
+    // How a failure of the service reads as the permission and service state.
+    static LocationPermission permissionAfter(QGeoPositionInfoSource::Error error);
+    static bool servicesOnAfter(QGeoPositionInfoSource::Error error);
+
+private:
+    QGeoPositionInfoSource* source();
+    // One update request; nothing on a failure or time-out, remembering the failure.
+    QCoro::Task<std::optional<QGeoPositionInfo>> requestOnce(std::chrono::milliseconds limit);
+
+    std::function<bool()> m_openSettings;
+    QPointer<QGeoPositionInfoSource> m_source;
+    bool m_sourceLooked = false;
+    QGeoPositionInfoSource::Error m_lastError = QGeoPositionInfoSource::NoError;
 };
 
 } // namespace talvo

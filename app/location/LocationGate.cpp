@@ -1,0 +1,224 @@
+#include "LocationGate.h"
+
+#include "location/ForegroundNotifier.h"
+#include "location/LocationCaptureScreen.h"
+#include "location/LocationGateLoadingPage.h"
+#include "location/LocationPermissionGuard.h"
+#include "service/LocationService.h"
+#include "service/LocationServiceError.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace talvo {
+
+LocationGate::LocationGate(std::shared_ptr<LocationService> service, std::function<QWidget*()> makeChild,
+                           std::function<void()> signOut, std::shared_ptr<Clock> clock, QWidget* parent)
+    : QWidget(parent)
+    , m_service(std::move(service))
+    , m_makeChild(std::move(makeChild))
+    , m_signOut(std::move(signOut))
+    , m_clock(clock ? std::move(clock) : Clock::system())
+    , m_pages(new QStackedWidget)
+    , m_loading(new LocationGateLoadingPage)
+    , m_error(new QWidget)
+    , m_errorMessage(new QLabel)
+{
+    setObjectName(QStringLiteral("locationGate"));
+
+    m_error->setObjectName(QStringLiteral("locationGateError"));
+    auto* title = new QLabel(errorTitle);
+    title->setObjectName(QStringLiteral("locationErrorTitle"));
+    title->setAlignment(Qt::AlignCenter);
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    title->setFont(font);
+    m_errorMessage->setObjectName(QStringLiteral("locationErrorMessage"));
+    m_errorMessage->setAlignment(Qt::AlignCenter);
+    m_errorMessage->setWordWrap(true);
+    m_errorMessage->setProperty("secondary", true);
+    auto* retry = new QPushButton(QStringLiteral("إعادة المحاولة"));
+    retry->setObjectName(QStringLiteral("retryButton"));
+    retry->setProperty("primary", true);
+    retry->setMinimumHeight(44);
+    connect(retry, &QPushButton::clicked, this, &LocationGate::check);
+    auto* signOutButton = new QPushButton(QStringLiteral("تسجيل الخروج"));
+    signOutButton->setObjectName(QStringLiteral("signOutButton"));
+    signOutButton->setFlat(true);
+    signOutButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
+    connect(signOutButton, &QPushButton::clicked, this, [this] {
+        if (m_signOut) {
+            m_signOut();
+        }
+    });
+    auto* card = new QFrame;
+    card->setProperty("card", true);
+    card->setMaximumWidth(560);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(32, 28, 32, 24);
+    cardLayout->setSpacing(14);
+    cardLayout->addWidget(title);
+    cardLayout->addWidget(m_errorMessage);
+    cardLayout->addSpacing(6);
+    cardLayout->addWidget(retry);
+    cardLayout->addWidget(signOutButton, 0, Qt::AlignHCenter);
+    auto* errorLayout = new QVBoxLayout(m_error);
+    errorLayout->addStretch();
+    errorLayout->addWidget(card, 0, Qt::AlignHCenter);
+    errorLayout->addStretch(2);
+
+    m_pages->addWidget(m_loading);
+    m_pages->addWidget(m_error);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+
+    connect(&ForegroundNotifier::instance(), &ForegroundNotifier::returnedToForeground, this,
+            &LocationGate::onReturnedToForeground);
+    check();
+}
+
+LocationGate::~LocationGate() = default;
+
+QWidget* LocationGate::child() const
+{
+    return m_guard ? m_guard->child() : nullptr;
+}
+
+QString LocationGate::errorMessage() const
+{
+    return m_errorMessage->text();
+}
+
+void LocationGate::onReturnedToForeground()
+{
+    // A capture in progress is not interrupted: the system's own prompts take the focus while it runs.
+    if (m_capture && m_capture->isBusy()) {
+        return;
+    }
+    check();
+}
+
+void LocationGate::check()
+{
+    if (m_checking) {
+        return;
+    }
+    doCheck();
+}
+
+void LocationGate::setView(View view)
+{
+    switch (view) {
+    case View::loading:
+        m_pages->setCurrentWidget(m_loading);
+        break;
+    case View::error:
+        m_pages->setCurrentWidget(m_error);
+        break;
+    case View::capture:
+        m_pages->setCurrentWidget(m_capture);
+        break;
+    case View::permissionGuard:
+        m_pages->setCurrentWidget(m_guard);
+        break;
+    }
+    if (view != m_view) {
+        m_view = view;
+        emit viewChanged(view);
+    }
+}
+
+QCoro::Task<void> LocationGate::doCheck()
+{
+    QPointer<LocationGate> self(this);
+    m_checking = true;
+    setView(View::loading);
+    const std::shared_ptr<LocationService> service = m_service;
+    std::optional<LocationStatus> status;
+    QString failure;
+    try {
+        status = co_await service->check();
+    } catch (const LocationServiceError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        qDebug() << "the location check failed:" << error.what();
+        failure = QStringLiteral("تعذر تنفيذ العملية.");
+    }
+    if (!self) {
+        co_return;
+    }
+    m_checking = false;
+    if (!status) {
+        showError(failure);
+        co_return;
+    }
+    const bool fromRecord = service->fromLocalRecord();
+    showStatus(*status);
+    if (fromRecord && !m_refreshing) {
+        doRefresh();
+    }
+}
+
+QCoro::Task<void> LocationGate::doRefresh()
+{
+    QPointer<LocationGate> self(this);
+    m_refreshing = true;
+    const std::shared_ptr<LocationService> service = m_service;
+    std::optional<LocationStatus> status;
+    std::optional<QString> failure;
+    try {
+        status = co_await service->refresh();
+    } catch (const LocationServiceError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        qDebug() << "refreshing the location check failed:" << error.what();
+    }
+    if (!self) {
+        co_return;
+    }
+    m_refreshing = false;
+    // A check that started meanwhile decides what is shown.
+    if (m_checking) {
+        co_return;
+    }
+    if (failure) {
+        showError(*failure);
+    } else if (status) {
+        showStatus(*status);
+    }
+}
+
+void LocationGate::showStatus(const LocationStatus& status)
+{
+    if (!status.verified) {
+        if (!m_capture) {
+            m_capture = new LocationCaptureScreen(m_service, m_signOut, m_clock);
+            connect(m_capture, &LocationCaptureScreen::locationSaved, this, &LocationGate::check);
+            m_pages->addWidget(m_capture);
+        }
+        m_capture->setOrganizationName(status.organizationName);
+        setView(View::capture);
+        return;
+    }
+    if (!m_guard) {
+        m_guard = new LocationPermissionGuard(m_service, m_makeChild, m_signOut);
+        connect(m_guard, &LocationPermissionGuard::failed, this, &LocationGate::showError);
+        m_pages->addWidget(m_guard);
+    }
+    setView(View::permissionGuard);
+}
+
+void LocationGate::showError(const QString& message)
+{
+    m_errorMessage->setText(message);
+    setView(View::error);
+}
+
+} // namespace talvo

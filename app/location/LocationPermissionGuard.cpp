@@ -1,0 +1,203 @@
+#include "LocationPermissionGuard.h"
+
+#include "location/ForegroundNotifier.h"
+#include "location/LocationGateLoadingPage.h"
+#include "platform/Geolocation.h"
+#include "service/LocationService.h"
+#include "location/LocationCaptureScreen.h"
+
+#include <QDebug>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace talvo {
+
+namespace {
+
+const QString grantText = QStringLiteral("منح صلاحية الموقع");
+const QString openSettingsText = QStringLiteral("فتح إعدادات التطبيق");
+
+} // namespace
+
+LocationPermissionGuard::LocationPermissionGuard(std::shared_ptr<LocationService> service,
+                                                 std::function<QWidget*()> makeChild, std::function<void()> signOut,
+                                                 QWidget* parent)
+    : QWidget(parent)
+    , m_service(std::move(service))
+    , m_makeChild(std::move(makeChild))
+    , m_signOut(std::move(signOut))
+    , m_pages(new QStackedWidget)
+    , m_loading(new LocationGateLoadingPage)
+    , m_blocked(new QWidget)
+    , m_title(new QLabel)
+    , m_message(new QLabel)
+    , m_mainButton(new QPushButton(grantText))
+    , m_progress(new QProgressBar)
+    , m_recheckButton(new QPushButton(QStringLiteral("إعادة التحقق")))
+    , m_signOutButton(new QPushButton(QStringLiteral("تسجيل الخروج")))
+{
+    setObjectName(QStringLiteral("locationPermissionGuard"));
+    m_blocked->setObjectName(QStringLiteral("locationPermissionPage"));
+    m_title->setObjectName(QStringLiteral("permissionTitle"));
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont font = m_title->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.3);
+    m_title->setFont(font);
+    m_message->setObjectName(QStringLiteral("permissionMessage"));
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setProperty("secondary", true);
+    m_mainButton->setObjectName(QStringLiteral("permissionMainButton"));
+    m_mainButton->setProperty("primary", true);
+    m_progress->setObjectName(QStringLiteral("permissionProgress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumHeight(6);
+    m_progress->hide();
+    m_mainButton->setMinimumHeight(44);
+    m_recheckButton->setObjectName(QStringLiteral("permissionRecheckButton"));
+    m_signOutButton->setObjectName(QStringLiteral("signOutButton"));
+    m_signOutButton->setFlat(true);
+    m_signOutButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"
+                                                  "QPushButton:disabled { color: #9CA3AF; background: transparent; }"));
+
+    connect(m_mainButton, &QPushButton::clicked, this, [this] {
+        if (m_busy) {
+            return;
+        }
+        if (m_state.needsSettings) {
+            openAppSettings();
+        } else {
+            doCheck(true);
+        }
+    });
+    connect(m_recheckButton, &QPushButton::clicked, this, &LocationPermissionGuard::recheck);
+    connect(m_signOutButton, &QPushButton::clicked, this, [this] {
+        if (m_signOut) {
+            m_signOut();
+        }
+    });
+
+    auto* card = new QFrame;
+    card->setProperty("card", true);
+    card->setMaximumWidth(560);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(32, 28, 32, 24);
+    cardLayout->setSpacing(14);
+    cardLayout->addWidget(m_title);
+    cardLayout->addWidget(m_message);
+    cardLayout->addSpacing(6);
+    cardLayout->addWidget(m_mainButton);
+    cardLayout->addWidget(m_progress);
+    cardLayout->addWidget(m_recheckButton);
+    cardLayout->addWidget(m_signOutButton, 0, Qt::AlignHCenter);
+    auto* blockedLayout = new QVBoxLayout(m_blocked);
+    blockedLayout->addStretch();
+    blockedLayout->addWidget(card, 0, Qt::AlignHCenter);
+    blockedLayout->addStretch(2);
+
+    m_pages->addWidget(m_loading);
+    m_pages->addWidget(m_blocked);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+
+    connect(&ForegroundNotifier::instance(), &ForegroundNotifier::returnedToForeground, this,
+            &LocationPermissionGuard::recheck);
+    doCheck(false);
+}
+
+bool LocationPermissionGuard::isBlocked() const
+{
+    return m_pages->currentWidget() == m_blocked;
+}
+
+void LocationPermissionGuard::recheck()
+{
+    if (!m_busy) {
+        doCheck(false);
+    }
+}
+
+void LocationPermissionGuard::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_mainButton->setEnabled(!busy);
+    m_recheckButton->setEnabled(!busy);
+    m_signOutButton->setEnabled(!busy);
+}
+
+QCoro::Task<void> LocationPermissionGuard::doCheck(bool request)
+{
+    QPointer<LocationPermissionGuard> self(this);
+    setBusy(true);
+    if (request) {
+        m_progress->show();
+    } else {
+        m_pages->setCurrentWidget(m_loading);
+    }
+    const std::shared_ptr<LocationService> service = m_service;
+    std::optional<LocationPermissionState> state;
+    QString failure;
+    try {
+        state = co_await service->checkPermission(request);
+    } catch (const std::exception& error) {
+        qDebug() << "the location permission check failed:" << error.what();
+        failure = QStringLiteral("تعذر التحقق من صلاحية الموقع.");
+    }
+    if (!self) {
+        co_return;
+    }
+    m_progress->hide();
+    setBusy(false);
+    if (!state) {
+        emit failed(failure);
+        co_return;
+    }
+    showState(*state);
+}
+
+void LocationPermissionGuard::showState(const LocationPermissionState& state)
+{
+    if (state.ok) {
+        if (!m_child && m_makeChild) {
+            m_child = m_makeChild();
+            m_pages->addWidget(m_child);
+        }
+        if (m_child) {
+            m_pages->setCurrentWidget(m_child);
+        }
+        return;
+    }
+    m_state = state;
+    m_title->setText(state.title);
+    m_message->setText(state.message);
+    m_mainButton->setText(state.needsSettings ? openSettingsText : grantText);
+    m_pages->setCurrentWidget(m_blocked);
+}
+
+QCoro::Task<void> LocationPermissionGuard::openAppSettings()
+{
+    QPointer<LocationPermissionGuard> self(this);
+    const std::shared_ptr<LocationService> service = m_service;
+    bool opened = false;
+    try {
+        if (Geolocation* geolocation = service->geolocation()) {
+            opened = co_await geolocation->openAppSettings();
+        }
+    } catch (const std::exception& error) {
+        qDebug() << "opening the application's settings failed:" << error.what();
+    }
+    if (!self || opened) {
+        co_return;
+    }
+    m_message->setText(m_state.message + u'\n' + LocationCaptureScreen::cannotOpenSettingsMessage);
+}
+
+} // namespace talvo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "service/LocationPermissionState.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace talvo {
+
+class LocationService;
+
+// Keeps the workplace closed while the system's location permission is missing or limited to an approximate
+// position. The workplace is built the first time the permission is found in order and kept afterwards.
+class LocationPermissionGuard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    LocationPermissionGuard(std::shared_ptr<LocationService> service, std::function<QWidget*()> makeChild,
+                            std::function<void()> signOut, QWidget* parent = nullptr);
+
+    // The workplace, once built.
+    QWidget* child() const { return m_child; }
+    bool isBusy() const { return m_busy; }
+    bool isBlocked() const;
+
+public slots:
+    // Checks again without asking the user; ignored while busy.
+    void recheck();
+
+signals:
+    // The check itself failed; the gate shows its error view.
+    void failed(const QString& message);
+
+private:
+    QCoro::Task<void> doCheck(bool request);
+    QCoro::Task<void> openAppSettings();
+    void showState(const LocationPermissionState& state);
+    void setBusy(bool busy);
+
+    std::shared_ptr<LocationService> m_service;
+    std::function<QWidget*()> m_makeChild;
+    std::function<void()> m_signOut;
+    QStackedWidget* m_pages;
+    QWidget* m_loading;
+    QWidget* m_blocked;
+    QLabel* m_title;
+    QLabel* m_message;
+    QPushButton* m_mainButton;
+    QProgressBar* m_progress;
+    QPushButton* m_recheckButton;
+    QPushButton* m_signOutButton;
+    QWidget* m_child = nullptr;
+    LocationPermissionState m_state;
+    bool m_busy = false;
+};
+
+} // namespace talvo
