@@ -4,6 +4,8 @@
 #include "session/SessionService.h"
 #include "session/SessionStore.h"
 #include "shell/AppRoot.h"
+#include "shell/HomeShell.h"
+#include "support/FakeGeolocation.h"
 #include "support/FakePushMessaging.h"
 #include "support/FakeSecureStore.h"
 #include "support/LoopbackHttpServer.h"
@@ -32,6 +34,7 @@ const QByteArray loginPath = "/api/v1/auth/login";
 const QByteArray logoutPath = "/api/v1/auth/logout";
 const QByteArray versionPath = "/api/v1/mobile/app-version";
 const QByteArray devicesPath = "/api/v1/notifications/devices";
+const QByteArray locationPath = "/api/v1/organization/location";
 const QString pushToken = QString(40, u'p');
 const QByteArray forcedUpdateAnswer =
     "{\"configured\":true,\"update_available\":true,\"force_update\":true,\"update_url\":\"https://example.com/u\"}";
@@ -120,6 +123,9 @@ private slots:
         m_server->route("GET", versionPath, ScriptedAnswer::json(200, R"({"configured":false})"));
         m_server->route("POST", devicesPath, ScriptedAnswer::json(201, R"({"id":1})"));
         m_server->route("POST", logoutPath, ScriptedAnswer::json(200, "{}"));
+        m_server->route("GET", locationPath,
+                        ScriptedAnswer::json(200, R"({"organization":{"type":"warehouse","id":5,"name_ar":"مذخر النور",)"
+                                                  R"("location_verified":true,"location_verified_at":null}})"));
         m_secure = std::make_shared<SlowSecureStore>();
         m_store =
             std::make_shared<SessionStore>(m_secure, Clock::system(), [](QString) -> QCoro::Task<void> { co_return; });
@@ -130,6 +136,7 @@ private slots:
         m_platform.pushMessaging = m_push;
         m_platform.secureStore = m_secure;
         m_platform.urlLauncher = m_launcher;
+        m_platform.geolocation = std::make_shared<FakeGeolocation>();
     }
     void cleanup()
     {
@@ -229,6 +236,19 @@ private slots:
         auto root = makeRoot();
         QTRY_COMPARE(root->screen(), Screen::forcedPasswordChange);
         QVERIFY(root->session()->mustChangePassword);
+    }
+
+    void signedInGoesThroughTheLocationGate()
+    {
+        storeSnapshotSession();
+        m_server->route("GET", mePath, ScriptedAnswer::json(503, "{}"));
+        auto root = makeRoot();
+        root->show();
+        QTRY_COMPARE(root->screen(), Screen::signedIn);
+        QCOMPARE(root->currentScreen()->objectName(), QStringLiteral("locationGate"));
+        QTRY_VERIFY(root->findChild<HomeShell*>());
+        QCOMPARE(requestsTo(locationPath), 1);
+        QCOMPARE(root->findChild<HomeShell*>()->window(), root.get());
     }
 
     void lateRevalidationAfterSignOutIsIgnored()

@@ -9,6 +9,7 @@
 #include "shell/AppRoot.h"
 #include "shell/HomeShell.h"
 #include "support/FakeConnectivity.h"
+#include "support/FakeGeolocation.h"
 #include "support/FakeSecureStore.h"
 #include "support/TaskOutcome.h"
 #include "ui/PageStack.h"
@@ -112,6 +113,7 @@ private slots:
         PlatformServices platform;
         platform.secureStore = secure;
         platform.connectivity = std::make_shared<FakeConnectivity>();
+        platform.geolocation = std::make_shared<FakeGeolocation>();
 
         AppRootConfig config;
         config.baseUrl = QStringLiteral("http://127.0.0.1:%1/api/v1").arg(demo.apiPort());
@@ -133,8 +135,9 @@ private slots:
         QTest::keyClick(password, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(root.screen(), Screen::signedIn, 15000);
 
-        auto* shell = qobject_cast<HomeShell*>(root.currentScreen());
-        QVERIFY(shell);
+        // The manager's warehouse has a verified location: the location gate opens the workplace.
+        QTRY_VERIFY_WITH_TIMEOUT(root.findChild<HomeShell*>(), 10000);
+        auto* shell = root.findChild<HomeShell*>();
         DashboardScreen* dashboard = shell->dashboard();
         auto* orders = shell->findChild<OrdersScreen*>();
         QVERIFY(dashboard && orders);

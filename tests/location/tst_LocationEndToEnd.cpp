@@ -1,0 +1,123 @@
+#include "DemoService.h"
+#include "PtyGpsReceiver.h"
+#include "SerialNmeaGeolocation.h"
+#include "location/LocationCaptureScreen.h"
+#include "location/LocationGate.h"
+#include "location/LocationRequiredDialog.h"
+#include "offline/ServerCircuitBreaker.h"
+#include "platform/PlatformServices.h"
+#include "service/LocationGateRecord.h"
+#include "session/SessionStore.h"
+#include "shell/AppRoot.h"
+#include "shell/HomeShell.h"
+#include "support/FakeConnectivity.h"
+#include "support/FakeSecureStore.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace talvo;
+using namespace talvo::test;
+using demo::test::DemoService;
+using demo::test::Json;
+using Screen = AppRoot::Screen;
+using View = LocationGate::View;
+
+// The whole program against the demo service with a GPS receiver on a (pseudo-terminal) serial port: a warehouse
+// without a verified location registers it and reaches the workplace; the next start needs no service at all.
+class TestLocationEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<AppRoot> startProgram()
+    {
+        m_platform = PlatformServices();
+        m_platform.secureStore = m_secure;
+        m_platform.connectivity = std::make_shared<FakeConnectivity>();
+        m_platform.geolocation = std::make_shared<SerialNmeaGeolocation>(m_receiver.portName(), 9600, nullptr);
+        AppRootConfig config;
+        config.baseUrl = QStringLiteral("http://127.0.0.1:%1/api/v1").arg(m_apiPort);
+        config.platform = &m_platform;
+        config.versionName = QStringLiteral("2.5.0");
+        config.buildNumber = QStringLiteral("30");
+        config.sessionStore =
+            std::make_shared<SessionStore>(m_secure, Clock::system(), [](QString) -> QCoro::Task<void> { co_return; });
+        config.cacheDirectory = m_cache.path();
+        auto root = std::make_unique<AppRoot>(config);
+        root->resize(1440, 900);
+        root->show();
+        return root;
+    }
+
+    DemoService m_demo;
+    int m_apiPort = 0;
+    PtyGpsReceiver m_receiver;
+    QTemporaryDir m_cache;
+    std::shared_ptr<FakeSecureStore> m_secure = std::make_shared<FakeSecureStore>();
+    PlatformServices m_platform;
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ServerCircuitBreaker::instance().reset();
+        QVERIFY(m_demo.start());
+        m_apiPort = m_demo.apiPort();
+        QVERIFY(m_receiver.isOpen());
+        QVERIFY(m_cache.isValid());
+    }
+
+    void unverifiedWarehouseCapturesWithTheReceiverThenStartsFromTheRecord()
+    {
+        m_receiver.setEpoch(PtyGpsReceiver::epoch(1, 10, 0.8, 2.4, 1.8));
+        m_receiver.start(200);
+        {
+            auto root = startProgram();
+            QTRY_COMPARE_WITH_TIMEOUT(root->screen(), Screen::signIn, 10000);
+            root->currentScreen()->findChild<QLineEdit*>(QStringLiteral("phoneField"))->setText("07901234567");
+            auto* password = root->currentScreen()->findChild<QLineEdit*>(QStringLiteral("passwordField"));
+            password->setText(QStringLiteral("Dijla@2025"));
+            QTest::keyClick(password, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(root->screen(), Screen::signedIn, 15000);
+
+            auto* gate = qobject_cast<LocationGate*>(root->currentScreen());
+            QVERIFY(gate);
+            QTRY_COMPARE_WITH_TIMEOUT(gate->view(), View::capture, 10000);
+            QVERIFY(!root->findChild<HomeShell*>());
+            QTRY_VERIFY(gate->captureScreen()->requiredDialog() && gate->captureScreen()->requiredDialog()->isVisible());
+            QTest::mouseClick(gate->captureScreen()->requiredDialog()->findChild<QPushButton*>("continueButton"),
+                              Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(root->findChild<HomeShell*>() && root->findChild<HomeShell*>()->isVisible(), 20000);
+            QCOMPARE(gate->view(), View::permissionGuard);
+            QVERIFY(m_secure->contains(LocationGateRecord::key));
+        }
+        // The service really recorded it.
+        const std::string token = m_demo.signIn("07901234567", "Dijla@2025");
+        const Json status = m_demo.api("GET", "/organization/location?organization_type=warehouse", std::nullopt, token).json;
+        QVERIFY(status["organization"]["location_verified"] == Json(true));
+        QVERIFY(qAbs(status["organization"]["accuracy_meters"].get<double>() - 3.0) < 1e-9);
+        QVERIFY(qAbs(status["organization"]["latitude"].get<double>() - 33.3152) < 1e-9);
+
+        // Restart with the service gone: the stored session and the gate record open the workplace at once.
+        m_demo.stop();
+        ServerCircuitBreaker::instance().reset();
+        auto root = startProgram();
+        QList<View> views;
+        QTRY_COMPARE_WITH_TIMEOUT(root->screen(), Screen::signedIn, 15000);
+        auto* gate = qobject_cast<LocationGate*>(root->currentScreen());
+        QVERIFY(gate);
+        connect(gate, &LocationGate::viewChanged, this, [&views](View view) { views.append(view); });
+        QTRY_VERIFY_WITH_TIMEOUT(root->findChild<HomeShell*>() && root->findChild<HomeShell*>()->isVisible(), 5000);
+        QVERIFY(!views.contains(View::error));
+        QVERIFY(!views.contains(View::capture));
+        QTest::qWait(300);
+        QCOMPARE(gate->view(), View::permissionGuard);
+    }
+};
+
+QTEST_MAIN(TestLocationEndToEnd)
+#include "tst_LocationEndToEnd.moc"

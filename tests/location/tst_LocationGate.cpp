@@ -1,0 +1,468 @@
+#include "location/ForegroundNotifier.h"
+#include "location/LocationCapture.h"
+#include "location/LocationCaptureScreen.h"
+#include "location/LocationGate.h"
+#include "location/LocationPermissionGuard.h"
+#include "location/LocationRequiredDialog.h"
+#include "offline/ServerCircuitBreaker.h"
+#include "service/LocationGateRecord.h"
+#include "service/LocationService.h"
+#include "support/FakeGeolocation.h"
+#include "support/FakeSecureStore.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TaskOutcome.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+using namespace talvo;
+using namespace talvo::test;
+using namespace std::chrono_literals;
+using nlohmann::ordered_json;
+using View = LocationGate::View;
+
+Q_DECLARE_METATYPE(talvo::LocationPermission)
+Q_DECLARE_METATYPE(talvo::LocationGate::View)
+
+namespace {
+
+const QByteArray statusPath = "/api/v1/organization/location";
+
+QByteArray statusAnswer(qint64 id = 5, bool verified = true, const char* name = "  مذخر النور ")
+{
+    ordered_json organization = ordered_json::object();
+    organization["type"] = "warehouse";
+    organization["id"] = id;
+    organization["name_ar"] = name;
+    organization["location_verified"] = verified;
+    organization["location_verified_at"] = verified ? ordered_json("2026-03-01T09:20:00.000Z") : ordered_json(nullptr);
+    return QByteArray::fromStdString(ordered_json{{"organization", organization}}.dump());
+}
+
+template<typename T>
+T* find(QWidget* root, const char* name)
+{
+    return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TestLocationGate : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::shared_ptr<LocationService> makeService()
+    {
+        LocationServiceConfig config;
+        config.baseUrl = m_server->url(QStringLiteral("/api/v1")).toString();
+        config.tokenSource = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("tok-A"); };
+        config.secureStore = m_secure;
+        config.sessionOrganizationId = 5;
+        config.geolocation = m_geolocation;
+        config.clock = m_clock;
+        config.circuit = m_circuit.get();
+        return LocationService::create(config);
+    }
+
+    std::unique_ptr<LocationGate> makeGate()
+    {
+        auto gate = std::make_unique<LocationGate>(
+            makeService(),
+            [this]() -> QWidget* {
+                ++m_childrenBuilt;
+                auto* workplace = new QLabel(QStringLiteral("workplace"));
+                workplace->setObjectName(QStringLiteral("workplace"));
+                return workplace;
+            },
+            [this] { ++m_signOuts; }, m_clock);
+        gate->resize(1000, 700);
+        m_views.clear();
+        connect(gate.get(), &LocationGate::viewChanged, this, [this](View view) { m_views.append(view); });
+        gate->show();
+        return gate;
+    }
+
+    void storeValidRecord()
+    {
+        LocationStatus status;
+        status.organizationType = QStringLiteral("warehouse");
+        status.organizationId = 5;
+        status.organizationName = QStringLiteral("مذخر النور");
+        status.verified = true;
+        m_secure->set(LocationGateRecord::key,
+                      LocationGateRecord::encode(status, QStringLiteral("tok-A"), m_clock->now() - 1h));
+    }
+
+    int requestsOf(const QByteArray& method) const
+    {
+        int count = 0;
+        for (const RecordedRequest& request : m_server->requests()) {
+            count += request.method == method && request.path() == statusPath;
+        }
+        return count;
+    }
+
+    // Answers the first-time dialog of the capture screen.
+    void answerDialog(LocationGate* gate, bool goOn)
+    {
+        QTRY_VERIFY(gate->captureScreen() && gate->captureScreen()->requiredDialog());
+        LocationRequiredDialog* dialog = gate->captureScreen()->requiredDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::mouseClick(find<QPushButton>(dialog, goOn ? "continueButton" : "signOutButton"), Qt::LeftButton);
+    }
+
+    std::unique_ptr<LoopbackHttpServer> m_server;
+    std::shared_ptr<FakeSecureStore> m_secure;
+    std::shared_ptr<FakeGeolocation> m_geolocation;
+    std::shared_ptr<ManualClock> m_clock;
+    std::unique_ptr<ServerCircuitBreaker> m_circuit;
+    QList<View> m_views;
+    int m_signOuts = 0;
+    int m_childrenBuilt = 0;
+
+private slots:
+    void init()
+    {
+        m_server = std::make_unique<LoopbackHttpServer>();
+        m_secure = std::make_shared<FakeSecureStore>();
+        m_clock = std::make_shared<ManualClock>(*parseIsoTime(QStringLiteral("2026-03-10T12:00:00.000Z")));
+        m_geolocation = std::make_shared<FakeGeolocation>();
+        m_geolocation->clock = m_clock;
+        m_geolocation->fix = FakeGeolocation::goodFix();
+        m_circuit = std::make_unique<ServerCircuitBreaker>(m_clock);
+        m_signOuts = 0;
+        m_childrenBuilt = 0;
+    }
+
+    void verifiedLocationOpensTheWorkplace()
+    {
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        auto gate = makeGate();
+        QCOMPARE(gate->view(), View::loading);
+        QCOMPARE(find<QLabel>(gate.get(), "locationGateLoadingText")->text(),
+                 QStringLiteral("جارٍ التحقق من موقع المنشأة..."));
+        QTRY_COMPARE(gate->view(), View::permissionGuard);
+        QTRY_VERIFY(gate->child());
+        QCOMPARE(gate->child()->objectName(), QStringLiteral("workplace"));
+        QTRY_VERIFY(gate->child()->isVisible());
+        QCOMPARE(m_childrenBuilt, 1);
+        QCOMPARE(requestsOf("GET"), 1);
+    }
+
+    void failedCheckShowsErrorWithRetryAndSignOut()
+    {
+        m_server->route("GET", statusPath, ScriptedAnswer::json(503, R"({"message":"الخدمة متوقفة للصيانة."})"));
+        auto gate = makeGate();
+        QTRY_COMPARE(gate->view(), View::error);
+        QCOMPARE(find<QLabel>(gate.get(), "locationErrorTitle")->text(), QStringLiteral("تعذر التحقق من موقع المنشأة"));
+        QCOMPARE(gate->errorMessage(), QStringLiteral("الخدمة متوقفة للصيانة."));
+        auto* retry = find<QPushButton>(gate.get(), "retryButton");
+        QCOMPARE(retry->text(), QStringLiteral("إعادة المحاولة"));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QTRY_COMPARE(gate->view(), View::permissionGuard);
+
+        m_server->route("GET", statusPath, ScriptedAnswer::closeWithoutAnswer());
+        m_secure->set(LocationGateRecord::key, QString());
+        auto second = makeGate();
+        QTRY_COMPARE(second->view(), View::error);
+        QCOMPARE(second->errorMessage(), LocationService::checkFailedMessage);
+        auto* signOut =
+            find<QPushButton>(second->findChild<QWidget*>(QStringLiteral("locationGateError")), "signOutButton");
+        QCOMPARE(signOut->text(), QStringLiteral("تسجيل الخروج"));
+        QTest::mouseClick(signOut, Qt::LeftButton);
+        QCOMPARE(m_signOuts, 1);
+    }
+
+    void organizationMismatchShowsTheError()
+    {
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(6)));
+        auto gate = makeGate();
+        QTRY_COMPARE(gate->view(), View::error);
+        QCOMPARE(gate->errorMessage(), QStringLiteral("هوية المذخر في الاستجابة لا تطابق الجلسة الحالية."));
+        QVERIFY(!m_secure->contains(LocationGateRecord::key));
+    }
+
+    void recordOpensAtOnceAndTheRefreshDecides_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<talvo::LocationGate::View>("after");
+        QTest::newRow("still verified") << 0 << View::permissionGuard;
+        QTest::newRow("no longer verified: capture") << 1 << View::capture;
+        QTest::newRow("error answer: error view") << 2 << View::error;
+        QTest::newRow("unreachable: unchanged") << 3 << View::permissionGuard;
+    }
+    void recordOpensAtOnceAndTheRefreshDecides()
+    {
+        QFETCH(int, kind);
+        QFETCH(talvo::LocationGate::View, after);
+        ScriptedAnswer answers[] = {ScriptedAnswer::json(200, statusAnswer()),
+                                    ScriptedAnswer::json(200, statusAnswer(5, false)),
+                                    ScriptedAnswer::json(500, R"({"message":"عطل في الخادم."})"),
+                                    ScriptedAnswer::closeWithoutAnswer()};
+        answers[kind].delayBeforeHeadersMs = 150;
+        m_server->route("GET", statusPath, answers[kind]);
+        storeValidRecord();
+        auto gate = makeGate();
+        QTRY_VERIFY(!m_views.isEmpty());
+        // The record opens the gate before the service has answered anything.
+        QCOMPARE(m_views.first(), View::permissionGuard);
+        QTRY_VERIFY(!gate->isRefreshing());
+        QCOMPARE(requestsOf("GET"), 1);
+        QTRY_COMPARE(gate->view(), after);
+        if (after == View::capture) {
+            answerDialog(gate.get(), false);
+            QCOMPARE(m_signOuts, 1);
+        }
+        QCOMPARE(m_circuit->isOpen(), kind == 3);
+    }
+
+    void returningToTheForegroundChecksAgain()
+    {
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        auto gate = makeGate();
+        QTRY_VERIFY(gate->child() && gate->child()->isVisible());
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(5, false, "")));
+        ForegroundNotifier::instance().announce();
+        QCOMPARE(gate->view(), View::loading);
+        QVERIFY(!gate->child()->isVisible());
+        // Answered by the record saved a moment ago, then corrected by the refresh.
+        QTRY_COMPARE(gate->view(), View::capture);
+        QCOMPARE(requestsOf("GET"), 2);
+        QCOMPARE(find<QLabel>(gate.get(), "captureIntro")->text(), QStringLiteral("يلزم تسجيل الموقع الفعلي قبل استخدام النظام."));
+        QCOMPARE(m_childrenBuilt, 1);
+    }
+
+    void permissionGuard_data()
+    {
+        QTest::addColumn<talvo::LocationPermission>("permission");
+        QTest::addColumn<bool>("approximate");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("afterClick");
+        using P = LocationPermission;
+        QTest::newRow("denied: asked from the button")
+            << P::denied << false << QStringLiteral("صلاحية الموقع مطلوبة") << QStringLiteral("منح صلاحية الموقع")
+            << QStringLiteral("request");
+        QTest::newRow("denied for ever: settings")
+            << P::deniedForever << false << QStringLiteral("صلاحية الموقع متوقفة")
+            << QStringLiteral("فتح إعدادات التطبيق") << QStringLiteral("app settings");
+        QTest::newRow("approximate only: settings")
+            << P::whileInUse << true << QStringLiteral("الموقع الدقيق مطلوب") << QStringLiteral("فتح إعدادات التطبيق")
+            << QStringLiteral("app settings");
+    }
+    void permissionGuard()
+    {
+        QFETCH(talvo::LocationPermission, permission);
+        QFETCH(bool, approximate);
+        QFETCH(QString, title);
+        QFETCH(QString, button);
+        QFETCH(QString, afterClick);
+        m_geolocation->permission = permission;
+        m_geolocation->approximateOnly = approximate;
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        auto gate = makeGate();
+        QTRY_COMPARE(gate->view(), View::permissionGuard);
+        LocationPermissionGuard* guard = gate->permissionGuard();
+        QTRY_VERIFY(guard->isBlocked());
+        QCOMPARE(find<QLabel>(guard, "permissionTitle")->text(), title);
+        auto* main = find<QPushButton>(guard, "permissionMainButton");
+        QCOMPARE(main->text(), button);
+        QCOMPARE(find<QPushButton>(guard, "permissionRecheckButton")->text(), QStringLiteral("إعادة التحقق"));
+        QVERIFY(!gate->child());
+        m_geolocation->calls.clear();
+        QTest::mouseClick(main, Qt::LeftButton);
+        QTRY_VERIFY(m_geolocation->calls.contains(afterClick));
+        if (afterClick == QLatin1String("request")) {
+            // The request granted it: the workplace opens.
+            QTRY_VERIFY(gate->child() && gate->child()->isVisible());
+            return;
+        }
+        // Fixed in the settings; the user checks again.
+        m_geolocation->permission = LocationPermission::whileInUse;
+        m_geolocation->approximateOnly = false;
+        QTest::mouseClick(find<QPushButton>(guard, "permissionRecheckButton"), Qt::LeftButton);
+        QTRY_VERIFY(gate->child() && gate->child()->isVisible());
+    }
+
+    void captureRules_data()
+    {
+        QTest::addColumn<bool>("servicesOn");
+        QTest::addColumn<talvo::LocationPermission>("permission");
+        QTest::addColumn<talvo::LocationPermission>("afterRequest");
+        QTest::addColumn<bool>("approximate");
+        QTest::addColumn<bool>("hasFix");
+        QTest::addColumn<double>("accuracy");
+        QTest::addColumn<bool>("simulated");
+        QTest::addColumn<int>("takesSeconds");
+        QTest::addColumn<bool>("answerVerified");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("saved");
+        using P = LocationPermission;
+        const auto accuracyText = [](const char* metres) {
+            return QStringLiteral("دقة الموقع الحالية ") + QLatin1String(metres) +
+                   QStringLiteral(" متر. انتقل قرب نافذة أو إلى مكان مفتوح حتى تصبح الدقة 100 متر أو أقل.");
+        };
+        const QString timeout =
+            QStringLiteral("تعذر الحصول على قراءة GPS دقيقة خلال الوقت المحدد. انتقل إلى مكان مفتوح وأعد المحاولة.");
+        QTest::newRow("good fix") << true << P::whileInUse << P::whileInUse << false << true << 8.4 << false << 3 << true
+                                  << QStringLiteral("تم تثبيت الموقع الفعلي بدقة 8 متر.") << true;
+        QTest::newRow("100.0 m accepted") << true << P::always << P::always << false << true << 100.0 << false << 3
+                                          << true << QStringLiteral("تم تثبيت الموقع الفعلي بدقة 100 متر.") << true;
+        QTest::newRow("100.4 m refused showing 100") << true << P::whileInUse << P::whileInUse << false << true << 100.4
+                                                     << false << 3 << true << accuracyText("100") << false;
+        QTest::newRow("150.6 m refused showing 151") << true << P::whileInUse << P::whileInUse << false << true << 150.6
+                                                     << false << 3 << true << accuracyText("151") << false;
+        QTest::newRow("0 m refused") << true << P::whileInUse << P::whileInUse << false << true << 0.0 << false << 3
+                                     << true << accuracyText("0") << false;
+        QTest::newRow("services off") << false << P::whileInUse << P::whileInUse << false << true << 8.0 << false << 3
+                                      << true << QStringLiteral("خدمة الموقع GPS متوقفة. شغّلها ثم أعد المحاولة.")
+                                      << false;
+        QTest::newRow("denied, still denied") << true << P::denied << P::denied << false << true << 8.0 << false << 3
+                                              << true << QStringLiteral("يجب منح صلاحية الموقع الدقيق لاستخدام النظام.")
+                                              << false;
+        QTest::newRow("denied, granted on request") << true << P::denied << P::whileInUse << false << true << 8.0
+                                                    << false << 3 << true
+                                                    << QStringLiteral("تم تثبيت الموقع الفعلي بدقة 8 متر.") << true;
+        QTest::newRow("denied, then for ever") << true << P::denied << P::deniedForever << false << true << 8.0 << false
+                                               << 3 << true
+                                               << QStringLiteral("صلاحية الموقع مرفوضة نهائياً. افتح إعدادات التطبيق "
+                                                                 "وفعّل الموقع الدقيق.")
+                                               << false;
+        QTest::newRow("denied for ever") << true << P::deniedForever << P::whileInUse << false << true << 8.0 << false
+                                         << 3 << true
+                                         << QStringLiteral("صلاحية الموقع مرفوضة نهائياً. افتح إعدادات التطبيق وفعّل "
+                                                           "الموقع الدقيق.")
+                                         << false;
+        QTest::newRow("approximate only") << true << P::whileInUse << P::whileInUse << true << true << 8.0 << false << 3
+                                          << true
+                                          << QStringLiteral("الموقع التقريبي غير مقبول. فعّل خيار الموقع الدقيق من "
+                                                            "إعدادات التطبيق.")
+                                          << false;
+        QTest::newRow("no fix in 35 s") << true << P::whileInUse << P::whileInUse << false << false << 8.0 << false << 35
+                                        << true << timeout << false;
+        QTest::newRow("a fix after 36 s") << true << P::whileInUse << P::whileInUse << false << true << 8.0 << false
+                                          << 36 << true << timeout << false;
+        QTest::newRow("simulated, however precise")
+            << true << P::whileInUse << P::whileInUse << false << true << 3.0 << true << 3 << true
+            << QStringLiteral("تم اكتشاف موقع وهمي. أوقف تطبيقات تغيير الموقع واستخدم GPS الفعلي.") << false;
+        QTest::newRow("service does not confirm") << true << P::whileInUse << P::whileInUse << false << true << 8.0
+                                                  << false << 3 << false << QStringLiteral("لم يؤكد الخادم حفظ الموقع.")
+                                                  << false;
+    }
+    void captureRules()
+    {
+        QFETCH(bool, servicesOn);
+        QFETCH(talvo::LocationPermission, permission);
+        QFETCH(talvo::LocationPermission, afterRequest);
+        QFETCH(bool, approximate);
+        QFETCH(bool, hasFix);
+        QFETCH(double, accuracy);
+        QFETCH(bool, simulated);
+        QFETCH(int, takesSeconds);
+        QFETCH(bool, answerVerified);
+        QFETCH(QString, message);
+        QFETCH(bool, saved);
+        m_geolocation->servicesOn = servicesOn;
+        m_geolocation->permission = permission;
+        m_geolocation->permissionAfterRequest = afterRequest;
+        m_geolocation->approximateOnly = approximate;
+        m_geolocation->fixTakes = std::chrono::seconds(takesSeconds);
+        m_geolocation->fix.reset();
+        if (hasFix) {
+            PositionFix fix = FakeGeolocation::goodFix(accuracy);
+            fix.simulated = simulated;
+            m_geolocation->fix = fix;
+        }
+        m_server->route("POST", statusPath, ScriptedAnswer::json(200, statusAnswer(5, answerVerified)));
+        storeValidRecord(); // an unconfirmed submit must leave no record behind
+        const auto outcome = runTask(LocationCapture::run(makeService(), m_clock));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->message, message);
+        QCOMPARE(outcome.value->saved, saved);
+        const bool submitted = saved || !answerVerified;
+        QCOMPARE(requestsOf("POST"), submitted ? 1 : 0);
+        if (submitted) {
+            QCOMPARE(m_secure->contains(LocationGateRecord::key), answerVerified);
+        }
+        if (m_geolocation->calls.filter(QStringLiteral("position")).size() == 1) {
+            QVERIFY(m_geolocation->calls.contains(QStringLiteral("position 35000")));
+        }
+    }
+
+    void captureScreenEndToEnd()
+    {
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(5, false)));
+        ScriptedAnswer slowSave = ScriptedAnswer::json(200, statusAnswer());
+        slowSave.delayBeforeHeadersMs = 300;
+        m_server->route("POST", statusPath, slowSave);
+        auto gate = makeGate();
+        QTRY_COMPARE(gate->view(), View::capture);
+        LocationCaptureScreen* screen = gate->captureScreen();
+        QCOMPARE(find<QLabel>(screen, "captureTitle")->text(), QStringLiteral("تثبيت موقع المنشأة"));
+        QCOMPARE(find<QLabel>(screen, "captureIntro")->text(),
+                 QStringLiteral("يلزم تسجيل الموقع الفعلي لـ مذخر النور قبل استخدام النظام."));
+        QTRY_VERIFY(screen->requiredDialog() && screen->requiredDialog()->isVisible());
+        QCOMPARE(find<QLabel>(screen->requiredDialog(), "locationRequiredText")->text(),
+                 QStringLiteral("لا يمكن استخدام الطلبات أو المخزون قبل منح صلاحية الموقع الدقيق وتثبيت موقع المنشأة "
+                                "من GPS الفعلي."));
+        answerDialog(gate.get(), true);
+
+        // The dialog's button starts the capture at once.
+        auto* button = find<QPushButton>(screen, "captureButton");
+        QTRY_VERIFY(screen->isBusy());
+        QCOMPARE(button->text(), QStringLiteral("جارٍ تحديد الموقع..."));
+        QVERIFY(!button->isEnabled());
+        QVERIFY(!find<QPushButton>(screen, "appSettingsButton")->isEnabled());
+        QVERIFY(!find<QPushButton>(screen, "locationSettingsButton")->isEnabled());
+        QVERIFY(find<QProgressBar>(screen, "captureProgress")->isVisible());
+        QCOMPARE(screen->message(), QStringLiteral("جارٍ التحقق من GPS ودقة الموقع..."));
+        screen->captureAndSave(); // ignored while busy
+        QTRY_VERIFY(!screen->isBusy());
+        QCOMPARE(requestsOf("POST"), 1);
+        QCOMPARE(screen->message(), QStringLiteral("تم تثبيت الموقع الفعلي بدقة 8 متر."));
+        QCOMPARE(button->text(), QStringLiteral("تحديد وحفظ الموقع الفعلي"));
+        // The gate checks again: the saved record opens the workplace.
+        QTRY_VERIFY(gate->child() && gate->child()->isVisible());
+        QCOMPARE(m_signOuts, 0);
+    }
+
+    void captureScreenErrorsStayAndForegroundClears()
+    {
+        m_geolocation->servicesOn = false;
+        m_geolocation->settingsOpen = false;
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(5, false)));
+        auto gate = makeGate();
+        answerDialog(gate.get(), true);
+        LocationCaptureScreen* screen = gate->captureScreen();
+        QTRY_COMPARE(screen->message(), QStringLiteral("خدمة الموقع GPS متوقفة. شغّلها ثم أعد المحاولة."));
+        QVERIFY(screen->messageIsError());
+        QCOMPARE(gate->view(), View::capture);
+        QTest::mouseClick(find<QPushButton>(screen, "locationSettingsButton"), Qt::LeftButton);
+        QTRY_COMPARE(screen->message(), LocationCaptureScreen::cannotOpenSettingsMessage);
+        QVERIFY(m_geolocation->calls.contains(QStringLiteral("location settings")));
+        ForegroundNotifier::instance().announce();
+        QCOMPARE(screen->message(), QString());
+        QTRY_COMPARE(gate->view(), View::capture);
+        // Shown once per gate, however often the capture screen comes back.
+        QVERIFY(!screen->requiredDialog());
+    }
+
+    void refusingTheFirstDialogSignsOut()
+    {
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(5, false)));
+        auto gate = makeGate();
+        QTRY_VERIFY(gate->captureScreen() && gate->captureScreen()->requiredDialog());
+        LocationRequiredDialog* dialog = gate->captureScreen()->requiredDialog();
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QCOMPARE(m_signOuts, 1);
+        QVERIFY(m_geolocation->calls.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestLocationGate)
+#include "tst_LocationGate.moc"
