@@ -124,6 +124,15 @@ private:
     int m_childrenBuilt = 0;
 
 private slots:
+    void initTestCase()
+    {
+        // The program becomes the active one once, when its first window appears; that is no return to the
+        // foreground and must not count in the tests below.
+        QWidget first;
+        first.show();
+        QVERIFY(QTest::qWaitForWindowActive(&first));
+    }
+
     void init()
     {
         m_server = std::make_unique<LoopbackHttpServer>();
@@ -410,6 +419,7 @@ private slots:
                  QStringLiteral("لا يمكن استخدام الطلبات أو المخزون قبل منح صلاحية الموقع الدقيق وتثبيت موقع المنشأة "
                                 "من GPS الفعلي."));
         answerDialog(gate.get(), true);
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
 
         // The dialog's button starts the capture at once.
         auto* button = find<QPushButton>(screen, "captureButton");
