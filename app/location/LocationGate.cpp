@@ -3,12 +3,12 @@
 #include "location/ForegroundNotifier.h"
 #include "location/LocationCaptureScreen.h"
 #include "location/LocationGateLoadingPage.h"
+#include "location/LocationNoticePage.h"
 #include "location/LocationPermissionGuard.h"
 #include "service/LocationService.h"
 #include "service/LocationServiceError.h"
 
 #include <QDebug>
-#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -26,52 +26,23 @@ LocationGate::LocationGate(std::shared_ptr<LocationService> service, std::functi
     , m_clock(clock ? std::move(clock) : Clock::system())
     , m_pages(new QStackedWidget)
     , m_loading(new LocationGateLoadingPage)
-    , m_error(new QWidget)
-    , m_errorMessage(new QLabel)
+    , m_error(new LocationNoticePage(QStringLiteral("locationErrorTitle"), QStringLiteral("locationErrorMessage")))
 {
     setObjectName(QStringLiteral("locationGate"));
 
     m_error->setObjectName(QStringLiteral("locationGateError"));
-    auto* title = new QLabel(errorTitle);
-    title->setObjectName(QStringLiteral("locationErrorTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    title->setFont(font);
-    m_errorMessage->setObjectName(QStringLiteral("locationErrorMessage"));
-    m_errorMessage->setAlignment(Qt::AlignCenter);
-    m_errorMessage->setWordWrap(true);
-    m_errorMessage->setProperty("secondary", true);
+    m_error->title()->setText(errorTitle);
     auto* retry = new QPushButton(QStringLiteral("إعادة المحاولة"));
     retry->setObjectName(QStringLiteral("retryButton"));
     retry->setProperty("primary", true);
     retry->setMinimumHeight(44);
     connect(retry, &QPushButton::clicked, this, &LocationGate::check);
-    auto* signOutButton = new QPushButton(QStringLiteral("تسجيل الخروج"));
-    signOutButton->setObjectName(QStringLiteral("signOutButton"));
-    signOutButton->setFlat(true);
-    signOutButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    connect(signOutButton, &QPushButton::clicked, this, [this] {
+    m_error->addControl(retry);
+    connect(m_error->signOutButton(), &QPushButton::clicked, this, [this] {
         if (m_signOut) {
             m_signOut();
         }
     });
-    auto* card = new QFrame;
-    card->setProperty("card", true);
-    card->setMaximumWidth(560);
-    auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(32, 28, 32, 24);
-    cardLayout->setSpacing(14);
-    cardLayout->addWidget(title);
-    cardLayout->addWidget(m_errorMessage);
-    cardLayout->addSpacing(6);
-    cardLayout->addWidget(retry);
-    cardLayout->addWidget(signOutButton, 0, Qt::AlignHCenter);
-    auto* errorLayout = new QVBoxLayout(m_error);
-    errorLayout->addStretch();
-    errorLayout->addWidget(card, 0, Qt::AlignHCenter);
-    errorLayout->addStretch(2);
 
     m_pages->addWidget(m_loading);
     m_pages->addWidget(m_error);
@@ -93,7 +64,7 @@ QWidget* LocationGate::child() const
 
 QString LocationGate::errorMessage() const
 {
-    return m_errorMessage->text();
+    return m_error->message()->text();
 }
 
 void LocationGate::onReturnedToForeground()
@@ -217,7 +188,7 @@ void LocationGate::showStatus(const LocationStatus& status)
 
 void LocationGate::showError(const QString& message)
 {
-    m_errorMessage->setText(message);
+    m_error->message()->setText(message);
     setView(View::error);
 }
 

@@ -10,13 +10,12 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
-class QPushButton;
 class QStackedWidget;
 
 namespace talvo {
 
 class LocationCaptureScreen;
+class LocationNoticePage;
 class LocationPermissionGuard;
 class LocationService;
 
@@ -70,8 +69,7 @@ private:
     std::shared_ptr<Clock> m_clock;
     QStackedWidget* m_pages;
     QWidget* m_loading;
-    QWidget* m_error;
-    QLabel* m_errorMessage;
+    LocationNoticePage* m_error;
     LocationCaptureScreen* m_capture = nullptr;
     LocationPermissionGuard* m_guard = nullptr;
     View m_view = View::loading;

@@ -2,12 +2,12 @@
 
 #include "location/ForegroundNotifier.h"
 #include "location/LocationGateLoadingPage.h"
+#include "location/LocationNoticePage.h"
 #include "platform/Geolocation.h"
 #include "service/LocationService.h"
 #include "location/LocationCaptureScreen.h"
 
 #include <QDebug>
-#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -33,26 +33,13 @@ LocationPermissionGuard::LocationPermissionGuard(std::shared_ptr<LocationService
     , m_signOut(std::move(signOut))
     , m_pages(new QStackedWidget)
     , m_loading(new LocationGateLoadingPage)
-    , m_blocked(new QWidget)
-    , m_title(new QLabel)
-    , m_message(new QLabel)
+    , m_blocked(new LocationNoticePage(QStringLiteral("permissionTitle"), QStringLiteral("permissionMessage")))
     , m_mainButton(new QPushButton(grantText))
     , m_progress(new QProgressBar)
     , m_recheckButton(new QPushButton(QStringLiteral("إعادة التحقق")))
-    , m_signOutButton(new QPushButton(QStringLiteral("تسجيل الخروج")))
 {
     setObjectName(QStringLiteral("locationPermissionGuard"));
     m_blocked->setObjectName(QStringLiteral("locationPermissionPage"));
-    m_title->setObjectName(QStringLiteral("permissionTitle"));
-    m_title->setAlignment(Qt::AlignCenter);
-    QFont font = m_title->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.3);
-    m_title->setFont(font);
-    m_message->setObjectName(QStringLiteral("permissionMessage"));
-    m_message->setAlignment(Qt::AlignCenter);
-    m_message->setWordWrap(true);
-    m_message->setProperty("secondary", true);
     m_mainButton->setObjectName(QStringLiteral("permissionMainButton"));
     m_mainButton->setProperty("primary", true);
     m_progress->setObjectName(QStringLiteral("permissionProgress"));
@@ -62,10 +49,6 @@ LocationPermissionGuard::LocationPermissionGuard(std::shared_ptr<LocationService
     m_progress->hide();
     m_mainButton->setMinimumHeight(44);
     m_recheckButton->setObjectName(QStringLiteral("permissionRecheckButton"));
-    m_signOutButton->setObjectName(QStringLiteral("signOutButton"));
-    m_signOutButton->setFlat(true);
-    m_signOutButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"
-                                                  "QPushButton:disabled { color: #9CA3AF; background: transparent; }"));
 
     connect(m_mainButton, &QPushButton::clicked, this, [this] {
         if (m_busy) {
@@ -78,29 +61,15 @@ LocationPermissionGuard::LocationPermissionGuard(std::shared_ptr<LocationService
         }
     });
     connect(m_recheckButton, &QPushButton::clicked, this, &LocationPermissionGuard::recheck);
-    connect(m_signOutButton, &QPushButton::clicked, this, [this] {
+    connect(m_blocked->signOutButton(), &QPushButton::clicked, this, [this] {
         if (m_signOut) {
             m_signOut();
         }
     });
 
-    auto* card = new QFrame;
-    card->setProperty("card", true);
-    card->setMaximumWidth(560);
-    auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(32, 28, 32, 24);
-    cardLayout->setSpacing(14);
-    cardLayout->addWidget(m_title);
-    cardLayout->addWidget(m_message);
-    cardLayout->addSpacing(6);
-    cardLayout->addWidget(m_mainButton);
-    cardLayout->addWidget(m_progress);
-    cardLayout->addWidget(m_recheckButton);
-    cardLayout->addWidget(m_signOutButton, 0, Qt::AlignHCenter);
-    auto* blockedLayout = new QVBoxLayout(m_blocked);
-    blockedLayout->addStretch();
-    blockedLayout->addWidget(card, 0, Qt::AlignHCenter);
-    blockedLayout->addStretch(2);
+    m_blocked->addControl(m_mainButton);
+    m_blocked->addControl(m_progress);
+    m_blocked->addControl(m_recheckButton);
 
     m_pages->addWidget(m_loading);
     m_pages->addWidget(m_blocked);
@@ -130,7 +99,7 @@ void LocationPermissionGuard::setBusy(bool busy)
     m_busy = busy;
     m_mainButton->setEnabled(!busy);
     m_recheckButton->setEnabled(!busy);
-    m_signOutButton->setEnabled(!busy);
+    m_blocked->signOutButton()->setEnabled(!busy);
 }
 
 QCoro::Task<void> LocationPermissionGuard::doCheck(bool request)
@@ -176,8 +145,8 @@ void LocationPermissionGuard::showState(const LocationPermissionState& state)
         return;
     }
     m_state = state;
-    m_title->setText(state.title);
-    m_message->setText(state.message);
+    m_blocked->title()->setText(state.title);
+    m_blocked->message()->setText(state.message);
     m_mainButton->setText(state.needsSettings ? openSettingsText : grantText);
     m_pages->setCurrentWidget(m_blocked);
 }
@@ -197,7 +166,7 @@ QCoro::Task<void> LocationPermissionGuard::openAppSettings()
     if (!self || opened) {
         co_return;
     }
-    m_message->setText(m_state.message + u'\n' + LocationCaptureScreen::cannotOpenSettingsMessage);
+    m_blocked->message()->setText(m_state.message + u'\n' + LocationCaptureScreen::cannotOpenSettingsMessage);
 }
 
 } // namespace talvo

@@ -8,13 +8,13 @@
 #include <functional>
 #include <memory>
 
-class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
 namespace talvo {
 
+class LocationNoticePage;
 class LocationService;
 
 // Keeps the workplace closed while the system's location permission is missing or limited to an approximate
@@ -51,13 +51,10 @@ private:
     std::function<void()> m_signOut;
     QStackedWidget* m_pages;
     QWidget* m_loading;
-    QWidget* m_blocked;
-    QLabel* m_title;
-    QLabel* m_message;
+    LocationNoticePage* m_blocked;
     QPushButton* m_mainButton;
     QProgressBar* m_progress;
     QPushButton* m_recheckButton;
-    QPushButton* m_signOutButton;
     QWidget* m_child = nullptr;
     LocationPermissionState m_state;
     bool m_busy = false;

@@ -11,6 +11,7 @@
 #include "support/FakeSecureStore.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
+#include "LocationAnswers.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -28,18 +29,7 @@ Q_DECLARE_METATYPE(talvo::LocationGate::View)
 
 namespace {
 
-const QByteArray statusPath = "/api/v1/organization/location";
-
-QByteArray statusAnswer(qint64 id = 5, bool verified = true, const char* name = "  مذخر النور ")
-{
-    ordered_json organization = ordered_json::object();
-    organization["type"] = "warehouse";
-    organization["id"] = id;
-    organization["name_ar"] = name;
-    organization["location_verified"] = verified;
-    organization["location_verified_at"] = verified ? ordered_json("2026-03-01T09:20:00.000Z") : ordered_json(nullptr);
-    return QByteArray::fromStdString(ordered_json{{"organization", organization}}.dump());
-}
+const QByteArray statusPath = locationStatusPath;
 
 template<typename T>
 T* find(QWidget* root, const char* name)
@@ -148,7 +138,7 @@ private slots:
 
     void verifiedLocationOpensTheWorkplace()
     {
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
         auto gate = makeGate();
         QCOMPARE(gate->view(), View::loading);
         QCOMPARE(find<QLabel>(gate.get(), "locationGateLoadingText")->text(),
@@ -170,7 +160,7 @@ private slots:
         QCOMPARE(gate->errorMessage(), QStringLiteral("الخدمة متوقفة للصيانة."));
         auto* retry = find<QPushButton>(gate.get(), "retryButton");
         QCOMPARE(retry->text(), QStringLiteral("إعادة المحاولة"));
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
         QTest::mouseClick(retry, Qt::LeftButton);
         QTRY_COMPARE(gate->view(), View::permissionGuard);
 
@@ -188,7 +178,7 @@ private slots:
 
     void organizationMismatchShowsTheError()
     {
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(6)));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer(6)));
         auto gate = makeGate();
         QTRY_COMPARE(gate->view(), View::error);
         QCOMPARE(gate->errorMessage(), QStringLiteral("هوية المذخر في الاستجابة لا تطابق الجلسة الحالية."));
@@ -208,8 +198,8 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(talvo::LocationGate::View, after);
-        ScriptedAnswer answers[] = {ScriptedAnswer::json(200, statusAnswer()),
-                                    ScriptedAnswer::json(200, statusAnswer(5, false)),
+        ScriptedAnswer answers[] = {ScriptedAnswer::json(200, locationStatusAnswer()),
+                                    ScriptedAnswer::json(200, locationStatusAnswer(5, false)),
                                     ScriptedAnswer::json(500, R"({"message":"عطل في الخادم."})"),
                                     ScriptedAnswer::closeWithoutAnswer()};
         answers[kind].delayBeforeHeadersMs = 150;
@@ -231,10 +221,10 @@ private slots:
 
     void returningToTheForegroundChecksAgain()
     {
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
         auto gate = makeGate();
         QTRY_VERIFY(gate->child() && gate->child()->isVisible());
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(5, false, "")));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer(5, false, "")));
         ForegroundNotifier::instance().announce();
         QCOMPARE(gate->view(), View::loading);
         QVERIFY(!gate->child()->isVisible());
@@ -272,7 +262,7 @@ private slots:
         QFETCH(QString, afterClick);
         m_geolocation->permission = permission;
         m_geolocation->approximateOnly = approximate;
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
         auto gate = makeGate();
         QTRY_COMPARE(gate->view(), View::permissionGuard);
         LocationPermissionGuard* guard = gate->permissionGuard();
@@ -386,7 +376,7 @@ private slots:
             fix.simulated = simulated;
             m_geolocation->fix = fix;
         }
-        m_server->route("POST", statusPath, ScriptedAnswer::json(200, statusAnswer(5, answerVerified)));
+        m_server->route("POST", statusPath, ScriptedAnswer::json(200, locationStatusAnswer(5, answerVerified)));
         storeValidRecord(); // an unconfirmed submit must leave no record behind
         const auto outcome = runTask(LocationCapture::run(makeService(), m_clock));
         QVERIFY(outcome.ok());
@@ -404,8 +394,8 @@ private slots:
 
     void captureScreenEndToEnd()
     {
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(5, false)));
-        ScriptedAnswer slowSave = ScriptedAnswer::json(200, statusAnswer());
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer(5, false, "  مذخر النور ")));
+        ScriptedAnswer slowSave = ScriptedAnswer::json(200, locationStatusAnswer());
         slowSave.delayBeforeHeadersMs = 300;
         m_server->route("POST", statusPath, slowSave);
         auto gate = makeGate();
@@ -419,7 +409,7 @@ private slots:
                  QStringLiteral("لا يمكن استخدام الطلبات أو المخزون قبل منح صلاحية الموقع الدقيق وتثبيت موقع المنشأة "
                                 "من GPS الفعلي."));
         answerDialog(gate.get(), true);
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
 
         // The dialog's button starts the capture at once.
         auto* button = find<QPushButton>(screen, "captureButton");
@@ -444,7 +434,7 @@ private slots:
     {
         m_geolocation->servicesOn = false;
         m_geolocation->settingsOpen = false;
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(5, false)));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer(5, false)));
         auto gate = makeGate();
         answerDialog(gate.get(), true);
         LocationCaptureScreen* screen = gate->captureScreen();
@@ -463,7 +453,7 @@ private slots:
 
     void refusingTheFirstDialogSignsOut()
     {
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(5, false)));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer(5, false)));
         auto gate = makeGate();
         QTRY_VERIFY(gate->captureScreen() && gate->captureScreen()->requiredDialog());
         LocationRequiredDialog* dialog = gate->captureScreen()->requiredDialog();

@@ -6,6 +6,7 @@
 #include "support/FakeSecureStore.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
+#include "LocationAnswers.h"
 
 #include <QTest>
 
@@ -18,19 +19,9 @@ Q_DECLARE_METATYPE(talvo::LocationPermission)
 
 namespace {
 
-const QByteArray statusPath = "/api/v1/organization/location";
-const QString now = QStringLiteral("2026-03-10T12:00:00.000Z");
+const QByteArray statusPath = locationStatusPath;
 
-QByteArray statusAnswer(qint64 id = 5, bool verified = true, const char* name = "مذخر النور")
-{
-    ordered_json organization = ordered_json::object();
-    organization["type"] = "warehouse";
-    organization["id"] = id;
-    organization["name_ar"] = name;
-    organization["location_verified"] = verified;
-    organization["location_verified_at"] = verified ? ordered_json("2026-03-01T09:20:00.000Z") : ordered_json(nullptr);
-    return QByteArray::fromStdString(ordered_json{{"organization", organization}}.dump());
-}
+const QString now = QStringLiteral("2026-03-10T12:00:00.000Z");
 
 } // namespace
 
@@ -156,7 +147,7 @@ private slots:
     void unreadableRecordIsDeleted()
     {
         m_secure->set(LocationGateRecord::key, QStringLiteral("[1,2]"));
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
         auto service = makeService();
         QVERIFY(runTask(service->check()).ok());
         QVERIFY(!service->fromLocalRecord());
@@ -167,7 +158,7 @@ private slots:
 
     void verifiedAnswerIsRecordedInOrder()
     {
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
         auto service = makeService();
         const auto outcome = runTask(service->check());
         QVERIFY(outcome.ok());
@@ -198,7 +189,7 @@ private slots:
                                       << QStringLiteral("لا يرتبط حسابك بمذخر.");
         QTest::newRow("no message") << 500 << QByteArray("{}") << QStringLiteral("تعذر تنفيذ العملية.");
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << QStringLiteral("تعذر قراءة استجابة الخادم.");
-        QTest::newRow("another organization") << 200 << statusAnswer(6) << LocationService::mismatchMessage;
+        QTest::newRow("another organization") << 200 << locationStatusAnswer(6) << LocationService::mismatchMessage;
     }
     void answersThatDeleteTheRecord()
     {
@@ -221,7 +212,7 @@ private slots:
     void unverifiedAnswerLeavesNoRecord()
     {
         storeRecord(60, QStringLiteral("tok-OLD"));
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(5, false)));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer(5, false)));
         auto service = makeService();
         const auto outcome = runTask(service->check());
         QVERIFY(outcome.ok());
@@ -245,7 +236,7 @@ private slots:
 
     void submitBodyInItsOrder()
     {
-        m_server->route("POST", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        m_server->route("POST", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
         auto service = makeService();
         const auto outcome = runTask(service->submit(FakeGeolocation::goodFix(100.0)));
         QVERIFY(outcome.ok());
@@ -277,7 +268,7 @@ private slots:
 
     void blockedCircuit()
     {
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer()));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
         m_circuit->recordFailure();
         auto service = makeService();
         // Without a record: refused at once, nothing sent.
@@ -297,7 +288,7 @@ private slots:
 
     void halfOpenCheckIsTheProbe()
     {
-        ScriptedAnswer slow = ScriptedAnswer::json(200, statusAnswer());
+        ScriptedAnswer slow = ScriptedAnswer::json(200, locationStatusAnswer());
         slow.delayBeforeHeadersMs = 150;
         m_server->route("GET", statusPath, slow);
         m_circuit->recordFailure();
@@ -321,7 +312,7 @@ private slots:
     void refreshWaitsForTheProbeInFlight()
     {
         QFETCH(bool, probeSucceeds);
-        m_server->route("GET", statusPath, ScriptedAnswer::json(200, statusAnswer(5, false)));
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer(5, false)));
         storeRecord(60);
         auto service = makeService();
         QVERIFY(runTask(service->check()).ok());
@@ -357,7 +348,7 @@ private slots:
         QFETCH(int, kind);
         const ScriptedAnswer answers[] = {ScriptedAnswer::closeWithoutAnswer(),
                                           ScriptedAnswer::json(401, R"({"message":"انتهت الجلسة."})"),
-                                          ScriptedAnswer::json(200, statusAnswer())};
+                                          ScriptedAnswer::json(200, locationStatusAnswer())};
         m_server->route("GET", statusPath, answers[kind]);
         storeRecord(60);
         auto service = makeService();
