@@ -64,12 +64,6 @@ LocationPermission PositioningGeolocation::permissionAfter(QGeoPositionInfoSourc
                                                         : LocationPermission::whileInUse;
 }
 
-bool PositioningGeolocation::servicesOnAfter(QGeoPositionInfoSource::Error error)
-{
-    // ClosedError: the location service is switched off; UnknownSourceError: there is none to talk to.
-    return error != QGeoPositionInfoSource::ClosedError && error != QGeoPositionInfoSource::UnknownSourceError;
-}
-
 QCoro::Task<std::optional<QGeoPositionInfo>> PositioningGeolocation::requestOnce(std::chrono::milliseconds limit)
 {
     QGeoPositionInfoSource* positions = source();
@@ -94,20 +88,23 @@ QCoro::Task<std::optional<QGeoPositionInfo>> PositioningGeolocation::requestOnce
 
 QCoro::Task<bool> PositioningGeolocation::isLocationServiceEnabled()
 {
+    // The source reports no method at all while the system's location service is switched off (or, on Linux,
+    // while there is no GeoClue to ask).
     QGeoPositionInfoSource* positions = source();
-    if (!positions || positions->supportedPositioningMethods() == QGeoPositionInfoSource::NoPositioningMethods) {
-        co_return false;
-    }
-    co_return servicesOnAfter(m_lastError) && servicesOnAfter(positions->error());
+    co_return positions && positions->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
 }
 
 QCoro::Task<LocationPermission> PositioningGeolocation::checkPermission()
 {
-    QGeoPositionInfoSource* positions = source();
-    if (!positions) {
+    if (!source()) {
         co_return LocationPermission::unableToDetermine;
     }
-    co_return permissionAfter(m_lastError == QGeoPositionInfoSource::NoError ? positions->error() : m_lastError);
+    // Only a refusal of a real request counts; once refused, ask again, since the user may have changed the
+    // setting meanwhile.
+    if (m_lastError == QGeoPositionInfoSource::AccessError) {
+        co_await requestOnce(recheckLimit);
+    }
+    co_return permissionAfter(m_lastError);
 }
 
 QCoro::Task<LocationPermission> PositioningGeolocation::requestPermission()

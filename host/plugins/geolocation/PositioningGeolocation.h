@@ -12,7 +12,8 @@ namespace talvo {
 
 // The operating system's own location service through Qt Positioning: the Windows location API on Windows,
 // GeoClue on Linux. Qt 6.4 cannot ask for the permission before using the service, so what the service said
-// on its last use stands for the permission: an access error means the user refused it in the system settings.
+// to the last position request stands for the permission: an access error means the user refused it in the
+// system settings; before any refusal the program counts as allowed (the capture still needs a real fix).
 // It cannot tell a simulated position either, so none is reported as simulated; a position without a
 // horizontal accuracy is given accuracy 0, which the capture refuses.
 class PositioningGeolocation : public Geolocation
@@ -20,6 +21,8 @@ class PositioningGeolocation : public Geolocation
 public:
     // How long a request of the permission waits for the service's first answer.
     static constexpr std::chrono::milliseconds permissionProbeLimit{10000};
+    // How long checking again after a refusal waits.
+    static constexpr std::chrono::milliseconds recheckLimit{3000};
 
     // openSettings opens the system's location page where the platform has one (nothing on others).
     explicit PositioningGeolocation(std::function<bool()> openSettings);
@@ -33,9 +36,8 @@ public:
     QCoro::Task<bool> openAppSettings() override;
     QCoro::Task<bool> openLocationSettings() override;
 
-    // How a failure of the service reads as the permission and service state.
+    // How the last failure of a request reads as the permission.
     static LocationPermission permissionAfter(QGeoPositionInfoSource::Error error);
-    static bool servicesOnAfter(QGeoPositionInfoSource::Error error);
 
 private:
     QGeoPositionInfoSource* source();
