@@ -13,6 +13,7 @@
 #include "support/TaskOutcome.h"
 #include "LocationAnswers.h"
 
+#include <QCoroTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,6 +31,17 @@ Q_DECLARE_METATYPE(talvo::LocationGate::View)
 namespace {
 
 const QByteArray statusPath = locationStatusPath;
+
+// Reads take a moment, as the platform keyring's do, so the gate's loading view is really seen.
+class SlowSecureStore : public FakeSecureStore
+{
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        co_return co_await FakeSecureStore::read(std::move(key));
+    }
+};
 
 template<typename T>
 T* find(QWidget* root, const char* name)
@@ -108,7 +120,7 @@ private:
     std::shared_ptr<FakeSecureStore> m_secure;
     std::shared_ptr<FakeGeolocation> m_geolocation;
     std::shared_ptr<ManualClock> m_clock;
-    std::unique_ptr<ServerCircuitBreaker> m_circuit;
+    std::unique_ptr<ServerCircuitBreaker> m_circuit = std::make_unique<ServerCircuitBreaker>();
     QList<View> m_views;
     int m_signOuts = 0;
     int m_childrenBuilt = 0;
@@ -126,12 +138,14 @@ private slots:
     void init()
     {
         m_server = std::make_unique<LoopbackHttpServer>();
-        m_secure = std::make_shared<FakeSecureStore>();
+        m_secure = std::make_shared<SlowSecureStore>();
         m_clock = std::make_shared<ManualClock>(*parseIsoTime(QStringLiteral("2026-03-10T12:00:00.000Z")));
         m_geolocation = std::make_shared<FakeGeolocation>();
         m_geolocation->clock = m_clock;
         m_geolocation->fix = FakeGeolocation::goodFix();
-        m_circuit = std::make_unique<ServerCircuitBreaker>(m_clock);
+        // One breaker for the whole program, as in the application: work of an earlier test may still consult it.
+        m_circuit->setClock(m_clock);
+        m_circuit->reset();
         m_signOuts = 0;
         m_childrenBuilt = 0;
     }

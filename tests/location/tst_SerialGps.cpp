@@ -27,7 +27,10 @@ private slots:
         QTest::newRow("right") << PtyGpsReceiver::sentence(gga) << true;
         QTest::newRow("wrong") << PtyGpsReceiver::corrupted(gga) << false;
         QTest::newRow("missing") << "$" + gga << false;
-        QTest::newRow("lower-case hex") << PtyGpsReceiver::sentence(gga).toLower().replace("$gpgga", "$GPGGA") << false;
+        QByteArray lowerCase = PtyGpsReceiver::sentence("GPGGA,091502.00,3318.9120,N,04425.3140,E,1,09,0.9,41.0,M,,M,,");
+        lowerCase = lowerCase.left(lowerCase.size() - 2) + lowerCase.right(2).toLower();
+        QTest::newRow("lower-case hex digits") << lowerCase << true;
+        QTest::newRow("cut short") << PtyGpsReceiver::sentence(gga).chopped(1) << false;
         QTest::newRow("known sentence") << QByteArray("$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39") << true;
     }
     void checksums()
@@ -119,7 +122,7 @@ private slots:
         if (atOnce) {
             QVERIFY(elapsed.elapsed() < limitMs / 2);
         } else {
-            QVERIFY(elapsed.elapsed() >= limitMs - 50);
+            QVERIFY(elapsed.elapsed() >= limitMs * 9 / 10);
         }
         if (hasFix) {
             const PositionFix& fix = **outcome.value;

@@ -249,6 +249,8 @@ private slots:
         QTRY_VERIFY(root->findChild<HomeShell*>());
         QCOMPARE(requestsTo(locationPath), 1);
         QCOMPARE(root->findChild<HomeShell*>()->window(), root.get());
+        // The workplace's first reads end here, so that none of them fails into the next test's circuit.
+        QTest::qWait(500);
     }
 
     void lateRevalidationAfterSignOutIsIgnored()

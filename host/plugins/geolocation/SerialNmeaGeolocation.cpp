@@ -23,6 +23,7 @@ public:
         m_pause.setInterval(SerialNmeaGeolocation::epochPauseMs);
         connect(&m_pause, &QTimer::timeout, this, [this] { take(m_reader.flush()); });
         m_limit.setSingleShot(true);
+        m_limit.setTimerType(Qt::PreciseTimer);
         connect(&m_limit, &QTimer::timeout, this, [this] { finish(); });
         connect(&m_port, &QSerialPort::readyRead, this, &FixCollector::onReadyRead);
         connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
