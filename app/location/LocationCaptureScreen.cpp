@@ -24,7 +24,8 @@ namespace {
 QWidget* note(const QString& title, const QString& line)
 {
     auto* box = new QWidget;
-    auto* titleLabel = new QLabel(title);
+    // A right-to-left mark first: a title that starts with a Latin word ("GPS ...") must still read right to left.
+    auto* titleLabel = new QLabel(QChar(0x200F) + title);
     QFont font = titleLabel->font();
     font.setBold(true);
     titleLabel->setFont(font);
@@ -94,7 +95,8 @@ LocationCaptureScreen::LocationCaptureScreen(std::shared_ptr<LocationService> se
 
     auto* card = new QFrame;
     card->setProperty("card", true);
-    card->setMaximumWidth(640);
+    card->setMinimumWidth(600);
+    card->setMaximumWidth(680);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(32, 28, 32, 28);
     cardLayout->setSpacing(14);
