@@ -9,6 +9,7 @@
 #include "shell/AppRoot.h"
 #include "shell/HomeShell.h"
 #include "support/FakeConnectivity.h"
+#include "support/FakeGeolocation.h"
 #include "support/FakeSecureStore.h"
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
@@ -110,6 +111,7 @@ private slots:
         PlatformServices platform;
         platform.secureStore = secure;
         platform.connectivity = std::make_shared<FakeConnectivity>();
+        platform.geolocation = std::make_shared<FakeGeolocation>();
         AppRootConfig config;
         config.baseUrl = QStringLiteral("http://127.0.0.1:%1/api/v1").arg(m_demo.apiPort());
         config.platform = &platform;
@@ -132,8 +134,9 @@ private slots:
         const QByteArray token = secure->value(SessionStore::tokenKey).value_or(QString()).toUtf8();
         QVERIFY(token.size() >= 16);
 
-        auto* shell = qobject_cast<HomeShell*>(root->currentScreen());
-        QVERIFY(shell);
+        // The manager's warehouse has a verified location: the location gate opens the workplace.
+        QTRY_VERIFY_WITH_TIMEOUT(root->findChild<HomeShell*>(), 10000);
+        auto* shell = root->findChild<HomeShell*>();
         auto* orders = shell->findChild<OrdersScreen*>();
         QVERIFY(orders);
         QTRY_VERIFY_WITH_TIMEOUT(shell->dashboard()->snapshot().has_value() && !shell->dashboard()->isLoading(),
