@@ -1,6 +1,7 @@
 #include "LocationGateRecord.h"
 
 #include "JsonRules.h"
+#include "core/JsonLimits.h"
 #include "platform/SecureStore.h"
 
 #include <QDebug>
@@ -48,6 +49,9 @@ std::optional<LocationStatus> LocationGateRecord::decode(const QString& text, co
                                                          std::optional<qint64> sessionOrganizationId, UtcTime now)
 {
     const QByteArray utf8 = text.toUtf8();
+    if (!jsonNestingWithin(utf8)) {
+        return std::nullopt;
+    }
     const ordered_json record = ordered_json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
     if (record.is_discarded() || !record.is_object()) {
         return std::nullopt;
