@@ -62,6 +62,28 @@ void PageFrame::notifyClosed()
     emit closed();
 }
 
+void PageFrame::setWorkRunning(bool running)
+{
+    if (m_workRunning == running) {
+        return;
+    }
+    m_workRunning = running;
+    if (!running && m_closing) {
+        notifyClosed();
+        deleteLater();
+    }
+}
+
+void PageFrame::closeWhenIdle()
+{
+    m_closing = true;
+    hide();
+    if (!m_workRunning) {
+        notifyClosed();
+        deleteLater();
+    }
+}
+
 void PageFrame::setTitle(const QString& title)
 {
     m_title->setText(title);

@@ -29,6 +29,18 @@ public:
     // Says once that the page has closed; the page itself goes away afterwards.
     void notifyClosed();
 
+    // Typed input that closing the page would throw away; closing then asks the user first.
+    virtual bool hasUnsavedEdits() const { return false; }
+
+    // While a write of the page runs, a page the user closes only disappears: it says it has closed, and goes
+    // away, once the write has ended, so that whoever waits for it (a list that reloads) sees what was written.
+    void setWorkRunning(bool running);
+    bool isWorkRunning() const { return m_workRunning; }
+    // Closed by the user while its work still runs; the page should not start anything new.
+    bool isClosing() const { return m_closing; }
+    // Hides the page; says it has closed and deletes it now, or when its work has ended.
+    void closeWhenIdle();
+
 signals:
     void backRequested();
     void closed();
@@ -41,6 +53,8 @@ private:
     QToolButton* m_back;
     QWidget* m_content = nullptr;
     bool m_closedNotified = false;
+    bool m_workRunning = false;
+    bool m_closing = false;
     QVBoxLayout* m_layout;
     QHBoxLayout* m_bar;
 };

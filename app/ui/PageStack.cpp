@@ -1,5 +1,6 @@
 #include "PageStack.h"
 
+#include "ui/Confirm.h"
 #include "ui/PageFrame.h"
 
 #include <QCoroSignal>
@@ -78,7 +79,7 @@ void PageStack::open(PageFrame* page)
     m_pages.append(page);
     connect(page, &PageFrame::backRequested, this, [this, guarded = QPointer<PageFrame>(page)] {
         if (guarded) {
-            close(guarded);
+            requestClose(guarded);
         }
     });
     page->show();
@@ -89,12 +90,28 @@ void PageStack::open(PageFrame* page)
 void PageStack::close(PageFrame* page)
 {
     m_pages.removeAll(page);
-    page->hide();
-    page->notifyClosed();
-    page->deleteLater();
+    page->closeWhenIdle();
     if (PageFrame* below = top(m_window)) {
         below->setFocus();
     }
+}
+
+QCoro::Task<void> PageStack::requestClose(QPointer<PageFrame> page)
+{
+    QPointer<PageStack> self(this);
+    if (page->hasUnsavedEdits()) {
+        Confirm::Question question;
+        question.title = QStringLiteral("تجاهل التعديلات؟");
+        question.text = QStringLiteral("لم تُرسل التعديلات التي أدخلتها في هذه الصفحة. هل تريد إغلاقها وتجاهل التعديلات؟");
+        question.confirmLabel = QStringLiteral("تجاهل التعديلات");
+        question.cancelLabel = QStringLiteral("متابعة التعديل");
+        question.destructive = true;
+        const bool discard = co_await Confirm::ask(page, question);
+        if (!self || !page || !discard || !m_pages.contains(page)) {
+            co_return;
+        }
+    }
+    close(page);
 }
 
 bool PageStack::eventFilter(QObject* watched, QEvent* event)

@@ -35,6 +35,8 @@ private:
     static PageStack* forWindow(QWidget* window);
     void open(PageFrame* page);
     void close(PageFrame* page);
+    // The back control or Escape: asks before throwing away the page's unsent edits.
+    QCoro::Task<void> requestClose(QPointer<PageFrame> page);
 
     QWidget* m_window;
     QList<QPointer<PageFrame>> m_pages;

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
+#include <QTranslator>
 
 static void initUiResources()
 {
@@ -33,7 +36,8 @@ QString Theme::styleSheet()
 QWidget { color: #111827; }
 QWidget#rootPage, QStackedWidget#rootStack { background: #F7F9FC; }
 QFrame[card="true"] { background: #FFFFFF; border: 1px solid #E5E7EB; border-radius: 14px; }
-QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 10px; padding: 8px 12px; min-height: 24px; }
+QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 10px; padding: 8px 12px; min-height: 24px;
+            lineedit-password-character: 8226; }
 QLineEdit:focus { border: 2px solid #00B8A9; }
 QPushButton { background: #FFFFFF; color: #008F83; border: 1px solid #00B8A9; border-radius: 10px; padding: 8px 18px; min-height: 24px; }
 QPushButton:hover { background: #E6F8F6; }
@@ -49,9 +53,31 @@ QToolButton:hover { background: #E6F8F6; }
 )");
 }
 
+bool Theme::loadQtTranslations(QApplication& application)
+{
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        return true;
+    }
+    auto* translator = new QTranslator(&application);
+    // Qt's own catalogue: where Qt was installed (Debian), or beside the program where a Windows deployment puts it.
+    const QStringList folders{QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("translations"))};
+    for (const QString& folder : folders) {
+        if (translator->load(QLocale(QLocale::Arabic), QStringLiteral("qt"), QStringLiteral("_"), folder)) {
+            application.installTranslator(translator);
+            installed = translator;
+            return true;
+        }
+    }
+    delete translator;
+    return false;
+}
+
 void Theme::apply(QApplication& application)
 {
     QLocale::setDefault(QLocale(QLocale::Arabic));
+    loadQtTranslations(application);
     application.setLayoutDirection(Qt::RightToLeft);
     application.setApplicationDisplayName(QString());
     if (loadFonts()) {

@@ -23,8 +23,11 @@ class Theme
 public:
     static constexpr const char* fontFamily = "Noto Sans Arabic";
 
-    // Arabic locale, right to left, the embedded Noto Sans Arabic and the brand style sheet.
+    // Arabic locale with Qt's own Arabic texts, right to left, the embedded Noto Sans Arabic and the brand style
+    // sheet (password characters hidden as "•").
     static void apply(QApplication& application);
+    // Qt's Arabic catalogue for its own controls (context menus, standard buttons); false when it is missing.
+    static bool loadQtTranslations(QApplication& application);
     // Loads the embedded fonts once; true when the family is available afterwards.
     static bool loadFonts();
     static QString styleSheet();

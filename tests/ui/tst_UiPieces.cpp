@@ -1,4 +1,6 @@
 #include "ui/BusyButton.h"
+#include "ui/Confirm.h"
+#include "ui/NextPageTrigger.h"
 #include "ui/PageFrame.h"
 #include "ui/PageStack.h"
 #include "support/TaskOutcome.h"
@@ -7,6 +9,11 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +33,18 @@ private slots:
         QCOMPARE(QLocale().language(), QLocale::Arabic);
         QVERIFY(QFontDatabase::families().contains(QString::fromLatin1(Theme::fontFamily)));
         QCOMPARE(qApp->font().family(), QString::fromLatin1(Theme::fontFamily));
+    }
+
+    void qtOwnTextsAreArabicAndPasswordsShowDots()
+    {
+        Theme::apply(*qApp);
+        // The context menu of every text field.
+        QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy").remove(QLatin1Char('&')), QStringLiteral("انسخ"));
+        QLineEdit password;
+        password.setEchoMode(QLineEdit::Password);
+        password.setText(QStringLiteral("Rafidain@2025"));
+        password.ensurePolished();
+        QCOMPARE(password.displayText(), QString(13, QChar(0x2022)));
     }
 
     void transientMessageSitsAtTheBottomForFourSecondsAndIsReplaced()
@@ -91,6 +110,85 @@ private slots:
         PageStack::pop(content);
         QTRY_VERIFY(!first);
         QCOMPARE(PageStack::top(content), nullptr);
+    }
+
+    void confirmAnswersFromTheDialogOrInAdvance()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        Confirm::Question question{QStringLiteral("إنهاء جلسات الأجهزة الأخرى"),
+                                   QStringLiteral("سيتم تسجيل خروج كل الأجهزة الأخرى، مع إبقاء هذا الجهاز متصلاً."),
+                                   QStringLiteral("متابعة")};
+        // The user clicks the confirming action, or presses Escape.
+        QTimer::singleShot(50, [] {
+            QTest::mouseClick(Confirm::current()->findChild<QPushButton*>(QStringLiteral("confirmAcceptButton")),
+                              Qt::LeftButton);
+        });
+        auto outcome = talvo::test::runTask(Confirm::ask(&window, question));
+        QVERIFY(outcome.ok() && *outcome.value);
+        QString shownText;
+        QString cancelLabel;
+        QTimer::singleShot(50, [&] {
+            Confirm* dialog = Confirm::current();
+            shownText = dialog->findChild<QLabel*>(QStringLiteral("confirmText"))->text();
+            cancelLabel = dialog->findChild<QPushButton*>(QStringLiteral("confirmCancelButton"))->text();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        outcome = talvo::test::runTask(Confirm::ask(&window, question));
+        QVERIFY(outcome.ok() && !*outcome.value);
+        QCOMPARE(shownText, question.text);
+        QCOMPARE(cancelLabel, QStringLiteral("إلغاء"));
+
+        Confirm::answerNext(true);
+        outcome = talvo::test::runTask(Confirm::ask(&window, question));
+        QVERIFY(outcome.ok() && *outcome.value);
+        QCOMPARE(Confirm::asked().size(), 1);
+        QCOMPARE(Confirm::asked().first().title, question.title);
+        QVERIFY(!Confirm::current());
+        Confirm::resetAnswers();
+    }
+
+    void nextPageTriggerAsksOnlyWhenShownAtTheEndAndNeverInALoop()
+    {
+        QListWidget list;
+        list.resize(400, 300);
+        for (int i = 0; i < 40; ++i) {
+            list.addItem(QStringLiteral("سطر %1").arg(i));
+        }
+        auto* trigger = new NextPageTrigger(&list);
+        QSignalSpy asked(trigger, &NextPageTrigger::nextPageRequested);
+        trigger->reset(true);
+        QTest::qWait(20);
+        QCOMPARE(asked.count(), 0); // hidden
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTest::qWait(20);
+        QCOMPARE(asked.count(), 0); // at the top of a long list
+
+        list.scrollToBottom();
+        QTRY_COMPARE(asked.count(), 1);
+        QVERIFY(trigger->isLoadingPage());
+        QVERIFY(list.findChild<QLabel*>(QStringLiteral("nextPageHint"))->isVisible());
+        list.scrollToTop();
+        list.scrollToBottom();
+        QCOMPARE(asked.count(), 1); // one page at a time
+
+        // A failed page is asked again only when the user moves again.
+        trigger->pageFailed();
+        QTest::qWait(20);
+        QCOMPARE(asked.count(), 1);
+        QWheelEvent wheel(QPointF(10, 10), list.viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list.viewport(), &wheel);
+        QTRY_COMPARE(asked.count(), 2);
+
+        // The last page arrived: nothing more is asked.
+        trigger->pageLoaded(false);
+        QApplication::sendEvent(list.viewport(), &wheel);
+        QTest::qWait(20);
+        QCOMPARE(asked.count(), 2);
+        QVERIFY(!list.findChild<QLabel*>(QStringLiteral("nextPageHint"))->isVisible());
     }
 
     void pushAndWaitEndsWhenThePageCloses()
