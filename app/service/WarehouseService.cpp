@@ -32,15 +32,11 @@ QCoro::Task<DashboardSnapshot> WarehouseService::getDashboard()
     co_return DashboardSnapshot::parse(answer);
 }
 
-QCoro::Task<QList<OrderSummary>> WarehouseService::listOrders(std::optional<QString> status)
+QCoro::Task<ListPage<OrderSummary>> WarehouseService::listOrders(std::optional<QString> status, qint64 page)
 {
-    const QueryItems query = statusQuery(status);
+    const QueryItems query = PageInfo::withPage(statusQuery(status), page);
     const ordered_json answer = co_await m_api.get(ordersPath, query);
-    QList<OrderSummary> orders;
-    for (const auto& order : jsonList(answer, "data")) {
-        orders.append(OrderSummary::parse(order));
-    }
-    co_return orders;
+    co_return ListPage<OrderSummary>::read(answer, &OrderSummary::parse);
 }
 
 QCoro::Task<ordered_json> WarehouseService::getOrder(qint64 id)

@@ -3,6 +3,7 @@
 #include "core/HttpTransport.h"
 #include "service/ApiClient.h"
 #include "service/DashboardSnapshot.h"
+#include "service/ListPage.h"
 #include "service/OrderSummary.h"
 
 #include <QList>
@@ -32,8 +33,8 @@ public:
     ApiClient& api() { return m_api; }
 
     QCoro::Task<DashboardSnapshot> getDashboard();
-    // No status: every order, and no query at all.
-    QCoro::Task<QList<OrderSummary>> listOrders(std::optional<QString> status);
+    // No status: every order, and no query at all on the first page.
+    QCoro::Task<ListPage<OrderSummary>> listOrders(std::optional<QString> status, qint64 page = 1);
     // The order object as decoded; its screen reads the members it needs.
     QCoro::Task<ordered_json> getOrder(qint64 id);
     // The notes go out trimmed, and only when something is left of them.

@@ -2,6 +2,7 @@
 #include "service/JsonRules.h"
 #include "service/JsonTypeError.h"
 #include "service/MoneyFormat.h"
+#include "service/ListPage.h"
 
 #include <QTest>
 
@@ -186,6 +187,49 @@ private slots:
         QFETCH(QString, expected);
         const ordered_json decoded = ordered_json::parse(body.constData());
         QCOMPARE(ApiClient::errorMessageOf(decoded, QStringLiteral("احتياطي")), expected);
+    }
+
+    // Where a page stands, and whether it answers the page that was asked for.
+    void listPage_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<qint64>("asked");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qint64>("nextPage"); // 0: no next page
+        QTest::addColumn<bool>("answersAsked");
+        QTest::newRow("unpaged list") << QByteArray(R"({"data":[1,2]})") << 1LL << 2 << 0LL << true;
+        QTest::newRow("first of two") << QByteArray(R"({"data":[1],"current_page":1,"last_page":2})") << 1LL << 1
+                                      << 2LL << true;
+        QTest::newRow("numbers as text") << QByteArray(R"({"data":[],"current_page":"2","last_page":"3"})") << 2LL
+                                         << 0 << 3LL << true;
+        QTest::newRow("last page") << QByteArray(R"({"data":[1],"current_page":2,"last_page":2})") << 2LL << 1 << 0LL
+                                   << true;
+        QTest::newRow("last before current")
+            << QByteArray(R"({"data":[],"current_page":4,"last_page":1})") << 4LL << 0 << 0LL << true;
+        QTest::newRow("page ignored by the service")
+            << QByteArray(R"({"data":[1],"current_page":1,"last_page":3})") << 2LL << 1 << 2LL << false;
+    }
+
+    void listPage()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(qint64, asked);
+        QFETCH(int, rows);
+        QFETCH(qint64, nextPage);
+        QFETCH(bool, answersAsked);
+        const auto page = ListPage<qint64>::read(ordered_json::parse(answer.constData()),
+                                                 [](const ordered_json& element) { return jsonInt(element); });
+        QCOMPARE(page.items.size(), rows);
+        QCOMPARE(page.page.hasNext() ? page.page.nextPage() : 0, nextPage);
+        QCOMPARE(page.answers(asked), answersAsked);
+    }
+
+    void pageQueryLeavesTheFirstPageUnchanged()
+    {
+        const QueryItems status{{QStringLiteral("status"), QStringLiteral("submitted")}};
+        QCOMPARE(PageInfo::withPage(status, 1), status);
+        QCOMPARE(ApiClient::formEncode(PageInfo::withPage(status, 3)), QByteArray("status=submitted&page=3"));
+        QCOMPARE(PageInfo::withPage({}, 1), QueryItems());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "WarehouseFixture.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/BusyButton.h"
+#include "ui/Confirm.h"
 #include "ui/PageStack.h"
 #include "ui/PullToRefresh.h"
 #include "ui/Theme.h"
@@ -8,15 +9,19 @@
 #include "warehouse/dashboard/DashboardScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/orders/OrderListModel.h"
+#include "warehouse/orders/OrderRowDelegate.h"
 #include "warehouse/orders/OrdersScreen.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
@@ -42,6 +47,35 @@ QByteArray recentOrders(int count)
     }
     return QByteArray::fromStdString(list.dump());
 }
+
+// One page of the orders list: orders first..last (ids and numbers), as the service pages its lists.
+QByteArray ordersPage(int first, int last, int currentPage, int lastPage, const char* status = "submitted")
+{
+    nlohmann::ordered_json data = nlohmann::ordered_json::array();
+    for (int i = first; i <= last; ++i) {
+        data.push_back({{"id", i}, {"order_number", "ORD-" + std::to_string(i)}, {"status", status}});
+    }
+    const nlohmann::ordered_json page{
+        {"current_page", currentPage}, {"data", data}, {"last_page", lastPage}, {"per_page", 20}};
+    return QByteArray::fromStdString(page.dump());
+}
+
+// The orders tab in a window of the program's size, counting the calls of its orders-changed action.
+struct OrdersWindow
+{
+    explicit OrdersWindow(WarehouseService& service)
+    {
+        window.resize(1440, 900);
+        screen = new OrdersScreen(
+            service, [this] { ++changed; }, &window);
+        screen->resize(window.size());
+        window.show();
+    }
+
+    QWidget window;
+    OrdersScreen* screen = nullptr;
+    int changed = 0;
+};
 
 QString labelText(QWidget* parent, const QString& name)
 {
@@ -135,6 +169,41 @@ private slots:
         QCOMPARE(actions, QStringList({"orders", "inventory", "offers", "orders"}));
     }
 
+    void dashboardRightToLeftAndAReloadKeepsPlaceAndFocus()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", dashboardPath, ScriptedAnswer::json(200, R"({"recent_orders":)" + recentOrders(5) + "}"));
+        QWidget window;
+        window.resize(1000, 560);
+        auto* screen = new DashboardScreen(f.service, {}, &window);
+        screen->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->layoutDirection(), Qt::RightToLeft);
+
+        // Amount and packing chip stand one above the other at the row's trailing (left) edge.
+        QWidget* row = screen->findChild<QWidget*>("recentOrder_0");
+        const int trailingEdge = row->layout()->contentsRect().left();
+        QCOMPARE(row->findChild<QLabel*>("orderTotal")->geometry().left(), trailingEdge);
+        QCOMPARE(row->findChild<QLabel*>("packingChip")->geometry().left(), trailingEdge);
+
+        auto* scroll = screen->findChild<QScrollArea*>("contentPage");
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const int position = bar->value();
+        auto* showAll = screen->findChild<QPushButton*>("showAllOrdersButton");
+        showAll->setFocus();
+        QTest::keyClick(screen, Qt::Key_F5);
+        QTRY_COMPARE(f.requestsTo("GET", dashboardPath).size(), 2);
+        QTRY_VERIFY(!screen->isLoading());
+        QTest::qWait(50);
+        QCOMPARE(bar->value(), position);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("showAllOrdersButton"));
+    }
+
     void dashboardErrorPanelRetryAndKeptContent()
     {
         WarehouseFixture f;
@@ -211,6 +280,108 @@ private slots:
         QCOMPARE(labelText(&screen, "emptyText"), QStringLiteral("لا توجد طلبات بهذه الحالة."));
     }
 
+    void orderRowArrowPointsInTheReadingDirection()
+    {
+        OrderListModel model;
+        OrderSummary order;
+        order.id = 1;
+        order.orderNumber = QStringLiteral("ORD-1");
+        order.status = QStringLiteral("confirmed");
+        model.setOrders({order});
+        QListView view;
+        view.setModel(&model);
+        view.setItemDelegate(new OrderRowDelegate(&view));
+        view.resize(700, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.layoutDirection(), Qt::RightToLeft);
+        const QImage image = view.viewport()->grab().toImage();
+        const QRect row = view.visualRect(model.index(0, 0));
+        // The arrow is the only drawing within 44 pixels of the trailing (left) edge, away from the card's corners;
+        // the texts keep to the leading (right) side.
+        QList<QPoint> ink;
+        for (int y = row.center().y() - 30; y <= row.center().y() + 30; ++y) {
+            for (int x = row.left() + 4; x < row.left() + 44; ++x) {
+                if (qGray(image.pixel(x, y)) < 150) {
+                    ink.append({x, y});
+                }
+            }
+        }
+        QVERIFY(!ink.isEmpty());
+        int left = ink.first().x();
+        int top = ink.first().y();
+        int bottom = top;
+        for (const QPoint& p : ink) {
+            left = qMin(left, p.x());
+            top = qMin(top, p.y());
+            bottom = qMax(bottom, p.y());
+        }
+        // Pointing left, the tip is the leftmost ink and sits halfway between the arrow's ends.
+        double tipY = 0;
+        int tips = 0;
+        for (const QPoint& p : ink) {
+            if (p.x() <= left + 1) {
+                tipY += p.y();
+                ++tips;
+            }
+        }
+        tipY /= tips;
+        QVERIFY2(qAbs(tipY - (top + bottom) / 2.0) <= 2.0,
+                 qPrintable(QStringLiteral("tip at %1, arrow from %2 to %3").arg(tipY).arg(top).arg(bottom)));
+    }
+
+    void ordersLoadTheNextPageAtTheEndOfTheList()
+    {
+        WarehouseFixture f;
+        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(21, 40, 1, 2)));
+        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(1, 20, 2, 2)));
+        OrdersWindow shown(f.service);
+        OrdersScreen* screen = shown.screen;
+        QTRY_VERIFY(!screen->isLoading());
+        auto* list = screen->findChild<QListView*>("ordersList");
+        QCOMPARE(list->model()->rowCount(), 20);
+        // Twenty rows fill the window: nothing more is asked until the user scrolls.
+        QTest::qWait(100);
+        QCOMPARE(f.server.requestCount(), 1);
+
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_COMPARE(list->model()->rowCount(), 40);
+        QCOMPARE(f.server.requests().at(1).target, QByteArray("/api/v1/warehouse/orders?page=2"));
+        QCOMPARE(list->model()->index(39, 0).data(OrderListModel::TitleRole).toString(), QStringLiteral("ORD-20"));
+        QCOMPARE(screen->pageInfo().currentPage, 2);
+
+        // The last page is listed: scrolling to the end again asks nothing.
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTest::qWait(100);
+        QCOMPARE(f.server.requestCount(), 2);
+    }
+
+    void ordersFilterShowsOnlyTheStatusChosenLast()
+    {
+        WarehouseFixture f;
+        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, R"({"data":[]})"));
+        // Arrow keys on the closed box pass "submitted" on the way to "confirmed"; its answer comes last.
+        ScriptedAnswer late = ScriptedAnswer::json(200, ordersPage(1, 1, 1, 1, "submitted"));
+        late.delayBeforeHeadersMs = 400;
+        f.server.enqueue("GET", ordersPath, late);
+        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(2, 2, 1, 1, "confirmed")));
+        OrdersScreen screen(f.service, {});
+        screen.show();
+        QTRY_VERIFY(!screen.isLoading());
+        auto* filter = screen.findChild<QComboBox*>("statusFilter");
+        filter->setFocus();
+        QTest::keyClick(filter, Qt::Key_Down);
+        QTest::keyClick(filter, Qt::Key_Down);
+        QCOMPARE(filter->currentIndex(), 2);
+        QTRY_COMPARE(f.server.requestCount(), 3);
+        QTRY_VERIFY(!screen.isLoading());
+        QTest::qWait(600);
+        QCOMPARE(screen.statusFilter().value_or(QString()), QStringLiteral("confirmed"));
+        QCOMPARE(screen.orders().size(), 1);
+        QCOMPARE(screen.orders().first().status, QStringLiteral("confirmed"));
+        QVERIFY(!screen.isLoading());
+    }
+
     void ordersRowsErrorAndKeptOrders()
     {
         WarehouseFixture f;
@@ -245,27 +416,95 @@ private slots:
     void openingAnOrderPushesItsScreenAndReloadsAfterItCloses()
     {
         WarehouseFixture f;
-        f.server.route("GET", ordersPath,
-                       ScriptedAnswer::json(200, R"({"data":[{"id":9,"order_number":"ORD-9","status":"submitted"}]})"));
+        // One row on the first page does not fill the window, so the second page follows at once.
+        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(1, 1, 1, 2)));
+        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(9, 9, 2, 2)));
         f.server.route("GET", orderPath, ScriptedAnswer::json(200, submittedOrder(twoLines)));
-        QWidget window;
-        window.resize(1440, 900);
-        int changed = 0;
-        auto* screen = new OrdersScreen(
-            f.service, [&] { ++changed; }, &window);
-        screen->resize(window.size());
-        window.show();
-        QTRY_VERIFY(!screen->isLoading());
+        OrdersWindow shown(f.service);
+        OrdersScreen* screen = shown.screen;
+        const int& changed = shown.changed;
+        QVERIFY(QTest::qWaitForWindowActive(&shown.window));
         auto* list = screen->findChild<QListView*>("ordersList");
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+        QTRY_COMPARE(list->model()->rowCount(), 2);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
         auto* page = qobject_cast<OrderFulfilmentScreen*>(ui::PageStack::top(screen));
         QVERIFY(page);
         QCOMPARE(page->orderId(), 9);
         QTRY_VERIFY(page->order().has_value());
         QCOMPARE(changed, 0);
+
+        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(1, 1, 1, 2)));
+        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(9, 9, 2, 2)));
         emit page->backRequested();
         QTRY_COMPARE(changed, 1);
+        // The reload lists as many pages as before and gives the focus back to the order's row.
+        QTRY_COMPARE(f.requestsTo("GET", ordersPath).size(), 4);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(list->model()->rowCount(), 2);
+        QTRY_COMPARE(list->currentIndex().row(), 1);
+        QTRY_COMPARE(QApplication::focusWidget(), list);
+    }
+
+    void closingAnOrderWhileItsStepRunsReloadsOnceTheStepHasEnded()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(9, 9, 1, 1)));
+        f.server.route("GET", orderPath, ScriptedAnswer::json(200, submittedOrder(twoLines)));
+        ScriptedAnswer slow = ScriptedAnswer::json(200, R"({"message":"ok"})");
+        slow.delayBeforeHeadersMs = 500;
+        f.server.route("POST", orderPath + "/confirm", slow);
+        OrdersWindow shown(f.service);
+        OrdersScreen* screen = shown.screen;
+        const int& changed = shown.changed;
+        QTRY_VERIFY(!screen->isLoading());
+        screen->openOrder(9);
+        auto* page = qobject_cast<OrderFulfilmentScreen*>(ui::PageStack::top(screen));
+        QTRY_VERIFY(page->order().has_value());
+        QTest::mouseClick(page->findChild<ui::BusyButton*>("actionButton"), Qt::LeftButton);
+        QVERIFY(page->isBusy());
+        QTest::keyClick(page, Qt::Key_Escape);
+        QVERIFY(!page->isVisible());
+        QVERIFY(ui::Confirm::asked().isEmpty());
+
+        // The confirmation is still on its way: nothing may reload yet.
+        QTest::qWait(200);
+        QCOMPARE(changed, 0);
+        QCOMPARE(f.requestsTo("GET", ordersPath).size(), 1);
+        QTRY_COMPARE(changed, 1);
         QTRY_COMPARE(f.requestsTo("GET", ordersPath).size(), 2);
+        // The page was closed: it neither reloads its order nor speaks.
+        QCOMPARE(f.requestsTo("GET", orderPath).size(), 1);
+        QVERIFY(!ui::TransientMessage::current(screen) || !ui::TransientMessage::current(screen)->isVisible());
+    }
+
+    void escapeAsksBeforeThrowingTypedQuantitiesAway()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", orderPath, ScriptedAnswer::json(200, submittedOrder(twoLines)));
+        QWidget window;
+        window.resize(1440, 900);
+        window.show();
+        auto* page = new OrderFulfilmentScreen(f.service, 9);
+        QPointer<OrderFulfilmentScreen> guarded(page);
+        ui::PageStack::push(&window, page);
+        QTRY_VERIFY(page->order().has_value());
+        ui::Confirm::resetAnswers();
+        QVERIFY(!page->hasUnsavedEdits());
+
+        page->findChild<QLineEdit*>("quantity_11")->setText("7");
+        QVERIFY(page->hasUnsavedEdits());
+        ui::Confirm::answerNext(false);
+        QTest::keyClick(page->findChild<QLineEdit*>("quantity_11"), Qt::Key_Escape);
+        QCOMPARE(ui::Confirm::asked().size(), 1);
+        QCOMPARE(ui::Confirm::asked().first().confirmLabel, QStringLiteral("تجاهل التعديلات"));
+        QCOMPARE(ui::PageStack::top(&window), page);
+        QCOMPARE(page->findChild<QLineEdit*>("quantity_11")->text(), QStringLiteral("7"));
+
+        ui::Confirm::answerNext(true);
+        QTest::keyClick(page, Qt::Key_Escape);
+        QCOMPARE(ui::Confirm::asked().size(), 2);
+        QTRY_VERIFY(!guarded);
+        ui::Confirm::resetAnswers();
     }
 
     void fulfilmentShowsTheOrderAndInitialisesInputs()

@@ -5,6 +5,7 @@
 #include "service/WarehouseService.h"
 #include "ui/LoadingPage.h"
 #include "ui/PullToRefresh.h"
+#include "ui/ScrollContent.h"
 #include "ui/Theme.h"
 #include "warehouse/dashboard/DashboardMetric.h"
 #include "warehouse/orders/FailureText.h"
@@ -146,7 +147,7 @@ QCoro::Task<> DashboardScreen::doReload()
         }
         m_snapshot = std::move(snapshot);
         m_unexplainedFailure.reset();
-        m_scroll->setWidget(buildContent(*m_snapshot));
+        ui::ScrollContent::replace(m_scroll, buildContent(*m_snapshot));
     } catch (const ApiException& e) {
         if (!self) {
             co_return;
@@ -304,12 +305,13 @@ QWidget* DashboardScreen::buildRecentOrder(int index, const OrderSummary& order)
     row->addLayout(titles, 1);
     auto* trailing = new QVBoxLayout;
     trailing->setSpacing(4);
+    // Trailing, not left: Qt::AlignLeft is the leading edge, which right to left pulls the figures inwards.
     trailing->addWidget(makeLabel(formatIqd(order.totalIqd), QStringLiteral("orderTotal"), 1.0, true), 0,
-                        Qt::AlignLeft);
+                        Qt::AlignTrailing);
     auto* chip = makeLabel(packingStatusLabel(order.packingStatus), QStringLiteral("packingChip"), 0.85);
     chip->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; padding: 2px 10px; }")
                             .arg(WarehouseIcons::paleTint(color, 40).name(), color.name()));
-    trailing->addWidget(chip, 0, Qt::AlignLeft);
+    trailing->addWidget(chip, 0, Qt::AlignTrailing);
     row->addLayout(trailing);
     return card;
 }

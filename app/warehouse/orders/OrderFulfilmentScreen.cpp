@@ -5,6 +5,7 @@
 #include "ui/LoadingPage.h"
 #include "ui/BusyButton.h"
 #include "ui/PullToRefresh.h"
+#include "ui/ScrollContent.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
 #include "warehouse/orders/FailureText.h"
@@ -124,6 +125,22 @@ QString OrderFulfilmentScreen::packingStatus() const
     return m_order ? jsonText(*m_order, "packing_status", PackingStatus::pending) : PackingStatus::pending;
 }
 
+bool OrderFulfilmentScreen::awaitingReview() const
+{
+    return status() == OrderStatus::submitted;
+}
+
+bool OrderFulfilmentScreen::canStartPreparing() const
+{
+    const QString orderStatus = status();
+    return orderStatus == OrderStatus::confirmed || orderStatus == OrderStatus::partiallyConfirmed;
+}
+
+bool OrderFulfilmentScreen::canMarkReady() const
+{
+    return status() == OrderStatus::preparing && packingStatus() != PackingStatus::ready;
+}
+
 QList<OrderLine> OrderFulfilmentScreen::lines() const
 {
     QList<OrderLine> result;
@@ -210,20 +227,16 @@ void OrderFulfilmentScreen::showOrder()
     if (!m_inputsInitialised) {
         initialiseInputs();
     }
-    const int scroll = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    m_scroll->setWidget(buildContent());
-    m_scroll->verticalScrollBar()->setValue(scroll);
+    ui::ScrollContent::replace(m_scroll, buildContent());
     m_stack->setCurrentWidget(m_scroll);
 }
 
 QWidget* OrderFulfilmentScreen::buildContent()
 {
-    const QString orderStatus = status();
     const QString packing = packingStatus();
-    const bool awaitingReview = orderStatus == OrderStatus::submitted;
-    const bool canStartPreparing =
-        orderStatus == OrderStatus::confirmed || orderStatus == OrderStatus::partiallyConfirmed;
-    const bool canMarkReady = orderStatus == OrderStatus::preparing && packing != PackingStatus::ready;
+    const bool awaitingReview = this->awaitingReview();
+    const bool canStartPreparing = this->canStartPreparing();
+    const bool canMarkReady = this->canMarkReady();
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("orderContent"));
@@ -443,9 +456,30 @@ void OrderFulfilmentScreen::markProductsMatched(const QList<qint64>& productIds)
     markLinesMatched(lineIds);
 }
 
+bool OrderFulfilmentScreen::hasUnsavedEdits() const
+{
+    if (!m_order || !m_inputsInitialised || m_busy) {
+        return false;
+    }
+    const bool notesEditable = awaitingReview() || canStartPreparing() || canMarkReady();
+    if (notesEditable && m_notesInput != jsonText(*m_order, "warehouse_notes", QString())) {
+        return true;
+    }
+    if (awaitingReview()) {
+        for (const OrderLine& line : lines()) {
+            const QString initial = QString::number(line.confirmedQuantity.value_or(line.requestedQuantity));
+            if (line.id != 0 && m_quantityInputs.value(line.id, initial) != initial) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 void OrderFulfilmentScreen::setBusy(bool busy)
 {
     m_busy = busy;
+    setWorkRunning(busy);
     m_refresh->setEnabled(!busy);
     if (m_actionButton) {
         m_actionButton->setBusy(busy);
@@ -503,7 +537,7 @@ QCoro::Task<> OrderFulfilmentScreen::doStep(Step step, QList<WarehouseService::C
         }
         succeeded = true;
     } catch (const ApiException& e) {
-        if (self) {
+        if (self && !isClosing()) {
             ui::TransientMessage::show(this, e.message());
         }
     } catch (...) {
@@ -513,7 +547,7 @@ QCoro::Task<> OrderFulfilmentScreen::doStep(Step step, QList<WarehouseService::C
     if (!self) {
         co_return;
     }
-    if (succeeded) {
+    if (succeeded && !isClosing()) {
         ui::TransientMessage::show(this, stepText(step).success);
         const std::optional<QString> failure = co_await loadOrder();
         if (!self) {

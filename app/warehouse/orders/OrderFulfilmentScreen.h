@@ -47,6 +47,9 @@ public:
     // The same for the lines of the given products.
     void markProductsMatched(const QList<qint64>& productIds);
 
+    // Quantities or notes typed and not sent (a running write is sending them).
+    bool hasUnsavedEdits() const override;
+
 public slots:
     // Replaces typed quantities and notes with the service's data and empties the barcode marks.
     void reload();
@@ -71,6 +74,10 @@ private:
     void setBusy(bool busy);
     QString status() const;
     QString packingStatus() const;
+    // At most one of the three holds for the displayed order.
+    bool awaitingReview() const;
+    bool canStartPreparing() const;
+    bool canMarkReady() const;
 
     WarehouseService& m_service;
     qint64 m_orderId;

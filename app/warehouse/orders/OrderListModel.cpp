@@ -4,6 +4,8 @@
 #include "warehouse/orders/PackingStatus.h"
 #include "warehouse/orders/WarehouseIcons.h"
 
+#include <QSet>
+
 namespace talvo {
 
 int OrderListModel::rowCount(const QModelIndex& parent) const
@@ -47,6 +49,38 @@ void OrderListModel::setOrders(QList<OrderSummary> orders)
     beginResetModel();
     m_orders = std::move(orders);
     endResetModel();
+}
+
+void OrderListModel::appendOrders(const QList<OrderSummary>& orders)
+{
+    QSet<qint64> listed;
+    for (const OrderSummary& order : m_orders) {
+        listed.insert(order.id);
+    }
+    QList<OrderSummary> fresh;
+    for (const OrderSummary& order : orders) {
+        // Without an id an order cannot be recognised, so it is always shown.
+        if (order.id == 0 || !listed.contains(order.id)) {
+            fresh.append(order);
+            listed.insert(order.id);
+        }
+    }
+    if (fresh.isEmpty()) {
+        return;
+    }
+    beginInsertRows({}, int(m_orders.size()), int(m_orders.size() + fresh.size()) - 1);
+    m_orders.append(fresh);
+    endInsertRows();
+}
+
+int OrderListModel::rowOf(qint64 orderId) const
+{
+    for (int row = 0; row < m_orders.size(); ++row) {
+        if (m_orders.at(row).id == orderId) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 } // namespace talvo

@@ -28,6 +28,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     void setOrders(QList<OrderSummary> orders);
+    // A further page: orders already listed are skipped (new orders arriving between two pages shift the
+    // service's pages, so the head of a page can repeat the tail of the one before).
+    void appendOrders(const QList<OrderSummary>& orders);
+    // The row of the order with this id, or -1.
+    int rowOf(qint64 orderId) const;
     const QList<OrderSummary>& orders() const { return m_orders; }
 
     // orderStatusLabel • packingStatusLabel • total as plain digits, then the currency.

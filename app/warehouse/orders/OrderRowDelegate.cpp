@@ -50,7 +50,8 @@ void OrderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         text = card.adjusted(18 + iconSize + 16, 12, -(18 + arrowWidth), -12);
         arrow = QRectF(card.right() - 14 - arrowWidth, card.top(), arrowWidth, card.height());
     }
-    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    // Absolute: a plain "right" is mirrored to the left by a right-to-left painter.
+    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
     const qreal lineHeight = text.height() / 3;
 
     QFont titleFont = option.font;
@@ -70,11 +71,19 @@ void OrderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         QRectF(text.left(), text.top() + 2 * lineHeight, text.width(), lineHeight), align,
         metrics.elidedText(index.data(OrderListModel::StatusLineRole).toString(), Qt::ElideRight, int(text.width())));
 
-    QFont arrowFont = option.font;
-    arrowFont.setPointSizeF(option.font.pointSizeF() * 1.4);
-    painter->setFont(arrowFont);
-    painter->setPen(ui::colors::secondaryText);
-    painter->drawText(arrow, Qt::AlignCenter, rtl ? QStringLiteral("‹") : QStringLiteral("›"));
+    // Drawn, not typed: an arrow character is mirrored by the bidirectional algorithm in right-to-left text
+    // and would point back against the reading direction.
+    const QPointF centre = arrow.center();
+    const qreal half = 6;
+    const qreal tipX = rtl ? centre.x() - half / 2 : centre.x() + half / 2;
+    const qreal tailX = rtl ? centre.x() + half / 2 : centre.x() - half / 2;
+    QPainterPath chevron;
+    chevron.moveTo(tailX, centre.y() - half);
+    chevron.lineTo(tipX, centre.y());
+    chevron.lineTo(tailX, centre.y() + half);
+    painter->setPen(QPen(ui::colors::secondaryText, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(chevron);
     painter->restore();
 }
 

@@ -3,9 +3,11 @@
 #include "service/ApiException.h"
 #include "service/WarehouseService.h"
 #include "ui/LoadingPage.h"
+#include "ui/NextPageTrigger.h"
 #include "ui/PageStack.h"
 #include "ui/PullToRefresh.h"
 #include "ui/Theme.h"
+#include "ui/TransientMessage.h"
 #include "warehouse/orders/FailureText.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/orders/OrderListModel.h"
@@ -26,12 +28,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace talvo {
 
 OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOrdersChanged, QWidget* parent)
     : QWidget(parent), m_service(service), m_onOrdersChanged(std::move(onOrdersChanged)), m_filter(new QComboBox),
       m_stack(new QStackedWidget), m_loadingPage(new ui::LoadingPage), m_errorLabel(new QLabel), m_list(new QListView),
-      m_model(new OrderListModel(this)), m_emptyPage(new QScrollArea)
+      m_model(new OrderListModel(this)), m_nextPage(new ui::NextPageTrigger(m_list)), m_emptyPage(new QScrollArea)
 {
     setObjectName(QStringLiteral("ordersScreen"));
     auto* layout = new QVBoxLayout(this);
@@ -96,6 +100,7 @@ OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOr
         }
         openOrder(index.data(OrderListModel::IdRole).toLongLong());
     });
+    connect(m_nextPage, &ui::NextPageTrigger::nextPageRequested, this, &OrdersScreen::loadNextPage);
     auto* listPull = new ui::PullToRefresh(m_list);
     connect(listPull, &ui::PullToRefresh::refreshRequested, this, &OrdersScreen::reload);
 
@@ -132,7 +137,17 @@ const QList<OrderSummary>& OrdersScreen::orders() const
 
 void OrdersScreen::reload()
 {
-    doReload(m_statusFilter);
+    startLoad(1, std::nullopt);
+}
+
+void OrdersScreen::startLoad(qint64 pageCount, std::optional<qint64> focusOrderId)
+{
+    doReload(++m_generation, m_statusFilter, pageCount, focusOrderId);
+}
+
+void OrdersScreen::loadNextPage()
+{
+    doLoadNextPage(m_generation, m_statusFilter, m_page.nextPage());
 }
 
 void OrdersScreen::onFilterChosen(int index)
@@ -154,32 +169,101 @@ void OrdersScreen::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-QCoro::Task<> OrdersScreen::doReload(std::optional<QString> status)
+QCoro::Task<> OrdersScreen::doReload(quint64 generation, std::optional<QString> status, qint64 pageCount,
+                                     std::optional<qint64> focusOrderId)
 {
     QPointer<OrdersScreen> self(this);
     m_loading = true;
     m_errorText.reset();
+    m_nextPage->reset(false);
     render();
     try {
-        QList<OrderSummary> orders = co_await m_service.listOrders(status);
-        if (!self) {
+        ListPage<OrderSummary> first = co_await m_service.listOrders(status);
+        if (!self || generation != m_generation) {
             co_return;
         }
+        QList<OrderSummary> orders = std::move(first.items);
+        PageInfo page = first.page;
+        while (page.currentPage < pageCount && page.hasNext()) {
+            const qint64 wanted = page.nextPage();
+            std::optional<ListPage<OrderSummary>> next;
+            try {
+                next = co_await m_service.listOrders(status, wanted);
+            } catch (...) {
+                // The first page is shown; scrolling to the end asks for the rest again.
+                qWarning() << "orders page failed:" << failureText(std::current_exception());
+            }
+            if (!self || generation != m_generation) {
+                co_return;
+            }
+            if (!next || !next->answers(wanted)) {
+                break;
+            }
+            orders.append(std::move(next->items));
+            page = next->page;
+        }
         m_model->setOrders(std::move(orders));
+        m_page = page;
     } catch (const ApiException& e) {
-        if (!self) {
+        if (!self || generation != m_generation) {
             co_return;
         }
         m_errorText = e.message();
     } catch (...) {
         // Not the service's refusal: the previous orders stay and nothing is said.
         qWarning() << "orders load failed:" << failureText(std::current_exception());
-        if (!self) {
+        if (!self || generation != m_generation) {
             co_return;
         }
     }
     m_loading = false;
     render();
+    m_nextPage->reset(!m_errorText && m_page.hasNext());
+    if (focusOrderId) {
+        focusOrder(*focusOrderId);
+    }
+}
+
+QCoro::Task<> OrdersScreen::doLoadNextPage(quint64 generation, std::optional<QString> status, qint64 page)
+{
+    QPointer<OrdersScreen> self(this);
+    try {
+        ListPage<OrderSummary> next = co_await m_service.listOrders(status, page);
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+        if (!next.answers(page)) {
+            m_nextPage->pageLoaded(false);
+            co_return;
+        }
+        m_model->appendOrders(next.items);
+        m_page = next.page;
+        m_nextPage->pageLoaded(m_page.hasNext());
+    } catch (const ApiException& e) {
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+        ui::TransientMessage::show(this, e.message());
+        m_nextPage->pageFailed();
+    } catch (...) {
+        qWarning() << "orders page failed:" << failureText(std::current_exception());
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+        m_nextPage->pageFailed();
+    }
+}
+
+void OrdersScreen::focusOrder(qint64 orderId)
+{
+    const int row = m_model->rowOf(orderId);
+    if (row < 0 || m_stack->currentWidget() != m_list) {
+        return;
+    }
+    const QModelIndex index = m_model->index(row, 0);
+    m_list->setCurrentIndex(index);
+    m_list->scrollTo(index);
+    m_list->setFocus(Qt::OtherFocusReason);
 }
 
 void OrdersScreen::render()
@@ -216,7 +300,7 @@ QCoro::Task<> OrdersScreen::doOpenOrder(qint64 orderId)
         m_onOrdersChanged();
     }
     if (self) {
-        reload();
+        startLoad(std::max<qint64>(1, m_page.currentPage), orderId);
     }
 }
 

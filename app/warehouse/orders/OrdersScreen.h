@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/OrderSummary.h"
+#include "service/PageInfo.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -15,6 +16,10 @@ class QScrollArea;
 class QStackedWidget;
 
 namespace talvo {
+
+namespace ui {
+class NextPageTrigger;
+}
 
 class OrderListModel;
 class WarehouseService;
@@ -33,6 +38,8 @@ public:
     const std::optional<QString>& errorText() const { return m_errorText; }
     const std::optional<QString>& statusFilter() const { return m_statusFilter; }
     const QList<OrderSummary>& orders() const;
+    // Where the last page shown stands; the rows of pages 1 to currentPage are listed.
+    const PageInfo& pageInfo() const { return m_page; }
 
 public slots:
     void reload();
@@ -43,9 +50,16 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QCoro::Task<> doReload(std::optional<QString> status);
+    // Loads the first page and then further pages until pageCount pages are listed (a reload after an order
+    // closed keeps the rows the user had scrolled to); afterwards focuses the order's row when it is listed.
+    void startLoad(qint64 pageCount, std::optional<qint64> focusOrderId);
+    QCoro::Task<> doReload(quint64 generation, std::optional<QString> status, qint64 pageCount,
+                           std::optional<qint64> focusOrderId);
+    QCoro::Task<> doLoadNextPage(quint64 generation, std::optional<QString> status, qint64 page);
     QCoro::Task<> doOpenOrder(qint64 orderId);
+    void loadNextPage();
     void onFilterChosen(int index);
+    void focusOrder(qint64 orderId);
     void render();
 
     WarehouseService& m_service;
@@ -56,10 +70,15 @@ private:
     QLabel* m_errorLabel;
     QListView* m_list;
     OrderListModel* m_model;
+    ui::NextPageTrigger* m_nextPage;
     QScrollArea* m_emptyPage;
     bool m_loading = true;
     std::optional<QString> m_errorText;
     std::optional<QString> m_statusFilter;
+    PageInfo m_page;
+    // Counts loads started: only the answer of the newest one is shown, whatever order the answers come in,
+    // so the list always matches the status chosen last.
+    quint64 m_generation = 0;
 };
 
 } // namespace talvo
