@@ -3,6 +3,7 @@
 #include "core/TransportErrors.h"
 #include "service/ApiClient.h"
 #include "service/ApiException.h"
+#include "session/SessionWriteLock.h"
 
 #include <QDebug>
 
@@ -79,6 +80,8 @@ QCoro::Task<UserSession> SessionService::signIn(QString password, QString phone)
         throw ApiException(noSessionMessage);
     }
 
+    // A sign-out finishing now must not delete what this sign-in is about to write.
+    const SessionWriteLock::Guard writing = co_await SessionWriteLock::acquire();
     // A session left from before (start-up could not reach the service) gives way to the new one.
     try {
         const std::optional<QString> previous = co_await m_store->readToken();
@@ -105,7 +108,9 @@ QCoro::Task<UserSession> SessionService::adoptMeAnswer(ordered_json answer, QStr
     withToken["token"] = token.toStdString();
     const UserSession session = UserSession::parse(withToken);
     // A sign-out (or another sign-in) that finished while /auth/me was in flight owns the store now: writing
-    // this answer back would leave a signed-out user's snapshot behind.
+    // this answer back would leave a signed-out user's snapshot behind. The lock keeps one from starting
+    // between this check and the writes.
+    const SessionWriteLock::Guard writing = co_await SessionWriteLock::acquire();
     try {
         if ((co_await m_store->readToken()).value_or(QString()) != token) {
             co_return session;

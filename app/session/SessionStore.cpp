@@ -6,6 +6,7 @@
 #include "offline/OfflineCacheStore.h"
 #include "service/JsonRules.h"
 #include "service/JsonTypeError.h"
+#include "session/SessionWriteLock.h"
 
 #include <algorithm>
 
@@ -92,6 +93,7 @@ QCoro::Task<void> SessionStore::checkAccessContext(QString token, UserSession se
 
 QCoro::Task<void> SessionStore::clearStoredSession(QString token)
 {
+    const SessionWriteLock::Guard writing = co_await SessionWriteLock::acquire();
     if (!token.isEmpty()) {
         co_await purgeCacheScope(token);
     }

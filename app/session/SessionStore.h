@@ -50,7 +50,8 @@ public:
     QCoro::Task<std::optional<UserSession>> readSnapshotSession(QString token);
     // Purges the token's cache when the identity behind it changed since the last snapshot.
     QCoro::Task<void> checkAccessContext(QString token, UserSession session);
-    // Erases the stored session unless a newer sign-in has replaced it; purges the token's cache first.
+    // Erases the stored session unless a newer sign-in has replaced it; purges the token's cache first. Holds
+    // SessionWriteLock throughout, so callers must not hold it.
     QCoro::Task<void> clearStoredSession(QString token);
 
     // Purges the offline cache files of a token's scope, ignoring every failure (sign-in replacing an older token).

@@ -222,27 +222,38 @@ private slots:
     void revalidation_data()
     {
         QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<talvo::SessionRevalidationState>("state");
         QTest::addColumn<bool>("cleared");
-        QTest::newRow("200") << 200 << State::authenticated << false;
-        QTest::newRow("401") << 401 << State::rejected << true;
-        QTest::newRow("403") << 403 << State::rejected << true;
-        QTest::newRow("404") << 404 << State::rejected << true;
-        QTest::newRow("422") << 422 << State::rejected << true;
-        QTest::newRow("204") << 204 << State::rejected << true;
-        QTest::newRow("408") << 408 << State::transientFailure << false;
-        QTest::newRow("429") << 429 << State::transientFailure << false;
-        QTest::newRow("500") << 500 << State::transientFailure << false;
-        QTest::newRow("503") << 503 << State::transientFailure << false;
-        QTest::newRow("no answer") << -1 << State::transientFailure << false;
+        QTest::addColumn<bool>("purged");
+        const QByteArray same = sessionAnswerBytes("الاسم الجديد");
+        nlohmann::ordered_json unverified = sessionAnswer("الاسم الجديد");
+        unverified["user"]["permissions_authoritative"] = false;
+        const QByteArray changed = QByteArray::fromStdString(unverified.dump());
+        QTest::newRow("200") << 200 << same << State::authenticated << false << false;
+        // The identity behind the token changed since the snapshot: its cached answers may show what it may no
+        // longer see.
+        QTest::newRow("200, changed fingerprint") << 200 << changed << State::authenticated << false << true;
+        QTest::newRow("401") << 401 << same << State::rejected << true << true;
+        QTest::newRow("403") << 403 << same << State::rejected << true << true;
+        QTest::newRow("404") << 404 << same << State::rejected << true << true;
+        QTest::newRow("422") << 422 << same << State::rejected << true << true;
+        QTest::newRow("204") << 204 << same << State::rejected << true << true;
+        QTest::newRow("408") << 408 << same << State::transientFailure << false << false;
+        QTest::newRow("429") << 429 << same << State::transientFailure << false << false;
+        QTest::newRow("500") << 500 << same << State::transientFailure << false << false;
+        QTest::newRow("503") << 503 << same << State::transientFailure << false << false;
+        QTest::newRow("no answer") << -1 << same << State::transientFailure << false << false;
     }
     void revalidation()
     {
         QFETCH(int, status);
+        QFETCH(QByteArray, body);
         QFETCH(talvo::SessionRevalidationState, state);
         QFETCH(bool, cleared);
+        QFETCH(bool, purged);
         storeSession(tokenA);
-        m_server->route("GET", mePath, answerWith(status, sessionAnswerBytes("الاسم الجديد")));
+        m_server->route("GET", mePath, answerWith(status, body));
 
         const auto outcome = runTask(m_service->revalidateInBackground());
         QVERIFY(outcome.ok());
@@ -253,9 +264,12 @@ private slots:
         if (state == State::authenticated) {
             QCOMPARE(outcome.value->session->token, tokenA);
             QCOMPARE(outcome.value->session->name, QStringLiteral("الاسم الجديد"));
+            // The new fingerprint is kept, so the next revalidation purges nothing more.
+            QCOMPARE(m_secure->value(SessionStore::accessContextStoreKey).value_or(QString()),
+                     SessionStore::accessContextKey(*outcome.value->session));
         }
         QCOMPARE(nothingStored(), cleared);
-        QCOMPARE(m_purged.contains(tokenA), cleared);
+        QCOMPARE(m_purged.contains(tokenA), purged);
         QVERIFY(!m_circuit->hasProbe());
         QCOMPARE(m_circuit->isOpen(), status < 0);
     }
@@ -321,6 +335,27 @@ private slots:
         // The late confirmation of the signed-out token must not write its session back.
         QVERIFY2(nothingStored(), qPrintable(m_secure->keys().join(',')));
         QVERIFY(!m_circuit->hasProbe());
+    }
+
+    void signInLandingWhileASignOutClearsKeepsItsSession()
+    {
+        storeSession(tokenA);
+        m_server->route("POST", loginPath, answerWith(200, sessionAnswerBytes("أحمد", "tok-NEW")));
+        // The clear has compared the token and removed it, and waits inside the secure store.
+        m_secure->holdOn(FakeSecureStore::Operation::remove, SessionStore::snapshotKey);
+        auto clearing = captureOutcome(m_store->clearStoredSession(tokenA));
+        QVERIFY(m_secure->isHolding());
+        auto signingIn = captureOutcome(m_service->signIn(QStringLiteral("secret"), QStringLiteral("07701234567")));
+        QTRY_COMPARE(m_server->requestCount(), 1);
+        QTest::qWait(100);
+        m_secure->releaseHold();
+        QVERIFY(QCoro::waitFor(std::move(clearing)).ok());
+        QVERIFY(QCoro::waitFor(std::move(signingIn)).ok());
+
+        QCOMPARE(m_secure->value(SessionStore::tokenKey).value_or(QString()), QStringLiteral("tok-NEW"));
+        const auto snapshot = runTask(m_store->readSnapshotSession(QStringLiteral("tok-NEW")));
+        QVERIFY(snapshot.ok() && snapshot.value->has_value());
+        QVERIFY(m_secure->contains(SessionStore::accessContextStoreKey));
     }
 
     // ---- signIn ----

@@ -2,6 +2,8 @@
 
 #include "platform/SecureStoreError.h"
 
+#include <QCoroTimer>
+
 namespace talvo::test {
 
 namespace {
@@ -24,12 +26,14 @@ QString nameOf(FakeSecureStore::Operation operation)
 QCoro::Task<std::optional<QString>> FakeSecureStore::read(QString key)
 {
     record(Operation::read, key);
+    co_await waitIfHeld(Operation::read, key);
     co_return value(key);
 }
 
 QCoro::Task<void> FakeSecureStore::write(QString key, QString value)
 {
     record(Operation::write, key);
+    co_await waitIfHeld(Operation::write, key);
     m_values.insert(key, value);
     co_return;
 }
@@ -37,6 +41,7 @@ QCoro::Task<void> FakeSecureStore::write(QString key, QString value)
 QCoro::Task<void> FakeSecureStore::remove(QString key)
 {
     record(Operation::remove, key);
+    co_await waitIfHeld(Operation::remove, key);
     m_values.remove(key);
     co_return;
 }
@@ -53,6 +58,23 @@ std::optional<QString> FakeSecureStore::value(const QString& key) const
 void FakeSecureStore::failOn(Operation operation, const QString& key)
 {
     m_failures.append({operation, key});
+}
+
+void FakeSecureStore::holdOn(Operation operation, const QString& key)
+{
+    m_hold = QPair<Operation, QString>(operation, key);
+}
+
+QCoro::Task<void> FakeSecureStore::waitIfHeld(Operation operation, QString key)
+{
+    if (!m_hold || m_hold->first != operation || m_hold->second != key) {
+        co_return;
+    }
+    m_holding = true;
+    while (m_hold) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+    m_holding = false;
 }
 
 void FakeSecureStore::record(Operation operation, const QString& key)

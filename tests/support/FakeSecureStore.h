@@ -29,16 +29,25 @@ public:
     void failOn(Operation operation, const QString& key = {});
     void clearFailures() { m_failures.clear(); }
 
+    // Operations of this kind on this key stay suspended until releaseHold(), so that a test can land another
+    // operation in the middle of a sequence of them.
+    void holdOn(Operation operation, const QString& key);
+    void releaseHold() { m_hold.reset(); }
+    bool isHolding() const { return m_holding; }
+
     // "read KEY", "write KEY", "remove KEY" in call order, failed calls included; values are never logged.
     const QStringList& log() const { return m_log; }
     void clearLog() { m_log.clear(); }
 
 private:
     void record(Operation operation, const QString& key);
+    QCoro::Task<void> waitIfHeld(Operation operation, QString key);
 
     QHash<QString, QString> m_values;
     QList<QPair<Operation, QString>> m_failures;
     QStringList m_log;
+    std::optional<QPair<Operation, QString>> m_hold;
+    bool m_holding = false;
 };
 
 } // namespace talvo::test
