@@ -86,10 +86,10 @@ AccountTab::AccountTab(const UserSession& session, Pages pages, std::function<vo
     accountCard->setProperty("card", true);
     auto* cardLayout = new QVBoxLayout(accountCard);
     cardLayout->setContentsMargins(20, 18, 20, 18);
-    auto* name = boldLabel(session.name, 1.3);
-    name->setObjectName(QStringLiteral("accountName"));
-    auto* warehouse = secondaryLabel(warehouseLine(session));
-    warehouse->setObjectName(QStringLiteral("accountWarehouse"));
+    m_name = boldLabel(session.name, 1.3);
+    m_name->setObjectName(QStringLiteral("accountName"));
+    m_warehouse = secondaryLabel(warehouseLine(session));
+    m_warehouse->setObjectName(QStringLiteral("accountWarehouse"));
     auto* verifiedRow = new QHBoxLayout;
     auto* verifiedIcon = new QLabel;
     verifiedIcon->setPixmap(ui::Icons::make(ui::Icons::Shape::verified, ui::colors::primary, false, 20).pixmap(20, 20));
@@ -97,8 +97,8 @@ AccountTab::AccountTab(const UserSession& session, Pages pages, std::function<vo
     verifiedText->setStyleSheet(QStringLiteral("color: #008F83;"));
     verifiedRow->addWidget(verifiedIcon);
     verifiedRow->addWidget(verifiedText, 1);
-    cardLayout->addWidget(name);
-    cardLayout->addWidget(warehouse);
+    cardLayout->addWidget(m_name);
+    cardLayout->addWidget(m_warehouse);
     cardLayout->addSpacing(6);
     cardLayout->addLayout(verifiedRow);
 
@@ -161,6 +161,12 @@ AccountTab::AccountTab(const UserSession& session, Pages pages, std::function<vo
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+}
+
+void AccountTab::setSession(const UserSession& session)
+{
+    m_name->setText(session.name);
+    m_warehouse->setText(warehouseLine(session));
 }
 
 } // namespace talvo

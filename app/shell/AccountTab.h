@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace talvo {
 
 // "حسابي": who is signed in, the pages of the account (finance, offers, staff, security) and sign-out.
@@ -28,6 +30,13 @@ public:
     static QString warehouseLine(const UserSession& session);
 
     AccountTab(const UserSession& session, Pages pages, std::function<void()> signOut, QWidget* parent = nullptr);
+
+    // A revalidation brought fresher names for the same account.
+    void setSession(const UserSession& session);
+
+private:
+    QLabel* m_name;
+    QLabel* m_warehouse;
 };
 
 } // namespace talvo

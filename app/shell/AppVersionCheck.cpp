@@ -33,7 +33,7 @@ std::optional<AppVersionInfo> AppVersionCheck::fromAnswer(const nlohmann::ordere
 }
 
 QCoro::Task<std::optional<AppVersionInfo>> AppVersionCheck::run(PlatformService& service, QString versionName,
-                                                                QString buildNumber)
+                                                                QString buildNumber, std::chrono::milliseconds limit)
 {
     try {
         ApiClient& api = service.api();
@@ -42,8 +42,7 @@ QCoro::Task<std::optional<AppVersionInfo>> AppVersionCheck::run(PlatformService&
                                                                               {QStringLiteral("platform"), platform},
                                                                               {QStringLiteral("current_version"), versionName},
                                                                               {QStringLiteral("current_build"), buildNumber}});
-        const HttpResponse response = co_await api.send(getMethod, url, acceptJsonOnly(), std::nullopt,
-                                                        PlatformService::appVersionTimeout);
+        const HttpResponse response = co_await api.send(getMethod, url, acceptJsonOnly(), std::nullopt, limit);
         co_return fromAnswer(api.judge(response));
     } catch (const std::exception& error) {
         qDebug() << "app version check failed:" << error.what();

@@ -114,7 +114,8 @@ void HomeShell::buildWorkplace()
     pages.openOffers = [this] { openOffers(); };
     pages.openTeam = [this] { openPage(QStringLiteral("موظفو المذخر")); };
     pages.openSecurity = [this] { openPage(QStringLiteral("أمان الحساب")); };
-    m_tabs->addWidget(new AccountTab(m_session, pages, [this] { m_signOut(); }));
+    m_accountTab = new AccountTab(m_session, pages, [this] { m_signOut(); });
+    m_tabs->addWidget(m_accountTab);
 
     m_navigation = new BottomNavigation({{QStringLiteral("الرئيسية"), ui::Icons::Shape::home},
                                          {QStringLiteral("المخزون"), ui::Icons::Shape::inventory},
@@ -139,6 +140,9 @@ void HomeShell::setSession(const UserSession& session)
     m_session = session;
     if (m_header) {
         m_header->setUserName(session.name);
+    }
+    if (m_accountTab) {
+        m_accountTab->setSession(session);
     }
 }
 

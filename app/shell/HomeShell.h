@@ -13,6 +13,7 @@ class QStackedWidget;
 
 namespace talvo {
 
+class AccountTab;
 class BottomNavigation;
 class DashboardScreen;
 class HeaderActions;
@@ -75,6 +76,7 @@ private:
     QStackedWidget* m_tabs = nullptr;
     BottomNavigation* m_navigation = nullptr;
     DashboardScreen* m_dashboard = nullptr;
+    AccountTab* m_accountTab = nullptr;
 };
 
 } // namespace talvo

@@ -3,6 +3,11 @@
 #include "platform/UrlLauncher.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,6 +16,60 @@
 #include <QVBoxLayout>
 
 namespace talvo {
+
+namespace {
+
+// Covers a window, swallows its mouse and keyboard input and brings the prompt back to the front when the user
+// reaches for the window; lives as long as the prompt.
+class InputBarrier : public QWidget
+{
+public:
+    InputBarrier(QWidget* window, QWidget* prompt) : QWidget(window), m_prompt(prompt)
+    {
+        setObjectName(QStringLiteral("updateBarrier"));
+        setFocusPolicy(Qt::StrongFocus);
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        connect(prompt, &QObject::destroyed, this, &QObject::deleteLater);
+        show();
+        raise();
+        setFocus(Qt::OtherFocusReason);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent() && event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        } else if (watched == parent() && event->type() == QEvent::ChildAdded) {
+            // Pages opened later would otherwise lie above the barrier.
+            QTimer::singleShot(0, this, [this] { raise(); });
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), QColor(0, 0, 0, 90));
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        if (m_prompt) {
+            m_prompt->raise();
+            m_prompt->activateWindow();
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+    void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+    bool focusNextPrevChild(bool) override { return false; }
+
+private:
+    QPointer<QWidget> m_prompt;
+};
+
+} // namespace
 
 QString UpdatePrompt::bodyText(const AppVersionInfo& info)
 {
@@ -29,7 +88,16 @@ UpdatePrompt* UpdatePrompt::present(QWidget* parent, const AppVersionInfo& info,
     }
     auto* prompt = new UpdatePrompt(info, launcher, parent);
     prompt->setAttribute(Qt::WA_DeleteOnClose);
-    prompt->open();
+    if (!info.forced || !parent) {
+        prompt->open();
+        return prompt;
+    }
+    // A modal window makes the system refuse to close the window below it, and a forced prompt never goes:
+    // the program could then not be closed at all. So the prompt is not modal to the system; a barrier over
+    // the window keeps the program from being used instead, and closing the window still ends the program.
+    prompt->setWindowModality(Qt::NonModal);
+    new InputBarrier(parent->window(), prompt);
+    prompt->show();
     return prompt;
 }
 

@@ -5,6 +5,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -142,7 +143,9 @@ private slots:
             return;
         }
         QTRY_VERIFY(prompt->isVisible());
-        QVERIFY(prompt->isModal());
+        // Optional: an ordinary modal dialog. Forced: the program is kept out of reach by a barrier instead.
+        QCOMPARE(prompt->isModal(), !forced);
+        QCOMPARE(m_window->findChild<QWidget*>(QStringLiteral("updateBarrier")) != nullptr, forced);
         QCOMPARE(prompt->isForced(), forced);
         const QString title = forced ? QStringLiteral("تحديث إلزامي") : QStringLiteral("يتوفر تحديث جديد");
         QCOMPARE(prompt->windowTitle(), title);
@@ -174,10 +177,16 @@ private slots:
         QVERIFY(!info);
     }
 
-    void theWaitIsBoundedByEightSeconds()
+    void aServiceThatNeverAnswersGivesNothingOnceTheLimitHasPassed()
     {
-        // Waiting out a silent service takes the full bound, which cannot be shortened from outside.
         QCOMPARE(PlatformService::appVersionTimeout, 8000ms);
+        // The program waits 8 s; the same path with a short limit.
+        m_server->route("GET", versionPath, ScriptedAnswer::neverAnswer());
+        const auto outcome =
+            runTask(AppVersionCheck::run(*m_platform, QStringLiteral("2.4.0"), QStringLiteral("24"), 300ms));
+        QVERIFY(outcome.ok());
+        QVERIFY(!*outcome.value);
+        QCOMPARE(m_server->requestCount(), 1);
     }
 
     void dismissal_data()
@@ -212,6 +221,30 @@ private slots:
             QTRY_VERIFY(!prompt);
         }
         QVERIFY(m_launcher.opened.isEmpty());
+    }
+
+    void forcedPromptBlocksTheProgramButNotClosingIt()
+    {
+        auto* button = new QPushButton(QStringLiteral("الطلبات"), m_window.get());
+        button->setGeometry(20, 20, 160, 40);
+        button->show();
+        AppVersionInfo info;
+        info.forced = true;
+        QPointer<UpdatePrompt> prompt = UpdatePrompt::present(m_window.get(), info, &m_launcher);
+        QTRY_VERIFY(prompt && prompt->isVisible());
+        // A window under a modal one refuses the close asked from its title bar; nothing may be modal here.
+        QCOMPARE(QGuiApplication::modalWindow(), nullptr);
+        // The program stays out of reach: the barrier lies over everything in the window.
+        QWidget* hit = m_window->childAt(button->geometry().center());
+        QVERIFY(hit);
+        QCOMPARE(hit->objectName(), QStringLiteral("updateBarrier"));
+
+        // Only the window's own children stay: nothing of the program keeps it running once the window closed.
+        QVERIFY(m_window->close());
+        QVERIFY(!m_window->isVisible());
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            QVERIFY(!top->isVisible() || top->parentWidget() == m_window.get());
+        }
     }
 
     void updateNowOpensTheAddress_data()

@@ -207,11 +207,15 @@ private slots:
     void shellFollowsASessionUnlessTokenOrWarehouseChange()
     {
         ShellFixture fixture(approvedSession);
-        UserSession renamed = sessionFrom(approvedSession);
-        renamed.name = QStringLiteral("أحمد كريم");
+        // The service now reports other names for the same account and warehouse.
+        const UserSession renamed = sessionFrom(R"({"token":"tok-1","user":{"id":17,"name":"أحمد كريم"},
+            "approval":{"organizations":[{"id":5,"type":"warehouse","status":"approved","name":"مذخر دجلة"}]}})");
         QVERIFY(fixture.shell->canShow(renamed));
         fixture.shell->setSession(renamed);
         QCOMPARE(fixture.shell->header()->subtitleText(), QStringLiteral("إدارة الطلبات والمخزون • أحمد كريم"));
+        QCOMPARE(fixture.shell->findChild<QLabel*>(QStringLiteral("accountName"))->text(), renamed.name);
+        QCOMPARE(fixture.shell->findChild<QLabel*>(QStringLiteral("accountWarehouse"))->text(),
+                 QStringLiteral("مذخر دجلة"));
         QVERIFY(!fixture.shell->canShow(sessionFrom(pendingSession)));
         QVERIFY(!fixture.shell->canShow(renamed.withToken(QStringLiteral("tok-2"))));
     }
