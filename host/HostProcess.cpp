@@ -7,6 +7,9 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #endif
 
 namespace talvo::host {
@@ -59,6 +62,22 @@ void HostProcess::followSystemTheme(QWidget* window)
     }
 }
 
+void HostProcess::applyProgramIcon(QWidget* window)
+{
+    // Qt looks for an icon named IDI_ICON1; the program's icon is resource 101, so it is handed over here, at the
+    // sizes of the title bar and of the taskbar.
+    QIcon icon;
+    for (const int size : {windows::smallIconSize(), windows::largeIconSize()}) {
+        if (HICON handle = windows::loadProgramIcon(size)) {
+            icon.addPixmap(QPixmap::fromImage(QImage::fromHICON(handle)));
+            DestroyIcon(handle);
+        }
+    }
+    if (!icon.isNull()) {
+        window->setWindowIcon(icon);
+    }
+}
+
 void HostProcess::release()
 {
     if (g_comInitialized) {
@@ -81,6 +100,10 @@ std::vector<std::string> HostProcess::arguments(int argc, char** argv)
 }
 
 void HostProcess::followSystemTheme(QWidget*)
+{
+}
+
+void HostProcess::applyProgramIcon(QWidget*)
 {
 }
 

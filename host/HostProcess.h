@@ -15,8 +15,11 @@ public:
     static void prepare();
     // The command line as UTF-8, the program path dropped; an argument that cannot be converted is empty.
     static std::vector<std::string> arguments(int argc, char** argv);
-    // Title-bar theme now and whenever the system's colours change.
+    // Title-bar theme now and whenever the system's colours change; called before the window is first shown, so
+    // a dark title bar never flashes light.
     static void followSystemTheme(QWidget* window);
+    // The window and taskbar icon from the program's icon resource.
+    static void applyProgramIcon(QWidget* window);
     static void release();
 };
 

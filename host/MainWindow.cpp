@@ -75,6 +75,7 @@ MainWindow::MainWindow() : m_view(new QWidget(this))
     // Logical pixels: Qt scales them by the DPI of the monitor the window opens on.
     move(10, 10);
     resize(1440, 900);
+    HostProcess::applyProgramIcon(this);
     if (qEnvironmentVariableIsSet("TALVO_PRINT_STARTUP_MS")) {
         reportStartupTimes();
     }
@@ -180,8 +181,8 @@ void MainWindow::onFirstFrameReady()
         return;
     }
     m_shown = true;
-    show();
     HostProcess::followSystemTheme(this);
+    show();
     m_view->setFocus();
     update();
     emit firstFrameShown();

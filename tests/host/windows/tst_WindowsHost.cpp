@@ -542,6 +542,26 @@ void testConsole()
 
 } // namespace
 
+void testProgramIcon()
+{
+    // Resource 101 is what the window class and the taskbar show; both sizes the system asks for must load.
+    for (const int size : {smallIconSize(), largeIconSize()}) {
+        HICON icon = loadProgramIcon(size);
+        check(icon != nullptr, "program icon resource 101 loads at " + std::to_string(size) + " pixels");
+        if (!icon)
+            continue;
+        ICONINFO info{};
+        BITMAP bitmap{};
+        if (GetIconInfo(icon, &info)) {
+            GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+            check(bitmap.bmWidth == size, "program icon is " + std::to_string(size) + " pixels wide");
+            DeleteObject(info.hbmColor);
+            DeleteObject(info.hbmMask);
+        }
+        DestroyIcon(icon);
+    }
+}
+
 int wmain(int argc, wchar_t** argv)
 {
     // As the host does: aware of each monitor's DPI, so the values are physical pixels.
@@ -565,6 +585,7 @@ int wmain(int argc, wchar_t** argv)
     testRealDpi();
     testCom();
     testConsole();
+    testProgramIcon();
 
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     return g_failed == 0 ? 0 : 1;
