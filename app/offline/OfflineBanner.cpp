@@ -2,9 +2,12 @@
 
 #include "offline/ReachabilityMonitor.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
+#include <QTextLayout>
 
 namespace talvo {
 
@@ -64,6 +67,30 @@ OfflineBanner::Content OfflineBanner::contentFor(const OfflineReadStatus& status
     return content;
 }
 
+QString OfflineBanner::fitToLines(const QString& text, const QFont& font, int width)
+{
+    if (width <= 0) {
+        return text;
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1 && line.textStart() + line.textLength() < text.size()) {
+            // More than the last line holds: it ends with an ellipsis instead.
+            lines.append(QFontMetrics(font).elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}
+
 OfflineBanner::OfflineBanner(ReachabilityMonitor* monitor, std::shared_ptr<Clock> clock, QWidget* parent)
     : QWidget(parent)
     , m_monitor(monitor)
@@ -77,10 +104,11 @@ OfflineBanner::OfflineBanner(ReachabilityMonitor* monitor, std::shared_ptr<Clock
     m_text->setObjectName(QStringLiteral("offlineBannerText"));
     m_text->setWordWrap(true);
     m_text->setAlignment(Qt::AlignCenter);
+    m_text->installEventFilter(this);
     QFont font = m_text->font();
     font.setWeight(QFont::ExtraBold);
     m_text->setFont(font);
-    m_text->setMaximumHeight(m_text->fontMetrics().lineSpacing() * 3 + 4);
+    m_text->setMaximumHeight(m_text->fontMetrics().lineSpacing() * maxLines + 4);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->addStretch();
@@ -106,13 +134,27 @@ void OfflineBanner::refresh()
     if (!m_content.visible) {
         return;
     }
-    m_text->setText(m_content.text);
+    showText();
     // Standard icons: the embedded Arabic font has no pictographs.
     const QIcon icon = style()->standardIcon(m_content.savedDataIcon ? QStyle::SP_DriveHDIcon
                                                                      : QStyle::SP_MessageBoxWarning);
     m_icon->setPixmap(icon.pixmap(20, 20));
     setStyleSheet(QStringLiteral("QWidget#offlineBanner { background: %1; } QLabel { color: white; }")
                       .arg(m_content.background.name()));
+}
+
+bool OfflineBanner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_text && event->type() == QEvent::Resize && m_content.visible) {
+        showText();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OfflineBanner::showText()
+{
+    // The label's own wrapping has no ellipsis: the lines are fitted here, to the width the layout leaves it.
+    m_text->setText(fitToLines(m_content.text, m_text->font(), m_text->contentsRect().width()));
 }
 
 } // namespace talvo

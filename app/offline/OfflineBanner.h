@@ -40,8 +40,17 @@ public:
     QString text() const;
     QColor background() const { return m_content.background; }
 
+    static constexpr int maxLines = 3;
+    // The text wrapped at width, cut after maxLines lines with an ellipsis closing the last one; the lines are
+    // separated by line breaks.
+    static QString fitToLines(const QString& text, const QFont& font, int width);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    void showText();
 
     ReachabilityMonitor* m_monitor;
     std::shared_ptr<Clock> m_clock;

@@ -120,6 +120,29 @@ private slots:
         offlineReadStatus().set({OfflineReadMode::online, QStringLiteral("لوحة المتابعة"), std::nullopt});
         QVERIFY(banner.isHidden());
     }
+
+    void textPastThreeLinesEndsWithAnEllipsis()
+    {
+        const QString section = QStringLiteral("حركات المخزون لكل المواد في كل المستودعات والفروع التابعة للمذخر ").repeated(4);
+        offlineReadStatus().set({OfflineReadMode::cachedStale, section, now - 2h});
+        OfflineBanner banner(nullptr);
+        banner.setLayoutDirection(Qt::RightToLeft);
+        banner.resize(420, 120);
+        banner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&banner));
+        auto* label = banner.findChild<QLabel*>(QStringLiteral("offlineBannerText"));
+        QTRY_VERIFY(label->text().endsWith(QChar(0x2026)));
+        const QStringList lines = label->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), OfflineBanner::maxLines);
+        for (const QString& line : lines) {
+            QVERIFY(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width());
+        }
+        // Only the display is cut; a wider window shows the text whole again.
+        QVERIFY(banner.text().contains(section));
+        banner.resize(4000, 120);
+        QTRY_VERIFY(!label->text().contains(QChar(0x2026)));
+        offlineReadStatus().set({OfflineReadMode::online, std::nullopt, std::nullopt});
+    }
 };
 
 QTEST_MAIN(TestOfflineBanner)
