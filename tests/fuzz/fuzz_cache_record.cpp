@@ -1,8 +1,8 @@
 // Arbitrary bytes as a record file of the offline cache, under the name of the record a read looks for: the
 // read, the invalidation scan and the scope purge never crash and never serve anything but a valid record.
 
-#include "core/Fnv1a.h"
 #include "offline/OfflineCacheStore.h"
+#include "offline/StoreFixture.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+
+#include <nlohmann/json.hpp>
 
 using namespace talvo;
 
@@ -28,6 +30,21 @@ QTemporaryDir* directory = nullptr;
 OfflineCacheStore* store = nullptr;
 QString recordPath;
 
+void plant(const QByteArray& bytes)
+{
+    if (!test::writeRaw(recordPath, bytes)) {
+        std::abort();
+    }
+}
+
+// The record names this scope and this URL, however its JSON text spells them ("\/" for "/", say).
+bool namesThisRequest(const QByteArray& bytes)
+{
+    const auto record = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    return record.is_object() && record.value("request_url", nlohmann::json()) == url.toStdString() &&
+           record.value("scope_hash", nlohmann::json()) == test::scopeHashOfToken(token).toStdString();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
@@ -36,30 +53,27 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     directory = new QTemporaryDir;
     store = new OfflineCacheStore(QStringLiteral("warehouse"), [] { return tokenOf(); }, Clock::system(),
                                   directory->path());
-    const QString scope = scopeHash(QStringLiteral("warehouse|") + token);
-    recordPath = directory->path() + QStringLiteral("/warehouse_") +
-                 scopeHash(QStringLiteral("warehouse|") + scope + QLatin1Char('|') + url) + QStringLiteral(".json");
+    recordPath = test::recordPathOf(directory->path(), token, url);
+    // A record the store wrote itself must be read back from that name, or every run would prove nothing.
+    QCoro::waitFor(store->saveEntry(url, R"({"data":[]})", 200, {}));
+    if (!QFile::exists(recordPath) || !QCoro::waitFor(store->readEntry(url))) {
+        std::abort();
+    }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    const auto plant = [&] {
-        QFile file(recordPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-            std::abort();
-        }
-    };
-    plant();
+    plant(bytes);
     QCoro::waitFor(store->invalidateAfterWrite(
         QStringLiteral("https://api.example.test/api/v1/warehouse/orders/5/confirm")));
-    plant();
+    plant(bytes);
     QCoro::waitFor(store->purgeScope(QStringLiteral("another-token")));
-    plant();
+    plant(bytes);
     const std::optional<CachedResponse> served = QCoro::waitFor(store->readEntry(url));
     // Whatever is served came from a record that names this scope and this URL.
-    if (served && (!bytes.contains(url.toUtf8()) || !bytes.contains("schema_version"))) {
+    if (served && !namesThisRequest(bytes)) {
         std::abort();
     }
     QFile::remove(recordPath);

@@ -250,7 +250,7 @@ StaffLoad::BookProblems StaffLoad::checkBooks(const std::string& dbPath, int adj
     expectZero("movements that do not carry on from the movement before them",
                "SELECT COUNT(*) FROM (SELECT stock_before, LAG(stock_after) OVER (PARTITION BY warehouse_product_id "
                "ORDER BY id) AS previous FROM stock_movements) WHERE previous IS NOT NULL AND stock_before != previous");
-    expectZero("stock rows below zero or reserving more than they hold",
+    expectZero("stock rows or reservations below zero",
                "SELECT COUNT(*) FROM warehouse_products WHERE stock_quantity < 0 OR reserved_quantity < 0");
     expectZero("ledger entries whose balance does not carry on from the entry before them",
                "SELECT COUNT(*) FROM (SELECT amount_iqd, balance_after_iqd, LAG(balance_after_iqd) OVER (PARTITION BY "

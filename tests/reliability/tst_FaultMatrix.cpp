@@ -449,16 +449,19 @@ private slots:
 
         // Usable again: once the service is healthy and the circuit's window has passed, the screen's next
         // read goes out and is answered.
-        m_demo.control("DELETE", "/faults");
         if (fault == Fault::down) {
             return; // that service is gone for good; the next row starts afresh
         }
-        // Held requests are let go unanswered; their late failures reach the circuit before the clock moves.
-        if (fault == Fault::neverAnswered || fault == Fault::slow) {
-            QTRY_COMPARE_WITH_TIMEOUT(m_demo.control("GET", "/state").json.value("held_requests", -1), 0, 5000);
-            QTest::qWait(300);
-        }
+        // A read that outlived its budget still waits on its held request, which is let go unanswered now. The
+        // window passes first, so the late end of that exchange shows: it closes the circuit (an answer) or
+        // opens it again (a failure), and then that window passes too.
+        const bool pending = !write && saved && fault == Fault::neverAnswered;
         clock->advance(ServerCircuitBreaker::openWindow + 1s);
+        m_demo.control("DELETE", "/faults");
+        if (pending) {
+            QTRY_VERIFY_WITH_TIMEOUT(!breaker.isHalfOpen(), 10000);
+            clock->advance(ServerCircuitBreaker::openWindow + 1s);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!breaker.hasProbe(), 10000);
         const Operation reread = write ? Operation::order : operation;
         // A half-open circuit with a saved copy serves it and probes behind it; the read after that is live.

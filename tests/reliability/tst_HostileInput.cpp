@@ -115,17 +115,27 @@ private slots:
     void bodySizeLimit_data()
     {
         QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("chunked"); // no Content-Length announces the size
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("at the limit") << HttpExchange::maximumBodyBytes << true;
-        QTest::newRow("one byte more") << HttpExchange::maximumBodyBytes + 1 << false;
+        const qint64 limit = HttpExchange::maximumBodyBytes;
+        QTest::newRow("at the limit") << limit << false << true;
+        QTest::newRow("one byte more") << limit + 1 << false << false;
+        QTest::newRow("chunked, at the limit") << limit << true << true;
+        QTest::newRow("chunked, one byte more") << limit + 1 << true << false;
+        QTest::newRow("chunked, 50 MB") << qint64(50) * 1024 * 1024 << true << false;
     }
 
     void bodySizeLimit()
     {
         QFETCH(qint64, size);
+        QFETCH(bool, chunked);
         QFETCH(bool, accepted);
         LoopbackHttpServer server;
-        server.route("GET", "/big", ScriptedAnswer::json(200, QByteArray(size, 'x')));
+        ScriptedAnswer answer = ScriptedAnswer::json(200, QByteArray(size, 'x'));
+        if (chunked) {
+            answer.headers.append({QByteArray("Transfer-Encoding"), QByteArray("chunked")});
+        }
+        server.route("GET", "/big", answer);
         NetworkHttpClient client;
         HttpRequest request;
         request.url = server.url(QStringLiteral("/big"));

@@ -32,6 +32,17 @@ bool matches(const QByteArray& method, const QByteArray& path, const RecordedReq
 {
     return (method == "*" || method == request.method) && (path == "*" || path == request.path());
 }
+
+QByteArray chunkedEncoding(const QByteArray& body)
+{
+    constexpr qsizetype chunkSize = 64 * 1024;
+    QByteArray encoded;
+    for (qsizetype at = 0; at < body.size(); at += chunkSize) {
+        const QByteArray chunk = body.mid(at, chunkSize);
+        encoded += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    return encoded + "0\r\n\r\n";
+}
 } // namespace
 
 ScriptedAnswer ScriptedAnswer::json(int status, const QByteArray& body)
@@ -221,15 +232,17 @@ void LoopbackHttpServer::writeAnswer(QPointer<QTcpSocket> socket, const Scripted
     for (const auto& [name, value] : answer.headers) {
         head += name + ": " + value + "\r\n";
     }
-    head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n\r\n";
-    if (answer.delayInsideBodyMs <= 0 || answer.body.size() < 2) {
-        socket->write(head + answer.body);
+    const bool chunked = headerValue(answer.headers, "transfer-encoding").compare("chunked", Qt::CaseInsensitive) == 0;
+    const QByteArray body = chunked ? chunkedEncoding(answer.body) : answer.body;
+    head += chunked ? QByteArray("\r\n") : "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    if (answer.delayInsideBodyMs <= 0 || body.size() < 2) {
+        socket->write(head + body);
         return;
     }
-    const qsizetype half = answer.body.size() / 2;
-    socket->write(head + answer.body.left(half));
+    const qsizetype half = body.size() / 2;
+    socket->write(head + body.left(half));
     socket->flush();
-    const QByteArray rest = answer.body.mid(half);
+    const QByteArray rest = body.mid(half);
     QTimer::singleShot(answer.delayInsideBodyMs, this, [socket, rest] {
         if (socket && socket->state() == QAbstractSocket::ConnectedState) {
             socket->write(rest);

@@ -21,7 +21,7 @@ struct ScriptedAnswer
     Kind kind = Kind::Answer;
     int status = 200;
     QByteArray reason; // empty: the standard phrase of the status
-    HttpHeaders headers;
+    HttpHeaders headers; // with "Transfer-Encoding: chunked" the body goes in chunks, without a Content-Length
     QByteArray body;
     int delayBeforeHeadersMs = 0;
     int delayInsideBodyMs = 0; // the first half of the body, then this pause, then the rest
