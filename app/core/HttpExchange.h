@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HttpMessage.h"
+#include "HttpResponseParser.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -9,9 +10,10 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 
-class QNetworkReply;
+class QAbstractSocket;
 
 namespace talvo {
 
@@ -24,20 +26,27 @@ struct ExchangeLimits
     std::optional<std::chrono::milliseconds> forBody;
 };
 
-// One request in flight. It runs on its own once started, so a caller may stop waiting for it
-// and let it finish in the background; finished() fires exactly once.
+// One request in flight, on a connection of its own that is closed after the answer. It runs on its own once
+// started, so a caller may stop waiting for it and let it finish in the background; finished() fires exactly
+// once.
+//
+// The request is written once and never again: a connection that ends before the answer is a TransportError,
+// even when nothing of the answer arrived, because the service may have acted on the request already (a
+// second confirmation of an order is refused). Redirects within the same origin are followed, at most five;
+// one to another origin is the answer, so the bearer token never reaches another host.
 class HttpExchange : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int maximumRedirects = 5;
     // The largest answer body accepted, 8 MiB: far above any page the service sends, far below what would
     // strain memory or the offline cache (50 MiB in all). A longer body ends the exchange as a TransportError
     // carrying unreadableBodyMessage, so it is never decoded nor saved.
     static constexpr qint64 maximumBodyBytes = 8 * 1024 * 1024;
     static inline const QString unreadableBodyMessage = QStringLiteral("تعذر قراءة استجابة الخادم.");
 
-    HttpExchange(QNetworkReply* reply, HttpRequest request, ExchangeLimits limits, QObject* parent = nullptr);
+    HttpExchange(HttpRequest request, ExchangeLimits limits, QObject* parent = nullptr);
     ~HttpExchange() override;
 
     bool isFinished() const { return m_finished; }
@@ -50,19 +59,30 @@ signals:
     void finished();
 
 private:
-    void onHeadersArrived();
-    void onReplyFinished();
+    void connectTo(const QUrl& url);
+    void onConnected();
+    void onReadyRead();
+    void onSocketError();
+    void onDisconnected();
     void onTimeout();
-    void onDownloadProgress(qint64 received, qint64 total);
+    void afterInput();
+    void answerComplete();
+    void failWith(const QString& message);
+    void closeSocket();
     void finish();
+    QByteArray requestBytes() const;
 
-    QPointer<QNetworkReply> m_reply;
     HttpRequest m_request;
+    // What goes out now: the request, or the request a same-origin redirect asked for.
+    QByteArray m_method;
+    QUrl m_url;
+    QByteArray m_body;
+    int m_redirects = 0;
     ExchangeLimits m_limits;
     QTimer m_timer;
+    QPointer<QAbstractSocket> m_socket;
+    std::unique_ptr<HttpResponseParser> m_parser;
     bool m_headersSeen = false;
-    bool m_timedOut = false;
-    bool m_tooLarge = false;
     bool m_finished = false;
     HttpResponse m_response;
     std::exception_ptr m_failure;

@@ -1,3 +1,4 @@
+#include "core/HttpResponseParser.h"
 #include "core/NetworkHttpClient.h"
 #include "core/TransportErrors.h"
 #include "support/LoopbackHttpServer.h"
@@ -63,6 +64,135 @@ private slots:
         QVERIFY(!outcome.ok());
         QCOMPARE(outcome.errorAs<TimeoutError>().has_value(), timeout);
         QCOMPARE(outcome.errorAs<TransportError>().has_value(), !timeout);
+    }
+
+    // A write the service may have carried out must not reach it a second time, whatever the method: a
+    // connection that closes before any answer is a failure, never a reason to send again.
+    void connectionClosedUnansweredSendsOnce_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("GET") << QByteArray("GET") << QByteArray();
+        QTest::newRow("HEAD") << QByteArray("HEAD") << QByteArray();
+        QTest::newRow("POST") << QByteArray("POST") << QByteArray(R"({"quantity":3})");
+        QTest::newRow("PUT") << QByteArray("PUT") << QByteArray("{}");
+        QTest::newRow("PATCH") << QByteArray("PATCH") << QByteArray(R"({"status":"active"})");
+    }
+    void connectionClosedUnansweredSendsOnce()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        LoopbackHttpServer server;
+        server.route(method, "*", ScriptedAnswer::closeWithoutAnswer());
+        NetworkHttpClient client;
+        HttpRequest request;
+        request.method = method;
+        request.url = server.url("/api/v1/warehouse/orders/57/confirm");
+        request.body = body;
+        request.timeout = 2000ms;
+        const auto outcome = runTask(client.send(request));
+        QVERIFY(outcome.errorAs<TransportError>().has_value());
+        QTest::qWait(200);
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(server.requests().first().method, method);
+        QCOMPARE(server.requests().first().body, body);
+    }
+
+    // Every status line is an answer of the service; none of them is a transport failure.
+    void everyStatusIsAnAnswer_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("400") << 400;
+        QTest::newRow("401") << 401;
+        QTest::newRow("407") << 407;
+        QTest::newRow("500") << 500;
+        QTest::newRow("204") << 204;
+    }
+    void everyStatusIsAnAnswer()
+    {
+        QFETCH(int, status);
+        LoopbackHttpServer server;
+        server.route("POST", "*", ScriptedAnswer::json(status, status == 204 ? QByteArray() : R"({"message":"m"})"));
+        NetworkHttpClient client;
+        HttpRequest request;
+        request.method = "POST";
+        request.url = server.url("/x");
+        request.body = "{}";
+        const auto outcome = runTask(client.send(request));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->statusCode, status);
+        QCOMPARE(server.requestCount(), 1);
+    }
+
+    // Answers as servers frame them, fed in pieces the way a connection delivers them.
+    void parserReadsFramedAnswers_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces");
+        QTest::addColumn<bool>("head");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("length") << QByteArrayList{"HTTP/1.1 200 OK\r\nContent-Le", "ngth: 5\r\n\r\nhel", "lo"}
+                                << false << false << 200 << QByteArray("hello");
+        QTest::newRow("chunked") << QByteArrayList{"HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n3\r",
+                                                   "\nabc\r\n1;x=y\r\nd\r\n0\r\nTrailer: t\r\n\r\n"}
+                                 << false << false << 201 << QByteArray("abcd");
+        QTest::newRow("until close") << QByteArrayList{"HTTP/1.0 200 OK\r\n\r\nall", " of it"} << false << true << 200
+                                     << QByteArray("all of it");
+        QTest::newRow("interim answer first")
+            << QByteArrayList{"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 404 Not Found\r\nContent-Length: 2\r\n\r\n{}"}
+            << false << false << 404 << QByteArray("{}");
+        QTest::newRow("head has no body") << QByteArrayList{"HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n"} << true
+                                          << false << 200 << QByteArray();
+        QTest::newRow("cut short") << QByteArrayList{"HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\nabc"} << false << true
+                                   << -1 << QByteArray();
+        QTest::newRow("closed before headers") << QByteArrayList{"HTTP/1.1 200 OK\r\nContent-"} << false << true << -1
+                                               << QByteArray();
+        QTest::newRow("not HTTP") << QByteArrayList{"SSH-2.0-OpenSSH\r\n"} << false << false << -1 << QByteArray();
+    }
+    void parserReadsFramedAnswers()
+    {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(bool, head);
+        QFETCH(bool, closed);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        HttpResponseParser parser(head);
+        for (const QByteArray& piece : pieces) {
+            parser.feed(piece);
+        }
+        if (closed) {
+            parser.finishInput();
+        }
+        QCOMPARE(parser.hasFailed(), status < 0);
+        if (status >= 0) {
+            QVERIFY(parser.isComplete());
+            QCOMPARE(parser.statusCode(), status);
+            QCOMPARE(parser.body(), body);
+        }
+    }
+
+    void redirectWithinTheOriginIsFollowed()
+    {
+        LoopbackHttpServer server;
+        ScriptedAnswer redirect;
+        redirect.status = 303;
+        redirect.headers = {{"Location", "/api/v1/done?x=1"}};
+        server.route("POST", "/api/v1/start", redirect);
+        server.route("GET", "/api/v1/done", ScriptedAnswer::json(200, R"({"ok":true})"));
+        NetworkHttpClient client;
+        HttpRequest request;
+        request.method = "POST";
+        request.url = server.url("/api/v1/start");
+        request.headers = {{"Authorization", "Bearer t"}, {"Content-Type", "application/json"}};
+        request.body = "{}";
+        const auto outcome = runTask(client.send(request));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->statusCode, 200);
+        QCOMPARE(outcome.value->body, QByteArray(R"({"ok":true})"));
+        QCOMPARE(server.requestCount(), 2);
+        QCOMPARE(server.requests().at(1).target, QByteArray("/api/v1/done?x=1"));
+        QCOMPARE(server.requests().at(1).header("authorization"), QByteArray("Bearer t"));
     }
 
     void refusedConnectionIsTransportError()

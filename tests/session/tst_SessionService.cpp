@@ -152,8 +152,7 @@ private slots:
         const auto outcome = runTask(m_service->restoreAtStart());
         QVERIFY(outcome.ok());
         QVERIFY(!m_service->acceptedFromSnapshot());
-        // Qt's network layer sends once more when the connection closes before any answer.
-        QVERIFY(m_server->requestCount() >= 1);
+        QCOMPARE(m_server->requestCount(), 1);
         const RecordedRequest& request = m_server->requests().first();
         QCOMPARE(request.method, QByteArray("GET"));
         QCOMPARE(request.path(), mePath);
@@ -258,7 +257,7 @@ private slots:
         const auto outcome = runTask(m_service->revalidateInBackground());
         QVERIFY(outcome.ok());
         QCOMPARE(outcome.value->state, state);
-        QVERIFY(m_server->requestCount() >= 1);
+        QCOMPARE(m_server->requestCount(), 1);
         QCOMPARE(m_server->requests().first().header("Authorization"), QByteArray("Bearer tok-A"));
         QCOMPARE(outcome.value->session.has_value(), state == State::authenticated);
         if (state == State::authenticated) {
@@ -494,8 +493,7 @@ private slots:
             m_clock->advance(29s);
         }
         QVERIFY(runTask(m_service->signOut()).ok());
-        // Qt's network layer sends once more when the connection closes before any answer.
-        QCOMPARE(qMin(m_server->requestCount(), 1), requests);
+        QCOMPARE(m_server->requestCount(), requests);
         if (requests) {
             const RecordedRequest& request = m_server->requests().first();
             QCOMPARE(request.method, QByteArray("POST"));

@@ -1,0 +1,218 @@
+#include "HttpResponseParser.h"
+
+namespace talvo {
+
+namespace {
+// A status line and headers beyond this are no answer of the service.
+constexpr qsizetype maximumHeadSize = 256 * 1024;
+} // namespace
+
+HttpResponseParser::HttpResponseParser(bool bodyless)
+    : m_bodyless(bodyless)
+{
+}
+
+bool HttpResponseParser::takeLine(QByteArray& line)
+{
+    const qsizetype end = m_buffer.indexOf('\n');
+    if (end < 0) {
+        if (m_buffer.size() > maximumHeadSize) {
+            fail();
+        }
+        return false;
+    }
+    line = m_buffer.left(end);
+    if (line.endsWith('\r')) {
+        line.chop(1);
+    }
+    m_buffer.remove(0, end + 1);
+    return true;
+}
+
+void HttpResponseParser::feed(QByteArrayView bytes)
+{
+    if (m_state == State::complete || m_state == State::failed) {
+        return;
+    }
+    m_buffer.append(bytes);
+    QByteArray line;
+    while (m_state == State::statusLine || m_state == State::headers) {
+        if (!takeLine(line)) {
+            return;
+        }
+        if (m_state == State::statusLine) {
+            if (!parseStatusLine(line)) {
+                fail();
+                return;
+            }
+            m_state = State::headers;
+        } else if (!line.isEmpty()) {
+            if (!parseHeaderLine(line)) {
+                fail();
+                return;
+            }
+        } else if (m_status >= 100 && m_status <= 199) {
+            // An interim answer (100 Continue and the like); the real one follows on the same connection.
+            m_headers.clear();
+            m_reason.clear();
+            m_status = 0;
+            m_state = State::statusLine;
+        } else {
+            startBody();
+        }
+    }
+    if (m_state == State::body) {
+        readBody();
+    }
+}
+
+bool HttpResponseParser::parseStatusLine(QByteArrayView line)
+{
+    // HTTP/1.1 200 OK
+    if (!line.startsWith("HTTP/1.")) {
+        return false;
+    }
+    const qsizetype firstSpace = line.indexOf(' ');
+    if (firstSpace < 0) {
+        return false;
+    }
+    QByteArrayView rest = line.sliced(firstSpace + 1);
+    const qsizetype secondSpace = rest.indexOf(' ');
+    const QByteArrayView code = secondSpace < 0 ? rest : rest.first(secondSpace);
+    bool ok = false;
+    const int status = code.toInt(&ok);
+    if (!ok || code.size() != 3 || status < 100) {
+        return false;
+    }
+    m_status = status;
+    m_reason = secondSpace < 0 ? QByteArray() : rest.sliced(secondSpace + 1).trimmed().toByteArray();
+    return true;
+}
+
+bool HttpResponseParser::parseHeaderLine(QByteArrayView line)
+{
+    if (line.front() == ' ' || line.front() == '\t') {
+        // An obsolete folded continuation of the previous header.
+        if (m_headers.isEmpty()) {
+            return false;
+        }
+        m_headers.last().second += ' ' + line.trimmed().toByteArray();
+        return true;
+    }
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) {
+        return false;
+    }
+    m_headers.append({line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
+    return true;
+}
+
+void HttpResponseParser::startBody()
+{
+    m_state = State::body;
+    if (m_bodyless || m_status == 204 || m_status == 304) {
+        m_framing = Framing::none;
+    } else if (headerValue(m_headers, "transfer-encoding").toLower().contains("chunked")) {
+        m_framing = Framing::chunked;
+        m_chunkStep = ChunkStep::size;
+    } else if (hasHeader(m_headers, "content-length")) {
+        bool ok = false;
+        m_remaining = headerValue(m_headers, "content-length").trimmed().toLongLong(&ok);
+        if (!ok || m_remaining < 0) {
+            fail();
+            return;
+        }
+        m_framing = Framing::length;
+    } else {
+        m_framing = Framing::untilClose;
+    }
+}
+
+void HttpResponseParser::readBody()
+{
+    switch (m_framing) {
+    case Framing::none:
+        m_state = State::complete;
+        break;
+    case Framing::length: {
+        const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
+        m_body.append(m_buffer.first(take));
+        m_buffer.remove(0, take);
+        m_remaining -= take;
+        if (m_remaining == 0) {
+            m_state = State::complete;
+        }
+        break;
+    }
+    case Framing::chunked:
+        readChunks();
+        break;
+    case Framing::untilClose:
+        m_body.append(m_buffer);
+        m_buffer.clear();
+        break;
+    }
+}
+
+void HttpResponseParser::readChunks()
+{
+    QByteArray line;
+    while (m_state == State::body) {
+        switch (m_chunkStep) {
+        case ChunkStep::size: {
+            if (!takeLine(line)) {
+                return;
+            }
+            const qsizetype extension = line.indexOf(';');
+            bool ok = false;
+            m_remaining = (extension < 0 ? line : line.left(extension)).trimmed().toLongLong(&ok, 16);
+            if (!ok || m_remaining < 0) {
+                fail();
+                return;
+            }
+            m_chunkStep = m_remaining == 0 ? ChunkStep::trailer : ChunkStep::data;
+            break;
+        }
+        case ChunkStep::data: {
+            const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
+            m_body.append(m_buffer.first(take));
+            m_buffer.remove(0, take);
+            m_remaining -= take;
+            if (m_remaining > 0) {
+                return;
+            }
+            m_chunkStep = ChunkStep::dataEnd;
+            break;
+        }
+        case ChunkStep::dataEnd:
+            if (!takeLine(line)) {
+                return;
+            }
+            if (!line.isEmpty()) {
+                fail();
+                return;
+            }
+            m_chunkStep = ChunkStep::size;
+            break;
+        case ChunkStep::trailer:
+            if (!takeLine(line)) {
+                return;
+            }
+            if (line.isEmpty()) {
+                m_state = State::complete;
+            }
+            break;
+        }
+    }
+}
+
+void HttpResponseParser::finishInput()
+{
+    if (m_state == State::body && m_framing == Framing::untilClose) {
+        m_state = State::complete;
+    } else if (m_state != State::complete) {
+        fail();
+    }
+}
+
+} // namespace talvo

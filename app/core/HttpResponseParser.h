@@ -1,0 +1,61 @@
+#pragma once
+
+#include "HttpMessage.h"
+
+#include <QByteArray>
+
+namespace talvo {
+
+// Reads one HTTP/1.x answer from the bytes of a connection as they arrive: the status line, the headers and
+// a body framed by Content-Length, by chunks or by the end of the connection. Interim 1xx answers are
+// skipped.
+class HttpResponseParser
+{
+public:
+    enum class State { statusLine, headers, body, complete, failed };
+
+    // bodyless: the answer to a HEAD request, which carries no body whatever its headers say.
+    explicit HttpResponseParser(bool bodyless = false);
+
+    // Consumes the bytes; further bytes after the answer is complete are ignored.
+    void feed(QByteArrayView bytes);
+    // The connection has ended: completes a body that runs to the end of the connection, fails anything
+    // else that is not complete.
+    void finishInput();
+
+    State state() const { return m_state; }
+    bool headersComplete() const { return m_state == State::body || m_state == State::complete; }
+    bool isComplete() const { return m_state == State::complete; }
+    bool hasFailed() const { return m_state == State::failed; }
+
+    int statusCode() const { return m_status; }
+    const QByteArray& reasonPhrase() const { return m_reason; }
+    const HttpHeaders& headers() const { return m_headers; }
+    const QByteArray& body() const { return m_body; }
+    QByteArray takeBody() { return std::move(m_body); }
+
+private:
+    enum class Framing { none, length, chunked, untilClose };
+    enum class ChunkStep { size, data, dataEnd, trailer };
+
+    bool parseStatusLine(QByteArrayView line);
+    bool parseHeaderLine(QByteArrayView line);
+    void startBody();
+    void readBody();
+    void readChunks();
+    bool takeLine(QByteArray& line);
+    void fail() { m_state = State::failed; }
+
+    bool m_bodyless;
+    State m_state = State::statusLine;
+    QByteArray m_buffer;
+    int m_status = 0;
+    QByteArray m_reason;
+    HttpHeaders m_headers;
+    QByteArray m_body;
+    Framing m_framing = Framing::none;
+    qint64 m_remaining = 0;
+    ChunkStep m_chunkStep = ChunkStep::size;
+};
+
+} // namespace talvo
