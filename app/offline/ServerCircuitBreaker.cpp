@@ -38,13 +38,13 @@ bool ServerCircuitBreaker::isClosed() const
     return !m_openUntil && !m_probe;
 }
 
-bool ServerCircuitBreaker::tryBeginProbe()
+ServerCircuitBreaker::ProbeId ServerCircuitBreaker::tryBeginProbe()
 {
     if (m_probe || isOpen()) {
-        return false;
+        return 0;
     }
-    m_probe = true;
-    return true;
+    m_probe = ++m_lastProbe;
+    return m_probe;
 }
 
 void ServerCircuitBreaker::recordSuccess()
@@ -59,9 +59,11 @@ void ServerCircuitBreaker::recordFailure()
     endProbe();
 }
 
-void ServerCircuitBreaker::releaseProbe()
+void ServerCircuitBreaker::releaseProbe(ProbeId probe)
 {
-    endProbe();
+    if (probe != 0 && probe == m_probe) {
+        endProbe();
+    }
 }
 
 void ServerCircuitBreaker::reset()
@@ -75,7 +77,7 @@ void ServerCircuitBreaker::endProbe()
     if (!m_probe) {
         return;
     }
-    m_probe = false;
+    m_probe = 0;
     emit probeFinished();
 }
 

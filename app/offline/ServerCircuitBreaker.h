@@ -18,6 +18,8 @@ class ServerCircuitBreaker : public QObject
 
 public:
     static constexpr std::chrono::seconds openWindow{30};
+    // Names one claimed probe; 0 names none, so a claim can be tested like a flag.
+    using ProbeId = quint64;
 
     explicit ServerCircuitBreaker(std::shared_ptr<Clock> clock = Clock::system(), QObject* parent = nullptr);
 
@@ -29,14 +31,16 @@ public:
     bool isBlocked() const;
     bool isHalfOpen() const;
     bool isClosed() const;
-    bool hasProbe() const { return m_probe; }
-    // Check-and-set without any wait in between, so exactly one caller claims the probe.
-    bool tryBeginProbe();
+    bool hasProbe() const { return m_probe != 0; }
+    // Check-and-set without any wait in between, so exactly one caller claims the probe. The probe's id, or 0
+    // when it was not claimed.
+    ProbeId tryBeginProbe();
     void recordSuccess();
     void recordFailure();
     // Ends the probe without a verdict on the server: its request was dropped unanswered because its owner
-    // went away, so the next request may probe again.
-    void releaseProbe();
+    // went away, so the next request may probe again. Only the probe named ends: one that a verdict has
+    // already ended, and any later probe of another request, are left alone.
+    void releaseProbe(ProbeId probe);
     // Completes when the current probe ends (at once when there is none).
     QCoro::Task<void> probeEnded();
 
@@ -52,7 +56,8 @@ private:
 
     std::shared_ptr<Clock> m_clock;
     std::optional<UtcTime> m_openUntil;
-    bool m_probe = false;
+    ProbeId m_probe = 0;
+    ProbeId m_lastProbe = 0;
 };
 
 } // namespace talvo

@@ -73,6 +73,10 @@ private slots:
             << QStringList{"F>open", "+20000>open", "F>open", "+29999>open", "+1>half"};
         QTest::newRow("released probe lets the next one try")
             << QStringList{"F>open", "+30000>half", "P>probing", "R>half", "P>probing"};
+        // R1 is the first claim's owner: its probe was ended by a verdict, and another request probes now.
+        QTest::newRow("only the owner ends a probe")
+            << QStringList{"F>open", "+30000>half", "P>probing", "F>open", "+30000>half", "P>probing", "R1>probing",
+                           "R2>half"};
     }
     void transitions()
     {
@@ -80,6 +84,7 @@ private slots:
         auto clock = std::make_shared<ManualClock>(start);
         ServerCircuitBreaker circuit(clock);
         QCOMPARE(stateOf(circuit), QStringLiteral("closed"));
+        QList<ServerCircuitBreaker::ProbeId> claims;
         for (const QString& step : script) {
             const QString action = step.section('>', 0, 0);
             const QString expected = step.section('>', 1, 1);
@@ -88,11 +93,12 @@ private slots:
             } else if (action == "S") {
                 circuit.recordSuccess();
             } else if (action == "P") {
-                QVERIFY2(circuit.tryBeginProbe(), qPrintable(step));
+                claims.append(circuit.tryBeginProbe());
+                QVERIFY2(claims.last(), qPrintable(step));
             } else if (action == "p") {
                 QVERIFY2(!circuit.tryBeginProbe(), qPrintable(step));
-            } else if (action == "R") {
-                circuit.releaseProbe();
+            } else if (action.startsWith("R")) {
+                circuit.releaseProbe(action == "R" ? claims.last() : claims.at(action.mid(1).toInt() - 1));
             } else if (action == "blocked" || action == "!blocked") {
                 QCOMPARE(circuit.isBlocked(), action == "blocked");
                 continue;
