@@ -2,8 +2,10 @@
 
 #include "core/Clock.h"
 #include "offline/OfflineReadStatus.h"
+#include "offline/ReachabilityMonitor.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -11,8 +13,6 @@
 class QLabel;
 
 namespace talvo {
-
-class ReachabilityMonitor;
 
 // The strip at the top of the root page that says whether what is shown is live, saved or missing, and that
 // writing is stopped while the service cannot be reached.
@@ -52,7 +52,9 @@ private:
     void refresh();
     void showText();
 
-    ReachabilityMonitor* m_monitor;
+    // The root destroys the monitor before its child widgets; a banner outliving it shows the service as
+    // unreachable.
+    QPointer<ReachabilityMonitor> m_monitor;
     std::shared_ptr<Clock> m_clock;
     QLabel* m_icon;
     QLabel* m_text;

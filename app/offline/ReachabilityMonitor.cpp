@@ -87,20 +87,25 @@ QCoro::Task<void> ReachabilityMonitor::probe()
         if (hasNetwork) {
             reachable = co_await serviceAnswers();
         }
-    } catch (const std::exception&) {
+    } catch (...) {
+        // Whatever the connectivity service or the network layer throws, the service counts as unreachable.
         reachable = false;
     }
     if (!self) {
         co_return;
     }
-    if (!m_disposed && (reachable != m_reachable || hasNetwork != m_hasNetwork)) {
+    const bool changedFlags = !m_disposed && (reachable != m_reachable || hasNetwork != m_hasNetwork);
+    if (changedFlags) {
         m_reachable = reachable;
         m_hasNetwork = hasNetwork;
-        emit changed();
     }
+    // The next probe is planned before listeners run, so none of them can stop the cycle.
     m_probing = false;
     if (!m_disposed) {
         m_timer.start(m_reachable ? intervalWhileReachable : intervalWhileUnreachable);
+    }
+    if (changedFlags) {
+        emit changed();
     }
 }
 

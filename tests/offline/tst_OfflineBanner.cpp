@@ -143,6 +143,21 @@ private slots:
         QTRY_VERIFY(!label->text().contains(QChar(0x2026)));
         offlineReadStatus().set({OfflineReadMode::online, std::nullopt, std::nullopt});
     }
+
+    // The root destroys the monitor before the banner; a status set in between must not reach the monitor.
+    void bannerOutlivesItsMonitor()
+    {
+        LoopbackHttpServer server;
+        server.route("HEAD", "*", ScriptedAnswer::json(200, {}));
+        auto monitor = std::make_unique<ReachabilityMonitor>(server.url(QStringLiteral("/api/v1")).toString(),
+                                                             std::make_shared<FakeConnectivity>());
+        OfflineBanner banner(monitor.get());
+        QTRY_VERIFY(monitor->isReachable());
+        QVERIFY(banner.isHidden());
+        monitor.reset();
+        offlineReadStatus().set({OfflineReadMode::online, QStringLiteral("لوحة المتابعة"), std::nullopt});
+        QCOMPARE(banner.text(), notReachableText);
+    }
 };
 
 QTEST_MAIN(TestOfflineBanner)

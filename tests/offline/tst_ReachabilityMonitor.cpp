@@ -8,6 +8,15 @@
 using namespace talvo;
 using namespace talvo::test;
 
+namespace {
+// A connectivity service that fails with something that is no std::exception.
+class ThrowingConnectivity : public FakeConnectivity
+{
+public:
+    QList<ConnectionKind> currentConnections() override { throw 42; }
+};
+} // namespace
+
 class TestReachabilityMonitor : public QObject
 {
     Q_OBJECT
@@ -101,6 +110,16 @@ private slots:
         connectivity->change({ConnectionKind::wifi});
         QTRY_VERIFY(monitor.isReachable());
         QCOMPARE(changed.count(), 2);
+    }
+
+    void probeThatThrowsAnythingPlansTheNext()
+    {
+        LoopbackHttpServer server;
+        ReachabilityMonitor monitor(server.url(QStringLiteral("/api/v1")).toString(),
+                                    std::make_shared<ThrowingConnectivity>());
+        QTRY_VERIFY(!monitor.isProbing());
+        QVERIFY(!monitor.isReachable());
+        QVERIFY(monitor.nextProbeInMs() > 0);
     }
 
     void oneProbeAtATime()
