@@ -61,7 +61,6 @@ std::optional<std::vector<RecordDirectory::Entry>> listPosix(const QString& dir,
         } else if (!knownRegular) {
             continue;
         }
-        entry.inode = quint64(item->d_ino);
         entry.path = prefix + QFile::decodeName(QByteArray(item->d_name, qsizetype(length)));
         entries.push_back(std::move(entry));
     }
@@ -120,7 +119,6 @@ std::optional<RecordDirectory::Entry> RecordDirectory::status(const QString& pat
     entry.path = path;
     entry.modified = toUtcTime(status.st_mtim);
     entry.size = status.st_size;
-    entry.inode = quint64(status.st_ino);
     return entry;
 #else
     const QFileInfo info(path);

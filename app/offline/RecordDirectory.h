@@ -19,10 +19,6 @@ public:
         QString path;
         UtcTime modified;
         qint64 size = 0;
-        // The file's identity where the platform gives one with the listing (0 otherwise): a record replaced
-        // through a rename gets a new one, so metadata kept from an earlier listing can be trusted while it
-        // stays the same.
-        quint64 inode = 0;
     };
 
     // Plain files (no links, no directories) directly inside dir whose names end with ".json". With

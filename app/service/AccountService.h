@@ -21,7 +21,6 @@ public:
     ApiClient& api() { return m_api; }
 
 private:
-    NetworkHttpClient m_http;
     ApiClient m_api;
 };
 

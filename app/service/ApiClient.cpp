@@ -55,9 +55,9 @@ std::optional<ordered_json> parseObject(const HttpResponse& response)
 
 } // namespace
 
-ApiClient::ApiClient(QString baseUrl, HttpTransport& transport, TokenSource tokenSource, QString fallbackText,
+ApiClient::ApiClient(QString baseUrl, std::shared_ptr<HttpTransport> transport, TokenSource tokenSource, QString fallbackText,
                      std::optional<std::chrono::milliseconds> timeout, Decoding decoding)
-    : m_baseUrl(std::move(baseUrl)), m_transport(transport), m_tokenSource(std::move(tokenSource)),
+    : m_baseUrl(std::move(baseUrl)), m_transport(std::move(transport)), m_tokenSource(std::move(tokenSource)),
       m_fallbackText(std::move(fallbackText)), m_timeout(timeout), m_decoding(decoding)
 {
 }
@@ -119,12 +119,12 @@ QCoro::Task<ordered_json> ApiClient::get(QString path, QueryItems query,
     const Decoding decoding = m_decoding;
     const QString fallbackText = m_fallbackText;
     const QUrl url = buildUrl(path, query);
-    HttpTransport& transport = m_transport;
+    const std::shared_ptr<HttpTransport> transport = m_transport;
     const std::optional<std::chrono::milliseconds> limit = timeout ? timeout : m_timeout;
     HttpHeaders headers = co_await authHeaders(false);
     QByteArray method("GET");
     const HttpResponse response =
-        co_await transport.send(makeRequest(std::move(method), url, std::move(headers), std::nullopt, limit));
+        co_await transport->send(makeRequest(std::move(method), url, std::move(headers), std::nullopt, limit));
     co_return judgeWith(decoding, fallbackText, response);
 }
 
@@ -152,11 +152,11 @@ QCoro::Task<ordered_json> ApiClient::sendWithBody(QByteArray method, QString pat
     const Decoding decoding = m_decoding;
     const QString fallbackText = m_fallbackText;
     const QUrl url = buildUrl(path);
-    HttpTransport& transport = m_transport;
+    const std::shared_ptr<HttpTransport> transport = m_transport;
     const std::optional<std::chrono::milliseconds> limit = timeout ? timeout : m_timeout;
     HttpHeaders headers = co_await authHeaders(true);
     const HttpResponse response =
-        co_await transport.send(makeRequest(std::move(method), url, std::move(headers), std::move(body), limit));
+        co_await transport->send(makeRequest(std::move(method), url, std::move(headers), std::move(body), limit));
     co_return judgeWith(decoding, fallbackText, response);
 }
 
@@ -164,7 +164,8 @@ QCoro::Task<HttpResponse> ApiClient::send(QByteArray method, QUrl url, HttpHeade
                                           std::optional<ordered_json> body,
                                           std::optional<std::chrono::milliseconds> timeout)
 {
-    co_return co_await m_transport.send(makeRequest(std::move(method), std::move(url), std::move(headers),
+    const std::shared_ptr<HttpTransport> transport = m_transport;
+    co_return co_await transport->send(makeRequest(std::move(method), std::move(url), std::move(headers),
                                                     std::move(body), timeout ? timeout : m_timeout));
 }
 

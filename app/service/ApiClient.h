@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace talvo {
@@ -37,9 +38,10 @@ public:
     static inline const QString unreadableAnswerMessage = QStringLiteral("تعذر قراءة استجابة الخادم.");
     static inline const QString strictFallbackMessage = QStringLiteral("تعذر تنفيذ العملية.");
 
-    // The transport must outlive the client; timeout bounds the whole exchange of each request (none: the
+    // Every request holds the transport until its answer, so a client (or its owner) destroyed while the token
+    // is read never leaves a request without one; timeout bounds the whole exchange of each request (none: the
     // transport applies its own limits).
-    ApiClient(QString baseUrl, HttpTransport& transport, TokenSource tokenSource, QString fallbackText,
+    ApiClient(QString baseUrl, std::shared_ptr<HttpTransport> transport, TokenSource tokenSource, QString fallbackText,
               std::optional<std::chrono::milliseconds> timeout, Decoding decoding = Decoding::lenient);
 
     const QString& baseUrl() const { return m_baseUrl; }
@@ -94,7 +96,7 @@ private:
                                            std::optional<std::chrono::milliseconds> timeout);
 
     QString m_baseUrl;
-    HttpTransport& m_transport;
+    std::shared_ptr<HttpTransport> m_transport;
     TokenSource m_tokenSource;
     QString m_fallbackText;
     std::optional<std::chrono::milliseconds> m_timeout;

@@ -22,7 +22,7 @@ std::shared_ptr<LocationService> LocationService::create(LocationServiceConfig c
 
 LocationService::LocationService(LocationServiceConfig config, QObject* parent)
     : QObject(parent)
-    , m_api(config.baseUrl, m_http, config.tokenSource, ApiClient::strictFallbackMessage, writeTimeout,
+    , m_api(config.baseUrl, NetworkHttpClient::createShared(), config.tokenSource, ApiClient::strictFallbackMessage, writeTimeout,
             ApiClient::Decoding::strict)
     , m_tokenSource(config.tokenSource)
     , m_sessionOrganizationId(config.sessionOrganizationId)

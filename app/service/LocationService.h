@@ -89,7 +89,6 @@ private:
     QCoro::Task<LocationStatus> fetchStatus(QString token);
     QCoro::Task<LocationStatus> handleAnswer(HttpResponse response, QString token);
 
-    NetworkHttpClient m_http;
     ApiClient m_api;
     TokenSource m_tokenSource;
     std::optional<qint64> m_sessionOrganizationId;

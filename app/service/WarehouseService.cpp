@@ -19,9 +19,10 @@ QueryItems statusQuery(const std::optional<QString>& status)
 
 } // namespace
 
-WarehouseService::WarehouseService(QString baseUrl, HttpTransport& transport, TokenSource tokenSource, QObject* parent)
-    : QObject(parent),
-      m_api(std::move(baseUrl), transport, std::move(tokenSource), QStringLiteral("تعذر إتمام العملية."), std::nullopt)
+WarehouseService::WarehouseService(QString baseUrl, std::shared_ptr<HttpTransport> transport, TokenSource tokenSource,
+                                   QObject* parent)
+    : QObject(parent), m_api(std::move(baseUrl), std::move(transport), std::move(tokenSource),
+                             QStringLiteral("تعذر إتمام العملية."), std::nullopt)
 {
 }
 

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
 #include <optional>
 
 namespace talvo {
@@ -27,8 +28,8 @@ public:
         qint64 confirmedQuantity = 0;
     };
 
-    // transport must outlive the service.
-    WarehouseService(QString baseUrl, HttpTransport& transport, TokenSource tokenSource, QObject* parent = nullptr);
+    WarehouseService(QString baseUrl, std::shared_ptr<HttpTransport> transport, TokenSource tokenSource,
+                     QObject* parent = nullptr);
 
     ApiClient& api() { return m_api; }
 

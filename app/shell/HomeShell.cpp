@@ -73,8 +73,7 @@ HomeShell::~HomeShell()
         m_header = nullptr;
         std::shared_ptr<WarehouseService> warehouse(std::move(m_warehouse));
         std::shared_ptr<PlatformService> platform(std::move(m_platform));
-        std::shared_ptr<OfflineReadClient> client(std::move(m_client));
-        releaseLater(std::move(warehouse), std::move(platform), std::move(client), std::move(m_cache));
+        releaseLater(std::move(warehouse), std::move(platform), std::move(m_client), std::move(m_cache));
     }
 }
 
@@ -84,8 +83,8 @@ void HomeShell::buildWorkplace()
     const ScopeKeySource scopeKey = [store] { return store->readToken(); };
     m_cache = std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), scopeKey, Clock::system(),
                                                   m_config.cacheDirectory);
-    m_client = std::make_unique<OfflineReadClient>(m_cache);
-    m_warehouse = std::make_unique<WarehouseService>(m_config.baseUrl, *m_client, store->tokenSource());
+    m_client = OfflineReadClient::createShared(m_cache);
+    m_warehouse = std::make_unique<WarehouseService>(m_config.baseUrl, m_client, store->tokenSource());
     m_platform = std::make_unique<PlatformService>(m_config.baseUrl, store->tokenSource());
 
     m_header = new HomeHeader(QStringLiteral("إدارة الطلبات والمخزون"), m_session.name);

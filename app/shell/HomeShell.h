@@ -68,7 +68,7 @@ private:
     std::function<void()> m_signOut;
     bool m_pending = false;
     std::shared_ptr<OfflineCacheStore> m_cache;
-    std::unique_ptr<OfflineReadClient> m_client;
+    std::shared_ptr<OfflineReadClient> m_client;
     std::unique_ptr<WarehouseService> m_warehouse;
     std::unique_ptr<PlatformService> m_platform;
     HomeHeader* m_header = nullptr;

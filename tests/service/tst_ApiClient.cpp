@@ -10,6 +10,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
 
+#include <QCoroTimer>
 #include <QTest>
 
 #include <memory>
@@ -29,6 +30,13 @@ QList<QByteArray> headerNames(const RecordedRequest& request)
         names.append(name.toLower());
     }
     return names;
+}
+
+// The secure store answers over D-Bus: the token read suspends.
+QCoro::Task<std::optional<QString>> slowToken()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+    co_return std::optional<QString>(QStringLiteral("tok"));
 }
 
 } // namespace
@@ -57,7 +65,7 @@ private:
                                            decoding);
     }
 
-    NetworkHttpClient m_http;
+    std::shared_ptr<NetworkHttpClient> m_http = NetworkHttpClient::createShared();
     std::optional<QString> m_token;
     int m_tokenReads = 0;
 
@@ -295,6 +303,24 @@ private slots:
             QCOMPARE(outcome.errorAs<TimeoutError>().has_value(), timeout);
             QCOMPARE(outcome.errorAs<TransportError>().has_value(), !timeout);
         }
+    }
+
+    // The service object, and with it the client and its transport, may go while the token is read: the request
+    // holds what it uses and still goes out once.
+    void requestOutlivesItsClient()
+    {
+        LoopbackHttpServer server;
+        server.route("GET", "/api/v1/team", ScriptedAnswer::json(200, R"({"ok":true})"));
+        auto transport = NetworkHttpClient::createShared();
+        auto api = std::make_unique<ApiClient>(server.url("/api/v1").toString(), transport, [] { return slowToken(); },
+                                               fallback, 5s);
+        auto pending = api->get("/team");
+        api.reset();
+        transport.reset();
+        const auto outcome = runTask(std::move(pending));
+        QVERIFY(outcome.ok());
+        QCOMPARE(QByteArray::fromStdString(outcome.value->dump()), QByteArray(R"({"ok":true})"));
+        QCOMPARE(server.requestCount(), 1);
     }
 
     void timeoutBoundsWholeExchange_data()

@@ -4,6 +4,7 @@
 #include "offline/ServerCircuitBreaker.h"
 #include "service/ApiException.h"
 #include "service/WarehouseService.h"
+#include "support/Borrowed.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
 
@@ -37,7 +38,7 @@ private slots:
         auto cache = std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSource(), Clock::system(),
                                                          directory.path());
         OfflineReadClient client(cache, &circuit);
-        WarehouseService service(server.url("/api/v1").toString(), client, tokenSource());
+        WarehouseService service(server.url("/api/v1").toString(), borrowed(client), tokenSource());
 
         const auto rejected = runTask(service.api().post(ApiClient::idPath("/warehouse/orders/", 4, "/confirm"),
                                                          {{"quantities", ordered_json::array({9})}}));

@@ -4,6 +4,7 @@
 #include "offline/OfflineReadClient.h"
 #include "offline/ServerCircuitBreaker.h"
 #include "service/WarehouseService.h"
+#include "support/Borrowed.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QTemporaryDir>
@@ -24,7 +25,7 @@ struct WarehouseFixture
     explicit WarehouseFixture(TokenSource token = [] { return fixedWarehouseToken(); })
         : cache(std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), token, Clock::system(),
                                                     directory.path())),
-          client(cache, &circuit), service(server.url(QStringLiteral("/api/v1")).toString(), client, token)
+          client(cache, &circuit), service(server.url(QStringLiteral("/api/v1")).toString(), borrowed(client), token)
     {
     }
 
