@@ -5,10 +5,10 @@
 #include "offline/OfflineRules.h"
 #include "offline/RecordDirectory.h"
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QUrl>
@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <stdexcept>
 
@@ -32,11 +33,6 @@ constexpr qint64 pruneTarget = 41'943'040;
 constexpr qint64 maximumRecordSize = 12 * 1024 * 1024;
 // Enough for the routing keys of almost every record; longer prefixes fall back to a full parse.
 constexpr qint64 prefixReadSize = 1024;
-
-QCoro::Task<void> completedTask()
-{
-    co_return;
-}
 
 // A JSON value as text the way the records are compared: strings as they are, anything else as its JSON form.
 QString jsonAsText(const nlohmann::json& value)
@@ -196,8 +192,21 @@ public:
     bool directoryResolved = false;
     bool directoryCreated = false;
     QString directory;
-    // The last queued write; every new write runs after it, whatever its outcome.
-    QCoro::Task<void> writeQueue = completedTask();
+    struct PendingWrite
+    {
+        quint64 ticket = 0;
+        QString url;
+        QByteArray body;
+        int statusCode = 200;
+        HttpHeaders headers;
+        UtcTime savedAt;
+        std::optional<QString> scopeKey;
+    };
+    // Saves not yet written, oldest first; tickets count every save ever queued.
+    std::deque<PendingWrite> pending;
+    quint64 queued = 0;
+    quint64 settled = 0;
+    bool draining = false;
 
     const QString& resolveDirectory()
     {
@@ -259,29 +268,43 @@ public:
         pruneNow();
     }
 
-    // Runs strictly after the previous write of this instance; a failed write never blocks the next one. The
-    // scope key is asked inside the queue, so a save that was called before an invalidation is always
-    // finished before that invalidation scans, even when the secure store answers slowly.
-    static QCoro::Task<void> queuedWrite(QCoro::Task<void> previous, QPointer<OfflineCacheStore> store, QString url,
-                                         QByteArray body, int statusCode, HttpHeaders headers, UtcTime savedAt)
+    // Writes the queued saves one after the other, oldest first, until none is left; only one drain runs at a
+    // time. The scope key is asked inside the queue, so a save that was called before an invalidation is always
+    // finished before that invalidation scans, even when the secure store answers slowly. Each save's body
+    // leaves the queue when its turn comes and is freed once written.
+    static QCoro::Task<void> drainWrites(QPointer<OfflineCacheStore> store)
     {
-        try {
-            co_await previous;
-        } catch (...) {
-        }
-        try {
+        while (store && !store->d->pending.empty()) {
+            PendingWrite write = std::move(store->d->pending.front());
+            store->d->pending.pop_front();
+            try {
+                const auto key = co_await store->d->currentScopeKey();
+                if (store && key && (!write.scopeKey || *write.scopeKey == *key)) {
+                    Private& self = *store->d;
+                    const QString scope = self.scopeHashOf(*key);
+                    self.writeRecord(self.recordPath(scope, write.url),
+                                     self.recordText(scope, write.url, write.body, write.statusCode, write.headers,
+                                                     write.savedAt));
+                }
+            } catch (...) {
+                // A failed write only means that nothing is cached; the queue goes on.
+            }
             if (!store) {
                 co_return;
             }
-            const auto key = co_await store->d->currentScopeKey();
-            if (!store || !key) {
-                co_return;
-            }
-            Private& self = *store->d;
-            const QString scope = self.scopeHashOf(*key);
-            self.writeRecord(self.recordPath(scope, url),
-                             self.recordText(scope, url, body, statusCode, headers, savedAt));
-        } catch (...) {
+            store->d->settled = write.ticket;
+            emit store->writeSettled();
+        }
+        if (store) {
+            store->d->draining = false;
+        }
+    }
+
+    // Completes once every save up to the ticket has been written or dropped.
+    static QCoro::Task<void> settledUpTo(QPointer<OfflineCacheStore> store, quint64 ticket)
+    {
+        while (store && store->d->settled < ticket) {
+            co_await qCoro(store.data(), &OfflineCacheStore::writeSettled);
         }
     }
 
@@ -304,42 +327,11 @@ public:
         return QByteArray::fromStdString(record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
     }
 
-    // Metadata of the record files seen by the last prune, by path. The prune runs after every write and
-    // would otherwise ask for the status of every file each time; a file whose identity in the listing is
-    // unchanged keeps its metadata (records are only ever replaced through a rename).
-    QHash<QString, RecordDirectory::Entry> knownFiles;
-
-    std::optional<std::vector<RecordDirectory::Entry>> listWithStatus()
-    {
-        auto listed = RecordDirectory::listRecords(resolveDirectory(), false);
-        if (!listed) {
-            knownFiles.clear();
-            return std::nullopt;
-        }
-        QHash<QString, RecordDirectory::Entry> seen;
-        seen.reserve(qsizetype(listed->size()));
-        std::vector<RecordDirectory::Entry> entries;
-        entries.reserve(listed->size());
-        for (const RecordDirectory::Entry& item : *listed) {
-            const auto known = knownFiles.constFind(item.path);
-            std::optional<RecordDirectory::Entry> entry;
-            if (item.inode != 0 && known != knownFiles.constEnd() && known->inode == item.inode) {
-                entry = *known;
-            } else {
-                entry = RecordDirectory::status(item.path);
-            }
-            if (entry) {
-                seen.insert(entry->path, *entry);
-                entries.push_back(std::move(*entry));
-            }
-        }
-        knownFiles = std::move(seen);
-        return entries;
-    }
-
     void pruneNow()
     {
-        auto listed = listWithStatus();
+        // Modification time and size come with every listing: metadata kept from an earlier one could belong
+        // to another file that has since taken the same name and inode.
+        auto listed = RecordDirectory::listRecords(resolveDirectory(), true);
         if (!listed) {
             return;
         }
@@ -481,15 +473,23 @@ QCoro::Task<std::optional<CachedResponse>> OfflineCacheStore::readEntry(QString 
     co_return response;
 }
 
-QCoro::Task<void> OfflineCacheStore::saveEntry(QString url, QByteArray body, int statusCode, HttpHeaders headers)
+QCoro::Task<void> OfflineCacheStore::saveEntry(QString url, QByteArray body, int statusCode, HttpHeaders headers,
+                                             std::optional<QString> scopeKey)
 {
-    const UtcTime savedAt = d->clock->now();
-    d->writeQueue = Private::queuedWrite(std::move(d->writeQueue), QPointer<OfflineCacheStore>(this), std::move(url),
-                                         std::move(body), statusCode, std::move(headers), savedAt);
-    try {
-        co_await d->writeQueue;
-    } catch (...) {
+    const quint64 ticket = ++d->queued;
+    d->pending.push_back(Private::PendingWrite{ticket, std::move(url), std::move(body), statusCode, std::move(headers),
+                                               d->clock->now(), std::move(scopeKey)});
+    const QPointer<OfflineCacheStore> self(this);
+    if (!d->draining) {
+        d->draining = true;
+        Private::drainWrites(self);
     }
+    co_await Private::settledUpTo(self, ticket);
+}
+
+int OfflineCacheStore::pendingWrites() const
+{
+    return int(d->pending.size());
 }
 
 QCoro::Task<void> OfflineCacheStore::removeEntry(QString url)
@@ -507,10 +507,7 @@ QCoro::Task<void> OfflineCacheStore::invalidateAfterWrite(QString writtenUrl)
     if (written.isEmpty() || !offline::isInvalidatingWrite(written)) {
         co_return;
     }
-    try {
-        co_await d->writeQueue;
-    } catch (...) {
-    }
+    co_await Private::settledUpTo(QPointer<OfflineCacheStore>(this), d->queued);
     const auto key = co_await d->currentScopeKey();
     if (!key) {
         co_return;

@@ -39,8 +39,12 @@ public:
     ~OfflineCacheStore() override;
 
     QCoro::Task<std::optional<CachedResponse>> readEntry(QString url);
-    // Completes when the queued write, including its prune, has finished.
-    QCoro::Task<void> saveEntry(QString url, QByteArray body, int statusCode, HttpHeaders headers);
+    // Completes when the queued write, including its prune, has finished. scopeKey: the scope key of the
+    // session whose request brought the answer; the write is dropped unless that is still the current scope
+    // key when the write runs, so a late answer never lands in the next session's scope. Without one, the
+    // answer belongs to whatever scope is current when the write runs.
+    QCoro::Task<void> saveEntry(QString url, QByteArray body, int statusCode, HttpHeaders headers,
+                                std::optional<QString> scopeKey = std::nullopt);
     QCoro::Task<void> removeEntry(QString url);
     QCoro::Task<void> invalidateAfterWrite(QString writtenUrl);
     QCoro::Task<void> purgeScope(QString scopeKey);
@@ -51,6 +55,12 @@ public:
     std::shared_ptr<Clock> clock() const;
     // The resolved directory, or empty when the platform cannot supply one.
     QString directory();
+    // Saves queued and not yet written (the queue holds each body only until its write).
+    int pendingWrites() const;
+
+signals:
+    // A queued write has been done or dropped.
+    void writeSettled();
 
 private:
     class Private;

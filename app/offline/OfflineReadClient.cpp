@@ -32,6 +32,14 @@ QString urlTextOf(const QUrl& url)
     return url.toString(QUrl::FullyEncoded);
 }
 
+// The access token the request went out with: its answer belongs to the scope of that session, and to no
+// session that follows it.
+QString scopeKeyOf(const HttpRequest& request)
+{
+    const QByteArray authorization = headerValue(request.headers, "authorization");
+    return authorization.startsWith("Bearer ") ? QString::fromUtf8(authorization.mid(7)) : QString();
+}
+
 QString rulePathOf(const QUrl& url)
 {
     return url.path().toLower();
@@ -99,13 +107,14 @@ HttpResponse serveFromCache(const CachedResponse& cached, const HttpRequest& req
 // The end of a read exchange nobody waits for any more: it still tells the circuit whether the server
 // answers, and keeps the cache in step with what the server said.
 QCoro::Task<void> completeInBackground(QPointer<HttpExchange> exchange, std::shared_ptr<OfflineCacheStore> store,
-                                       QPointer<ServerCircuitBreaker> circuit, QString url, bool ownsProbe)
+                                       QPointer<ServerCircuitBreaker> circuit, QString url, QString scopeKey,
+                                       ServerCircuitBreaker::ProbeId probe)
 {
     try {
         const Outcome outcome = co_await ExchangeWaiter::wait(exchange, std::nullopt);
         if (outcome != Outcome::finished || !exchange) {
-            if (ownsProbe && circuit) {
-                circuit->releaseProbe();
+            if (circuit) {
+                circuit->releaseProbe(probe);
             }
             co_return;
         }
@@ -123,7 +132,7 @@ QCoro::Task<void> completeInBackground(QPointer<HttpExchange> exchange, std::sha
             circuit->recordSuccess();
         }
         if (isSuccess(response.statusCode) && isReadableBody(response.body)) {
-            co_await store->saveEntry(url, response.body, response.statusCode, response.headers);
+            co_await store->saveEntry(url, response.body, response.statusCode, response.headers, scopeKey);
         } else if (isLastingClientError(response.statusCode)) {
             co_await store->removeEntry(url);
         }
@@ -144,6 +153,13 @@ OfflineReadClient::OfflineReadClient(std::shared_ptr<OfflineCacheStore> store, S
 
 OfflineReadClient::~OfflineReadClient() = default;
 
+std::shared_ptr<OfflineReadClient> OfflineReadClient::createShared(std::shared_ptr<OfflineCacheStore> store,
+                                                                   ServerCircuitBreaker* circuit)
+{
+    return std::shared_ptr<OfflineReadClient>(new OfflineReadClient(std::move(store), circuit),
+                                              [](OfflineReadClient* client) { client->deleteLater(); });
+}
+
 QCoro::Task<HttpResponse> OfflineReadClient::send(HttpRequest request)
 {
     if (request.method.toUpper() == "GET" && offline::isCacheablePath(rulePathOf(request.url))) {
@@ -152,14 +168,14 @@ QCoro::Task<HttpResponse> OfflineReadClient::send(HttpRequest request)
     co_return co_await sendDirect(std::move(request));
 }
 
-void OfflineReadClient::startBackgroundRefresh(const HttpRequest& request)
+void OfflineReadClient::startBackgroundRefresh(const HttpRequest& request, ServerCircuitBreaker::ProbeId probe)
 {
     HttpRequest fresh;
     fresh.method = "GET";
     fresh.url = request.url;
     fresh.headers = request.headers;
     QPointer<HttpExchange> exchange = m_inner.start(fresh, readLimits());
-    completeInBackground(exchange, m_store, m_circuit, urlTextOf(request.url), true);
+    completeInBackground(exchange, m_store, m_circuit, urlTextOf(request.url), scopeKeyOf(request), probe);
 }
 
 QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest request)
@@ -179,13 +195,12 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
             throw refusalFor(request);
         }
     }
-    bool ownsProbe = false;
-    if (circuit->isHalfOpen() && circuit->tryBeginProbe()) {
+    ServerCircuitBreaker::ProbeId probe = 0;
+    if (circuit->isHalfOpen() && (probe = circuit->tryBeginProbe())) {
         if (cached) {
-            startBackgroundRefresh(request);
+            startBackgroundRefresh(request, probe);
             co_return serveFromCache(*cached, request, *clock);
         }
-        ownsProbe = true;
     } else if (circuit->isBlocked()) {
         if (cached) {
             co_return serveFromCache(*cached, request, *clock);
@@ -197,8 +212,8 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
     stopwatch.start();
     cached = co_await store->readEntry(url);
     if (!circuit || !self) {
-        if (ownsProbe && circuit) {
-            circuit->releaseProbe();
+        if (circuit) {
+            circuit->releaseProbe(probe);
         }
         throw refusalFor(request);
     }
@@ -210,8 +225,9 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
     } else {
         const milliseconds remaining = fastFallbackBudget - milliseconds(stopwatch.elapsed());
         if (remaining <= 0ms) {
+            // The failure ends this request's probe; the exchange finishing later owns none.
             circuit->recordFailure();
-            completeInBackground(exchange, store, circuit, url, ownsProbe);
+            completeInBackground(exchange, store, circuit, url, scopeKeyOf(request), 0);
             co_return serveFromCache(*cached, request, *clock);
         }
         outcome = co_await ExchangeWaiter::wait(exchange, remaining);
@@ -221,13 +237,11 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
     }
     if (outcome == Outcome::timedOut) {
         circuit->recordFailure();
-        completeInBackground(exchange, store, circuit, url, false);
+        completeInBackground(exchange, store, circuit, url, scopeKeyOf(request), 0);
         co_return serveFromCache(*cached, request, *clock);
     }
     if (outcome == Outcome::abandoned || !exchange) {
-        if (ownsProbe) {
-            circuit->releaseProbe();
-        }
+        circuit->releaseProbe(probe);
         if (cached) {
             co_return serveFromCache(*cached, request, *clock);
         }
@@ -263,7 +277,7 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
     const bool readable = !isSuccess(status) || isReadableBody(response.body);
     if (isSuccess(status) && readable) {
         try {
-            co_await store->saveEntry(url, response.body, status, response.headers);
+            co_await store->saveEntry(url, response.body, status, response.headers, scopeKeyOf(request));
         } catch (...) {
         }
     } else if (isTransientFailure(status) || !readable) {
@@ -289,9 +303,9 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendDirect(HttpRequest request)
     const std::shared_ptr<OfflineCacheStore> store = m_store;
     const QPointer<ServerCircuitBreaker> circuit(m_circuit);
 
-    bool ownsProbe = false;
-    if (circuit->isHalfOpen() && circuit->tryBeginProbe()) {
-        ownsProbe = true;
+    ServerCircuitBreaker::ProbeId probe = 0;
+    if (circuit->isHalfOpen()) {
+        probe = circuit->tryBeginProbe();
     } else if (circuit->isBlocked()) {
         throw refusalFor(request);
     }
@@ -303,9 +317,7 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendDirect(HttpRequest request)
         throw refusalFor(request);
     }
     if (outcome != Outcome::finished || !exchange) {
-        if (ownsProbe) {
-            circuit->releaseProbe();
-        }
+        circuit->releaseProbe(probe);
         throw refusalFor(request);
     }
     exchange->deleteLater();

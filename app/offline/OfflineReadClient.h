@@ -26,6 +26,10 @@ public:
     OfflineReadClient(std::shared_ptr<OfflineCacheStore> store, ServerCircuitBreaker* circuit = nullptr,
                       QObject* parent = nullptr);
     ~OfflineReadClient() override;
+    // A client shared by its owner and the requests in flight; freed through the event loop, since the last
+    // holder may let go inside a signal of one of its exchanges.
+    static std::shared_ptr<OfflineReadClient> createShared(std::shared_ptr<OfflineCacheStore> store,
+                                                           ServerCircuitBreaker* circuit = nullptr);
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
 
@@ -36,7 +40,7 @@ private:
     QCoro::Task<HttpResponse> sendDirect(HttpRequest request);
     // Half-open with a saved answer: the server is probed with a copy of the read while the caller gets the
     // saved answer at once.
-    void startBackgroundRefresh(const HttpRequest& request);
+    void startBackgroundRefresh(const HttpRequest& request, ServerCircuitBreaker::ProbeId probe);
 
     std::shared_ptr<OfflineCacheStore> m_store;
     ServerCircuitBreaker* m_circuit;

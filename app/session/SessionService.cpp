@@ -164,18 +164,19 @@ QCoro::Task<std::optional<UserSession>> SessionService::restoreAtStart()
 
 QCoro::Task<RevalidationOutcome> SessionService::revalidateInBackground()
 {
-    if (!m_circuit->tryBeginProbe()) {
+    const ServerCircuitBreaker::ProbeId probe = m_circuit->tryBeginProbe();
+    if (!probe) {
         co_return RevalidationOutcome{SessionRevalidationState::skipped, std::nullopt};
     }
     std::optional<QString> token;
     try {
         token = co_await m_store->readToken();
     } catch (const std::exception&) {
-        m_circuit->releaseProbe();
+        m_circuit->releaseProbe(probe);
         co_return RevalidationOutcome{SessionRevalidationState::transientFailure, std::nullopt};
     }
     if (!token || token->isEmpty()) {
-        m_circuit->releaseProbe();
+        m_circuit->releaseProbe(probe);
         co_return RevalidationOutcome{SessionRevalidationState::rejected, std::nullopt};
     }
 

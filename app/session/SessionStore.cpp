@@ -94,15 +94,21 @@ QCoro::Task<void> SessionStore::checkAccessContext(QString token, UserSession se
 QCoro::Task<void> SessionStore::clearStoredSession(QString token)
 {
     const SessionWriteLock::Guard writing = co_await SessionWriteLock::acquire();
+    // A sign-out or rejection that ends late must not erase a sign-in that happened meanwhile.
+    const std::optional<QString> stored = co_await m_secureStore->read(tokenKey);
+    const bool replaced = !token.isEmpty() && stored && !stored->isEmpty() && *stored != token;
+    if (!replaced) {
+        // The token goes before the purge: the cache drops every save of a session that is no longer the
+        // stored one, so nothing of this session can land in its scope after the purge.
+        co_await m_secureStore->remove(tokenKey);
+    }
     if (!token.isEmpty()) {
         co_await purgeCacheScope(token);
     }
-    // A sign-out or rejection that ends late must not erase a sign-in that happened meanwhile.
-    const std::optional<QString> stored = co_await m_secureStore->read(tokenKey);
-    if (!token.isEmpty() && stored && !stored->isEmpty() && *stored != token) {
+    if (replaced) {
         co_return;
     }
-    for (const QString& key : {tokenKey, snapshotKey, snapshotSavedAtKey, accessContextStoreKey}) {
+    for (const QString& key : {snapshotKey, snapshotSavedAtKey, accessContextStoreKey}) {
         co_await m_secureStore->remove(key);
     }
     co_await deleteVerifiedLocation();

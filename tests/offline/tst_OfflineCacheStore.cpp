@@ -408,6 +408,36 @@ private slots:
         QCOMPARE(read(ordersUrl)->body, QByteArray("three"));
     }
 
+    // A long signed-in run saves thousands of answers: the queue lets go of each body once it is written.
+    void writtenBodiesAreNotKept()
+    {
+        const QByteArray body(64 * 1024, 'x');
+        save(ordersUrl, body);
+        save(base + "/warehouse/offers", "later");
+        QVERIFY(body.isDetached());
+        QCOMPARE(m_store->pendingWrites(), 0);
+    }
+
+    // A save belongs to the session whose request brought the answer: once another session is stored, it is
+    // dropped, and it never lands in the new session's scope.
+    void saveOfAnEndedSessionIsDropped_data()
+    {
+        QTest::addColumn<QString>("current"); // "-": signed out
+        QTest::newRow("another session") << QStringLiteral("token-b");
+        QTest::newRow("signed out") << QStringLiteral("-");
+    }
+    void saveOfAnEndedSessionIsDropped()
+    {
+        QFETCH(QString, current);
+        m_holder->token = current == "-" ? std::nullopt : std::optional<QString>(current);
+        QVERIFY(runTask(m_store->saveEntry(ordersUrl, "late", 200, {}, QStringLiteral("token-a"))).ok());
+        QVERIFY(!QFile::exists(pathOf(ordersUrl, "token-a")));
+        QVERIFY(!QFile::exists(pathOf(ordersUrl, "token-b")));
+        m_holder->token = QStringLiteral("token-a");
+        QVERIFY(runTask(m_store->saveEntry(ordersUrl, "own", 200, {}, QStringLiteral("token-a"))).ok());
+        QCOMPARE(read(ordersUrl)->body, QByteArray("own"));
+    }
+
     void failedWriteDoesNotBlockTheQueue()
     {
         m_holder->slow = true;
@@ -498,6 +528,12 @@ private slots:
         QVERIFY(runTask(m_store->prune()).ok());
         QVERIFY(!QFile::exists(m_dir + "/warehouse_young.json"));
         QVERIFY(QFile::exists(m_dir + "/warehouse_edge.json"));
+
+        // Rewritten in place, the file keeps its inode, as a new file may take a deleted one's: it is judged by
+        // the time and size the listing gives now.
+        placeFile("warehouse_edge.json", 20, now - days{31});
+        QVERIFY(runTask(m_store->prune()).ok());
+        QVERIFY(!QFile::exists(m_dir + "/warehouse_edge.json"));
     }
 
     void unusableDirectoryFailsSilently_data()

@@ -111,7 +111,8 @@ private slots:
         QTest::addColumn<bool>("servedFromCache");
         QTest::addColumn<QString>("recordAfter"); // "saved", "seeded", "none"
         // A 301 never reaches this client as an answer: the transport follows it within the origin or fails.
-        const QList<int> statuses = {200, 204, 300, 304, 404, 408, 409, 429, 500, 503};
+        // 407 is an answer like any other, although the network layer files it with the proxy failures.
+        const QList<int> statuses = {200, 204, 300, 304, 401, 404, 407, 408, 409, 429, 500, 503};
         for (const int status : statuses) {
             for (const bool seeded : {true, false}) {
                 const bool transient = status == 408 || status == 429 || status >= 500;
@@ -255,6 +256,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_circuit->isClosed(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(cachedOf(path)->body, freshBody, 2000);
         QCOMPARE(m_server->requestCount(), 1);
+    }
+
+    // After a sign-out and a quick sign-in as someone else, the first session's late answer stays out of the
+    // second session's cache.
+    void lateAnswerOfAnEndedSessionIsNotSaved()
+    {
+        const QString path = "/warehouse/dashboard";
+        seed(path, 1min);
+        m_server->route("GET", "/api/v1/warehouse/dashboard", answerWith(200, freshBody, 1500));
+        const auto outcome = send("GET", path);
+        QVERIFY(outcome.ok() && isFromCache(*outcome.value));
+        m_holder->token = QStringLiteral("token-b");
+        QTRY_VERIFY_WITH_TIMEOUT(m_circuit->isClosed(), 5000);
+        QTest::qWait(100);
+        QVERIFY(!cachedOf(path));
+        m_holder->token = QStringLiteral("token-a");
+        QCOMPARE(cachedOf(path)->body, savedBody);
     }
 
     // The budget counts the cache read: a secure store slower than 900 ms leaves nothing for the network.

@@ -45,6 +45,7 @@ private:
     QCoro::Task<void> purge(QString token)
     {
         m_purged.append(token);
+        m_tokenStoredAtPurge.append(m_secure->contains(SessionStore::tokenKey));
         if (m_purgeFails) {
             throw std::runtime_error("disk full");
         }
@@ -77,6 +78,7 @@ private:
     std::shared_ptr<FakeSecureStore> m_secure;
     std::shared_ptr<ManualClock> m_clock;
     QStringList m_purged;
+    QList<bool> m_tokenStoredAtPurge;
     bool m_purgeFails = false;
 
 private slots:
@@ -85,6 +87,7 @@ private slots:
         m_secure = std::make_shared<FakeSecureStore>();
         m_clock = std::make_shared<ManualClock>(start);
         m_purged.clear();
+        m_tokenStoredAtPurge.clear();
         m_purgeFails = false;
     }
 
@@ -406,6 +409,8 @@ private slots:
         QVERIFY(runTask(store->clearStoredSession(given)).ok());
         QCOMPARE(m_purged, purged ? QStringList{given} : QStringList());
         if (erased) {
+            // The token is gone before the purge, so no save of the ending session lands after it.
+            QVERIFY(!m_tokenStoredAtPurge.contains(true));
             QCOMPARE(removedKeys(),
                      (QStringList{SessionStore::tokenKey, SessionStore::snapshotKey, SessionStore::snapshotSavedAtKey,
                                   SessionStore::accessContextStoreKey, SessionStore::verifiedLocationKey}));
