@@ -98,26 +98,30 @@ void HttpExchange::connectTo(const QUrl& url)
     }
     m_parser = std::make_unique<HttpResponseParser>(m_method == "HEAD");
     const quint16 port = quint16(effectivePort(url));
+    QAbstractSocket* socket = nullptr;
     if (isHttps(url)) {
 #if QT_CONFIG(ssl)
-        auto* socket = new QSslSocket(this);
-        m_socket = socket;
-        connect(socket, &QSslSocket::encrypted, this, &HttpExchange::onConnected);
-        connect(socket, &QAbstractSocket::readyRead, this, &HttpExchange::onReadyRead);
-        connect(socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::onSocketError);
-        connect(socket, &QAbstractSocket::disconnected, this, &HttpExchange::onDisconnected);
-        socket->connectToHostEncrypted(url.host(), port);
+        auto* tls = new QSslSocket(this);
+        connect(tls, &QSslSocket::encrypted, this, &HttpExchange::onConnected);
+        socket = tls;
 #else
         failWith(QStringLiteral("TLS is not available"));
-#endif
         return;
+#endif
+    } else {
+        socket = new QTcpSocket(this);
+        connect(socket, &QAbstractSocket::connected, this, &HttpExchange::onConnected);
     }
-    auto* socket = new QTcpSocket(this);
     m_socket = socket;
-    connect(socket, &QAbstractSocket::connected, this, &HttpExchange::onConnected);
     connect(socket, &QAbstractSocket::readyRead, this, &HttpExchange::onReadyRead);
     connect(socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::onSocketError);
     connect(socket, &QAbstractSocket::disconnected, this, &HttpExchange::onDisconnected);
+#if QT_CONFIG(ssl)
+    if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
+        tls->connectToHostEncrypted(url.host(), port);
+        return;
+    }
+#endif
     socket->connectToHost(url.host(), port);
 }
 

@@ -128,22 +128,26 @@ void HttpResponseParser::startBody()
     }
 }
 
+bool HttpResponseParser::moveRemainingToBody()
+{
+    const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
+    m_body.append(m_buffer.first(take));
+    m_buffer.remove(0, take);
+    m_remaining -= take;
+    return m_remaining == 0;
+}
+
 void HttpResponseParser::readBody()
 {
     switch (m_framing) {
     case Framing::none:
         m_state = State::complete;
         break;
-    case Framing::length: {
-        const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
-        m_body.append(m_buffer.first(take));
-        m_buffer.remove(0, take);
-        m_remaining -= take;
-        if (m_remaining == 0) {
+    case Framing::length:
+        if (moveRemainingToBody()) {
             m_state = State::complete;
         }
         break;
-    }
     case Framing::chunked:
         readChunks();
         break;
@@ -173,17 +177,12 @@ void HttpResponseParser::readChunks()
             m_chunkStep = m_remaining == 0 ? ChunkStep::trailer : ChunkStep::data;
             break;
         }
-        case ChunkStep::data: {
-            const qsizetype take = qsizetype(qMin<qint64>(m_remaining, m_buffer.size()));
-            m_body.append(m_buffer.first(take));
-            m_buffer.remove(0, take);
-            m_remaining -= take;
-            if (m_remaining > 0) {
+        case ChunkStep::data:
+            if (!moveRemainingToBody()) {
                 return;
             }
             m_chunkStep = ChunkStep::dataEnd;
             break;
-        }
         case ChunkStep::dataEnd:
             if (!takeLine(line)) {
                 return;

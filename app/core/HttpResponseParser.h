@@ -43,6 +43,8 @@ private:
     void startBody();
     void readBody();
     void readChunks();
+    // Moves up to the bytes still expected of a body or chunk from the buffer; true once none are expected.
+    bool moveRemainingToBody();
     bool takeLine(QByteArray& line);
     void fail() { m_state = State::failed; }
 

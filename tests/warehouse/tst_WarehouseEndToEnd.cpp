@@ -3,7 +3,6 @@
 #include "offline/OfflineReadClient.h"
 #include "offline/ServerCircuitBreaker.h"
 #include "service/WarehouseService.h"
-#include "support/Borrowed.h"
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
 #include "warehouse/dashboard/DashboardScreen.h"
@@ -20,7 +19,6 @@
 #include <QTest>
 
 using namespace talvo;
-using talvo::test::borrowed;
 
 namespace {
 
@@ -57,9 +55,8 @@ private slots:
         ServerCircuitBreaker circuit;
         auto cache = std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSource, Clock::system(),
                                                          directory.path());
-        OfflineReadClient client(cache, &circuit);
-        WarehouseService service(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(demo.apiPort()), borrowed(client),
-                                 tokenSource);
+        WarehouseService service(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(demo.apiPort()),
+                                 OfflineReadClient::createShared(cache, &circuit), tokenSource);
 
         QWidget window;
         window.resize(1440, 900);
