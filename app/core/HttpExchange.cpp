@@ -1,5 +1,6 @@
 #include "HttpExchange.h"
 
+#include "TlsSettings.h"
 #include "TransportErrors.h"
 
 #include <QCoroSignal>
@@ -102,6 +103,9 @@ void HttpExchange::connectTo(const QUrl& url)
     if (isHttps(url)) {
 #if QT_CONFIG(ssl)
         auto* tls = new QSslSocket(this);
+        if (const auto configuration = TlsSettings::configuration()) {
+            tls->setSslConfiguration(*configuration);
+        }
         connect(tls, &QSslSocket::encrypted, this, &HttpExchange::onConnected);
         socket = tls;
 #else
@@ -170,6 +174,13 @@ void HttpExchange::afterInput()
 {
     if (m_parser->hasFailed()) {
         failWith(QStringLiteral("Invalid HTTP answer from %1").arg(m_url.host()));
+        return;
+    }
+    // An announced length beyond the limit is refused before any of the body is read.
+    const bool announcedTooLong = m_parser->headersComplete() &&
+                                  headerValue(m_parser->headers(), "content-length").toLongLong() > maximumBodyBytes;
+    if (announcedTooLong || m_parser->body().size() > maximumBodyBytes) {
+        failWith(unreadableBodyMessage);
         return;
     }
     if (m_parser->headersComplete() && !m_headersSeen) {

@@ -10,7 +10,9 @@
 namespace talvo {
 
 // The plain HTTP transport: every request goes out exactly once, on a connection of its own (HttpExchange).
-// Redirects are followed only within the same origin, so a bearer token never reaches another host.
+// Redirects are followed only within the same origin, so a bearer token never reaches another host. HTTPS
+// peers are verified against the authorities of TlsSettings, and an answer body larger than
+// HttpExchange::maximumBodyBytes is refused.
 class NetworkHttpClient : public QObject, public HttpTransport
 {
     Q_OBJECT

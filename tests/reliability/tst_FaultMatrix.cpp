@@ -434,10 +434,6 @@ private slots:
         }
 
         if (fault != Fault::down) {
-            if (fault == Fault::closed) {
-                // Qt sends the request again on a new connection when the first one closes unanswered.
-                QEXPECT_FAIL("", "the transport resends a request whose connection closed without an answer", Continue);
-            }
             QCOMPARE(requestsTo(apiPath, seq), sent);
         }
         QCOMPARE(m_otherOrigin.requestCount(), 0);
