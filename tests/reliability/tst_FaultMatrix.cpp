@@ -298,8 +298,7 @@ private slots:
         ServerCircuitBreaker breaker(clock);
         auto store = std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSource, Clock::system(),
                                                          directory.path());
-        auto client = std::make_unique<OfflineReadClient>(store, &breaker);
-        WarehouseService service(base(port), *client, tokenSource);
+        WarehouseService service(base(port), OfflineReadClient::createShared(store, &breaker), tokenSource);
 
         const QString readPath = operation == Operation::dashboard ? QStringLiteral("/warehouse/dashboard")
                                  : operation == Operation::orders  ? QStringLiteral("/warehouse/orders")

@@ -73,8 +73,8 @@ private slots:
         auto store = std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSource, Clock::system(),
                                                          directory.path());
         ServerCircuitBreaker breaker;
-        OfflineReadClient client(store, &breaker);
-        ApiClient api(server.url(QStringLiteral("/api/v1")).toString(), client, tokenSource,
+        ApiClient api(server.url(QStringLiteral("/api/v1")).toString(), OfflineReadClient::createShared(store, &breaker),
+                      tokenSource,
                       QStringLiteral("تعذر إتمام العملية."), std::nullopt);
         const QString url = server.url(QStringLiteral("/api/v1/warehouse/dashboard")).toString();
         const QString record = recordPathOf(directory.path(), token, url);

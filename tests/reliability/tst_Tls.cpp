@@ -116,9 +116,8 @@ private slots:
         const TokenSource tokenSource = [token] { return tokenOf(token); };
         auto store = std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSource, Clock::system(),
                                                          cache.path());
-        OfflineReadClient client(store, &breaker);
-        WarehouseService service(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(demo.apiPort()), client,
-                                 tokenSource);
+        WarehouseService service(QStringLiteral("https://127.0.0.1:%1/api/v1").arg(demo.apiPort()),
+                                 OfflineReadClient::createShared(store, &breaker), tokenSource);
         const auto read = runTask(service.getDashboard());
         breaker.reset();
         const auto write = runTask(service.startPreparingOrder(1, QString()));
