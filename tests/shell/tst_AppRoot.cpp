@@ -40,11 +40,13 @@ const QByteArray forcedUpdateAnswer =
     "{\"configured\":true,\"update_available\":true,\"force_update\":true,\"update_url\":\"https://example.com/u\"}";
 
 // Reads take a moment, as the platform keyring's do, so the progress indicator is really seen first.
-class SlowSecureStore : public FakeSecureStore
+class SlowSecureStore : public FakeSecureStore, public std::enable_shared_from_this<SlowSecureStore>
 {
 public:
+    // A read still in flight when a test ends keeps its store, as the process-wide keyring outlives every read.
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
+        const std::shared_ptr<SlowSecureStore> keepAlive = shared_from_this();
         co_await QCoro::sleepFor(5ms);
         co_return co_await FakeSecureStore::read(std::move(key));
     }
