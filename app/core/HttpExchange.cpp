@@ -244,7 +244,12 @@ void HttpExchange::answerComplete()
     const QByteArray location = headerValue(m_parser->headers(), "location");
     if (isFollowedRedirect(status) && !location.isEmpty()) {
         const QUrl target = m_url.resolved(QUrl::fromEncoded(location));
-        if (target.isValid() && sameOrigin(target, m_url) && m_redirects < maximumRedirects) {
+        // Another origin would receive the bearer token: such a redirect, like one too many, is no answer.
+        if (!target.isValid() || !sameOrigin(target, m_url) || m_redirects >= maximumRedirects) {
+            failWith(QStringLiteral("Redirect refused: %1").arg(target.toString()));
+            return;
+        }
+        {
             ++m_redirects;
             closeSocket();
             if (status == 303 || ((status == 301 || status == 302) && m_method == "POST")) {
