@@ -105,7 +105,12 @@ QCoro::Task<LocationStatus> LocationService::handleAnswer(HttpResponse response,
         throw LocationServiceError(mismatchMessage, 403);
     }
     try {
-        co_await m_record.save(status, token);
+        // A sign-out or a new sign-in while the request ran has deleted the record: an answer for the ended
+        // session must not write its token back.
+        const std::optional<QString> current = co_await m_tokenSource();
+        if (current && *current == token) {
+            co_await m_record.save(status, token);
+        }
     } catch (const std::exception& error) {
         qDebug() << "saving the verified location failed:" << error.what();
     }

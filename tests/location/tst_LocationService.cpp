@@ -35,7 +35,13 @@ private:
         LocationServiceConfig config;
         config.baseUrl = m_server->url(QStringLiteral("/api/v1")).toString();
         // A copy: QCoro moves what co_return names.
-        config.tokenSource = [this]() -> QCoro::Task<std::optional<QString>> { co_return std::optional(m_token); };
+        config.tokenSource = [this]() -> QCoro::Task<std::optional<QString>> {
+            std::optional<QString> token = m_token;
+            if (m_afterTokenRead) {
+                std::exchange(m_afterTokenRead, {})();
+            }
+            co_return token;
+        };
         config.secureStore = m_secure;
         config.sessionOrganizationId = organizationId;
         config.geolocation = m_geolocation;
@@ -77,6 +83,8 @@ private:
     std::shared_ptr<ManualClock> m_clock;
     std::unique_ptr<ServerCircuitBreaker> m_circuit = std::make_unique<ServerCircuitBreaker>();
     std::optional<QString> m_token;
+    // Runs once, right after the next read of the token: the session changes while a request is on its way.
+    std::function<void()> m_afterTokenRead;
 
 private slots:
     void init()
@@ -89,6 +97,7 @@ private slots:
         m_circuit->setClock(m_clock);
         m_circuit->reset();
         m_token = QStringLiteral("tok-A");
+        m_afterTokenRead = {};
     }
 
     void recordValidity_data()
@@ -210,6 +219,27 @@ private slots:
         QVERIFY(!m_secure->contains(LocationGateRecord::key));
         // An HTTP answer, whatever it says, shows that the service is reachable.
         QVERIFY(m_circuit->isClosed());
+    }
+
+    void answerForAnEndedSessionLeavesNoRecord_data()
+    {
+        // Empty: signed out.
+        QTest::addColumn<QString>("tokenMeanwhile");
+        QTest::newRow("signed out") << QString();
+        QTest::newRow("another sign-in") << QStringLiteral("tok-B");
+    }
+    void answerForAnEndedSessionLeavesNoRecord()
+    {
+        QFETCH(QString, tokenMeanwhile);
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
+        auto service = makeService();
+        m_afterTokenRead = [this, tokenMeanwhile] {
+            m_token = tokenMeanwhile.isEmpty() ? std::nullopt : std::optional(tokenMeanwhile);
+        };
+        const auto outcome = runTask(service->check());
+        QVERIFY(outcome.ok());
+        QCOMPARE(m_server->requests().at(0).header("Authorization"), QByteArray("Bearer tok-A"));
+        QVERIFY(!m_secure->contains(LocationGateRecord::key));
     }
 
     void unverifiedAnswerLeavesNoRecord()
