@@ -65,8 +65,9 @@ QCoro::Task<LocationCapture::Outcome> LocationCapture::run(std::shared_ptr<Locat
 
         const UtcTime asked = clock->now();
         const std::optional<PositionFix> fix = co_await geolocation->currentPosition(fixLimit);
-        // A fix that arrives after the limit is as good as none: the platform did not keep to it.
-        if (!fix || clock->now() - asked > fixLimit) {
+        // A fix that arrives well after the limit is as good as none: the platform did not keep to it. The slack
+        // covers a fix handed over on the limit's own tick.
+        if (!fix || clock->now() - asked > fixLimit + fixLimitSlack) {
             co_return Outcome{false, QStringLiteral("تعذر الحصول على قراءة GPS دقيقة خلال الوقت المحدد. انتقل إلى "
                                                     "مكان مفتوح وأعد المحاولة.")};
         }

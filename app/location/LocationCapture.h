@@ -19,6 +19,7 @@ class LocationCapture
 {
 public:
     static constexpr std::chrono::milliseconds fixLimit{35000};
+    static constexpr std::chrono::milliseconds fixLimitSlack{500};
     static constexpr double maxAccuracyMeters = 100.0;
 
     struct Outcome

@@ -74,8 +74,10 @@ QCoro::Task<LocationStatus> LocationService::fetchStatus(QString token)
     std::optional<HttpResponse> response;
     try {
         response = co_await m_api.send("GET", url, headers, std::nullopt, readTimeout);
-    } catch (const TransportError&) {
-    } catch (const TimeoutError&) {
+    } catch (const std::exception& error) {
+        // Whatever kept the answer away counts against the service, so a probe claimed for this request
+        // always ends with a verdict.
+        qDebug() << "reading the verified location failed:" << error.what();
     }
     if (!response) {
         m_circuit->recordFailure();
@@ -121,10 +123,11 @@ QCoro::Task<std::optional<LocationStatus>> LocationService::refresh()
 {
     const std::shared_ptr<LocationService> keep = weak_from_this().lock();
     ServerCircuitBreaker& circuit = *m_circuit;
-    if (!circuit.tryBeginProbe()) {
+    ServerCircuitBreaker::ProbeId probe = circuit.tryBeginProbe();
+    if (!probe) {
         // Another request is testing the service: its verdict decides whether asking now makes sense.
         co_await circuit.probeEnded();
-        if (circuit.hasProbe() || circuit.isOpen() || !circuit.tryBeginProbe()) {
+        if (circuit.hasProbe() || circuit.isOpen() || !(probe = circuit.tryBeginProbe())) {
             co_return std::nullopt;
         }
     }
@@ -133,7 +136,7 @@ QCoro::Task<std::optional<LocationStatus>> LocationService::refresh()
         token = co_await requireToken();
     } catch (...) {
         // Nothing was sent: the probe is handed back without a verdict on the service.
-        circuit.releaseProbe();
+        circuit.releaseProbe(probe);
         throw;
     }
     try {

@@ -20,6 +20,11 @@ QCoro::Task<void> purgeWarehouseCache(ScopeKeySource scopeKeySource, QString tok
     co_await cache.purgeScope(std::move(token));
 }
 
+QCoro::Task<std::optional<QString>> readTokenFrom(std::shared_ptr<SecureStore> secureStore)
+{
+    co_return co_await secureStore->read(SessionStore::tokenKey);
+}
+
 } // namespace
 
 SessionStore::SessionStore(std::shared_ptr<SecureStore> secureStore, std::shared_ptr<Clock> clock, CachePurger purger)
@@ -125,7 +130,9 @@ QCoro::Task<void> SessionStore::deleteVerifiedLocation()
 
 TokenSource SessionStore::tokenSource()
 {
-    return [this] { return readToken(); };
+    // Services keep the source past the store's own end (a request in flight when the window closes), so it
+    // holds the secure store itself rather than this store.
+    return [secureStore = m_secureStore] { return readTokenFrom(secureStore); };
 }
 
 QCoro::Task<void> SessionStore::purgeCacheScope(QString token)

@@ -59,7 +59,7 @@ public:
     // Deletes the verified-location record, ignoring failures (sign-in and clearStoredSession).
     QCoro::Task<void> deleteVerifiedLocation();
 
-    // readToken of this store; the store must outlive every client given it.
+    // readToken of this store; the source stays usable after the store is gone.
     TokenSource tokenSource();
 
     // UserSession::parse.

@@ -224,11 +224,6 @@ private slots:
         // The record opens the gate before the service has answered anything.
         QCOMPARE(m_views.first(), View::permissionGuard);
         QTRY_VERIFY(!gate->isRefreshing());
-        // Qt still sends a request again when its connection closes before any answer; the transport that
-        // sends every request once is on its way, and this mark must come off with it.
-        if (kind == 3 && requestsOf("GET") == 2)
-            QEXPECT_FAIL("unreachable: unchanged",
-                         "the transport resends a request whose connection closed without an answer", Continue);
         QCOMPARE(requestsOf("GET"), 1);
         QTRY_COMPARE(gate->view(), after);
         if (after == View::capture) {
@@ -362,6 +357,9 @@ private slots:
                                           << false;
         QTest::newRow("no fix in 35 s") << true << P::whileInUse << P::whileInUse << false << false << 8.0 << false << 35
                                         << true << timeout << false;
+        QTest::newRow("a coarse fix on the limit's tick: judged by its accuracy")
+            << true << P::whileInUse << P::whileInUse << false << true << 150.6 << false << 35 << true
+            << accuracyText("151") << false;
         QTest::newRow("a fix after 36 s") << true << P::whileInUse << P::whileInUse << false << true << 8.0 << false
                                           << 36 << true << timeout << false;
         QTest::newRow("simulated, however precise")

@@ -77,6 +77,7 @@ QCoro::Task<std::optional<QGeoPositionInfo>> PositioningGeolocation::requestOnce
     std::optional<QGeoPositionInfo> position = waiter->position;
     if (signalled) {
         m_lastError = waiter->error;
+        m_asked = true;
     }
     waiter.release()->deleteLater();
     if (position && position->isValid()) {
@@ -98,6 +99,10 @@ QCoro::Task<LocationPermission> PositioningGeolocation::checkPermission()
 {
     if (!source()) {
         co_return LocationPermission::unableToDetermine;
+    }
+    // Nothing is granted before the system has been asked once; asking is the request's part.
+    if (!m_asked) {
+        co_return LocationPermission::denied;
     }
     // Only a refusal of a real request counts; once refused, ask again, since the user may have changed the
     // setting meanwhile.

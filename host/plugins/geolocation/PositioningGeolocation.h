@@ -48,6 +48,8 @@ private:
     QPointer<QGeoPositionInfoSource> m_source;
     bool m_sourceLooked = false;
     QGeoPositionInfoSource::Error m_lastError = QGeoPositionInfoSource::NoError;
+    // True once a request has had an answer (a position or an error) from the source.
+    bool m_asked = false;
 };
 
 } // namespace talvo
