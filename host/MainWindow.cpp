@@ -7,8 +7,8 @@
 #include "DesktopUrlLauncher.h"
 #include "DialogFileSelection.h"
 #include "NetworkConnectivity.h"
-#include "NoPrinting.h"
 #include "GeolocationFactory.h"
+#include "QtPrinting.h"
 #include "plugins/securestore/KeychainSecureStore.h"
 
 #include <QCoreApplication>
@@ -138,7 +138,7 @@ void MainWindow::registerPlatformServices(const std::vector<std::string>& argume
     m_platform.add(QStringLiteral("geolocation"), m_platform.geolocation,
                    GeolocationFactory::create(argumentTexts, launcher));
     m_platform.add(QStringLiteral("printing"), m_platform.printing,
-                   std::shared_ptr<Printing>(std::make_shared<NoPrinting>()));
+                   std::shared_ptr<Printing>(std::make_shared<QtPrinting>()));
     m_platform.add(QStringLiteral("url_launcher"), m_platform.urlLauncher,
                    std::shared_ptr<UrlLauncher>(launcher));
 }

@@ -2,6 +2,7 @@
 
 #include "core/NetworkHttpClient.h"
 #include "service/ApiClient.h"
+#include "service/NotificationItem.h"
 
 #include <QObject>
 
@@ -21,6 +22,12 @@ public:
     PlatformService(QString baseUrl, TokenSource tokenSource, QObject* parent = nullptr);
 
     ApiClient& api() { return m_api; }
+
+    QCoro::Task<NotificationList> listNotifications();
+    // The same request as the list; only its "unread_count" is read.
+    QCoro::Task<qint64> unreadNotificationCount();
+    QCoro::Task<void> markNotificationRead(qint64 id);
+    QCoro::Task<void> markAllNotificationsRead();
 
 private:
     ApiClient m_api;

@@ -8,6 +8,7 @@ namespace {
 
 const QString ordersPath = QStringLiteral("/warehouse/orders");
 const QString ordersPrefix = QStringLiteral("/warehouse/orders/");
+const QString returnsPrefix = QStringLiteral("/warehouse/returns/");
 
 QueryItems statusQuery(const std::optional<QString>& status)
 {
@@ -15,6 +16,13 @@ QueryItems statusQuery(const std::optional<QString>& status)
         return {};
     }
     return {{QStringLiteral("status"), *status}};
+}
+
+ordered_json itemsBody(ordered_json items)
+{
+    ordered_json body = ordered_json::object();
+    body["items"] = std::move(items);
+    return body;
 }
 
 } // namespace
@@ -83,6 +91,47 @@ QCoro::Task<void> WarehouseService::markOrderReadyForDelivery(qint64 id, QString
 {
     const QString path = ApiClient::idPath(ordersPrefix, id, QStringLiteral("/ready-for-delivery"));
     co_await m_api.post(path, notesBody(notes));
+}
+
+QCoro::Task<ordered_json::array_t> WarehouseService::listReturns()
+{
+    const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/returns"));
+    co_return jsonList(answer, "data");
+}
+
+QCoro::Task<void> WarehouseService::reviewReturn(qint64 id, ordered_json items)
+{
+    const QString path = ApiClient::idPath(returnsPrefix, id, QStringLiteral("/review"));
+    co_await m_api.post(path, itemsBody(std::move(items)));
+}
+
+QCoro::Task<void> WarehouseService::receiveReturn(qint64 id, ordered_json items)
+{
+    const QString path = ApiClient::idPath(returnsPrefix, id, QStringLiteral("/receive"));
+    co_await m_api.post(path, itemsBody(std::move(items)));
+}
+
+QCoro::Task<QList<Offer>> WarehouseService::listOffers()
+{
+    const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/offers"));
+    QList<Offer> offers;
+    for (const auto& offer : jsonList(answer, "data")) {
+        offers.append(Offer::parse(offer));
+    }
+    co_return offers;
+}
+
+QCoro::Task<void> WarehouseService::setOfferActive(qint64 id, bool active)
+{
+    const QString path = ApiClient::idPath(QStringLiteral("/warehouse/offers/"), id, QStringLiteral("/toggle"));
+    ordered_json body = ordered_json::object();
+    body["is_active"] = active;
+    co_await m_api.post(path, std::move(body));
+}
+
+QCoro::Task<ordered_json> WarehouseService::getFinanceStatement()
+{
+    co_return co_await m_api.get(QStringLiteral("/warehouse/finance/statement"));
 }
 
 } // namespace talvo

@@ -4,6 +4,7 @@
 #include "service/ApiClient.h"
 #include "service/DashboardSnapshot.h"
 #include "service/ListPage.h"
+#include "service/Offer.h"
 #include "service/OrderSummary.h"
 
 #include <QList>
@@ -43,6 +44,19 @@ public:
     // The notes go out exactly as typed, also when empty.
     QCoro::Task<void> startPreparingOrder(qint64 id, QString notes);
     QCoro::Task<void> markOrderReadyForDelivery(qint64 id, QString notes);
+
+    // The return objects of "data" as decoded, in the service's order.
+    QCoro::Task<ordered_json::array_t> listReturns();
+    // items: the {"id", "approved_quantity"} entries, sent as they are, also when there are none.
+    QCoro::Task<void> reviewReturn(qint64 id, ordered_json items);
+    // items: the {"id", "received_quantity"} entries.
+    QCoro::Task<void> receiveReturn(qint64 id, ordered_json items);
+
+    QCoro::Task<QList<Offer>> listOffers();
+    QCoro::Task<void> setOfferActive(qint64 id, bool active);
+
+    // The statement object as decoded; its screen reads the members it needs.
+    QCoro::Task<ordered_json> getFinanceStatement();
 
     static ordered_json confirmBody(const QList<ConfirmedLine>& lines, const QString& notes);
     static ordered_json notesBody(const QString& notes);

@@ -1,5 +1,6 @@
 #include "platform/AppEntryPoint.h"
 #include "platform/PlatformServices.h"
+#include "platform/Printing.h"
 #include "service/ServiceSettings.h"
 #include "session/SessionStore.h"
 #include "shell/AppRoot.h"
@@ -29,6 +30,7 @@ extern "C" Q_DECL_EXPORT int talvo_app_main(talvo::HostContext* host)
         return 1;
     }
 
+    Printing::install(host->platform->printing);
     ui::Theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
     qApp->setApplicationDisplayName(QString());
 

@@ -1,6 +1,6 @@
 #include "HeaderActions.h"
 
-#include "service/JsonRules.h"
+#include "notifications/NotificationsInbox.h"
 #include "service/PlatformService.h"
 #include "shell/PlaceholderPage.h"
 #include "ui/Icons.h"
@@ -81,11 +81,11 @@ QCoro::Task<void> HeaderActions::doReloadUnreadCount()
         if (!m_platformService) {
             co_return;
         }
-        const nlohmann::ordered_json answer = co_await m_platformService->api().get(QStringLiteral("/notifications"));
+        const qint64 unread = co_await m_platformService->unreadNotificationCount();
         if (!self) {
             co_return;
         }
-        m_unreadCount = jsonInt(answer, "unread_count");
+        m_unreadCount = unread;
         const QString text = badgeText(m_unreadCount);
         m_badge->setText(text);
         m_badge->adjustSize();
@@ -102,7 +102,11 @@ QCoro::Task<void> HeaderActions::doReloadUnreadCount()
 QCoro::Task<void> HeaderActions::openInbox()
 {
     QPointer<HeaderActions> self(this);
-    co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("الإشعارات")));
+    if (m_platformService) {
+        co_await ui::PageStack::pushAndWait(this, new NotificationsInbox(*m_platformService));
+    } else {
+        co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("الإشعارات")));
+    }
     if (self) {
         reloadUnreadCount();
     }

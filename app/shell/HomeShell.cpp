@@ -14,7 +14,10 @@
 #include "ui/PageStack.h"
 #if TALVO_HAS_WAREHOUSE_SCREENS
 #include "warehouse/dashboard/DashboardScreen.h"
+#include "warehouse/finance/FinanceStatementScreen.h"
+#include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrdersScreen.h"
+#include "warehouse/returns/ReturnsScreen.h"
 #endif
 
 #include <QCoreApplication>
@@ -102,14 +105,15 @@ void HomeShell::buildWorkplace()
     m_tabs->addWidget(m_dashboard);
     m_tabs->addWidget(PlaceholderPage::makeContent());
     m_tabs->addWidget(new OrdersScreen(*m_warehouse, [this] { reloadDashboard(); }));
+    m_tabs->addWidget(new ReturnsScreen(*m_warehouse));
 #else
     m_tabs->addWidget(PlaceholderPage::makeContent());
     m_tabs->addWidget(PlaceholderPage::makeContent());
     m_tabs->addWidget(PlaceholderPage::makeContent());
-#endif
     m_tabs->addWidget(PlaceholderPage::makeContent());
+#endif
     AccountTab::Pages pages;
-    pages.openFinance = [this] { openPage(QStringLiteral("كشف حساب المذخر")); };
+    pages.openFinance = [this] { openFinance(); };
     pages.openOffers = [this] { openOffers(); };
     pages.openTeam = [this] { openPage(QStringLiteral("موظفو المذخر")); };
     pages.openSecurity = [this] { openPage(QStringLiteral("أمان الحساب")); };
@@ -174,10 +178,23 @@ void HomeShell::reloadDashboard()
 QCoro::Task<void> HomeShell::openOffers()
 {
     QPointer<HomeShell> self(this);
+#if TALVO_HAS_WAREHOUSE_SCREENS
+    co_await ui::PageStack::pushAndWait(this, new OffersScreen(*m_warehouse));
+#else
     co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("العروض التجارية")));
+#endif
     if (self) {
         reloadDashboard();
     }
+}
+
+void HomeShell::openFinance()
+{
+#if TALVO_HAS_WAREHOUSE_SCREENS
+    ui::PageStack::push(this, new FinanceStatementScreen(*m_warehouse));
+#else
+    openPage(QStringLiteral("كشف حساب المذخر"));
+#endif
 }
 
 QCoro::Task<void> HomeShell::openPage(QString title)

@@ -60,6 +60,7 @@ public:
 private:
     void buildWorkplace();
     QCoro::Task<void> openOffers();
+    void openFinance();
     QCoro::Task<void> openPage(QString title);
     void reloadDashboard();
 

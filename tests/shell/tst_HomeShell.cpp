@@ -144,21 +144,51 @@ private slots:
         fixture.shell->selectTab(HomeShell::account);
         QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
 
-        auto openAndClose = [&](const char* card) {
+        auto openAndClose = [&](const char* card, const char* pageName) {
             QWidget* button = fixture.shell->findChild<QWidget*>(QString::fromLatin1(card));
             QVERIFY(button);
             QTest::mouseClick(button, Qt::LeftButton);
             ui::PageFrame* page = ui::PageStack::top(fixture.shell);
             QVERIFY(page);
             QCOMPARE(page->geometry(), fixture.window.rect());
+            QCOMPARE(page->objectName(), QString::fromLatin1(pageName));
             emit page->backRequested();
             QTRY_VERIFY(!ui::PageStack::top(fixture.shell));
         };
-        openAndClose("financeCard");
+        openAndClose("financeCard", "financeStatementScreen");
         QTest::qWait(50);
         QCOMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
-        openAndClose("offersCard");
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/finance/statement"), 1);
+        openAndClose("offersCard", "offersScreen");
         QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 2);
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/offers"), 1);
+    }
+
+    void returnsTabLoadsWithTheShell()
+    {
+        ShellFixture fixture(approvedSession);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/returns"), 1);
+        fixture.shell->selectTab(HomeShell::returns);
+        QVERIFY(fixture.shell->findChild<QWidget*>(QStringLiteral("returnsScreen"))->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/returns"), 1);
+    }
+
+    // The badge counts again once the inbox closes, so what was read there disappears from it.
+    void badgeReloadsWhenTheInboxCloses()
+    {
+        ShellFixture fixture(approvedSession);
+        QTRY_COMPARE(fixture.shell->headerActions()->shownBadge(), QStringLiteral("9+"));
+        QTest::mouseClick(fixture.shell->findChild<QToolButton*>(QStringLiteral("notificationsButton")), Qt::LeftButton);
+        ui::PageFrame* inbox = ui::PageStack::top(fixture.shell);
+        QVERIFY(inbox);
+        QCOMPARE(inbox->objectName(), QStringLiteral("notificationsInbox"));
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/notifications"), 2);
+        fixture.server.route("GET", "/api/v1/notifications", ScriptedAnswer::json(200, R"({"unread_count":0})"));
+        emit inbox->backRequested();
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/notifications"), 3);
+        QTRY_COMPARE(fixture.shell->headerActions()->shownBadge(), QString());
+        QCOMPARE(fixture.shell->headerActions()->unreadCount(), qint64(0));
     }
 
     void accountTabNames_data()

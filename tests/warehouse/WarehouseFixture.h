@@ -6,6 +6,7 @@
 #include "service/WarehouseService.h"
 #include "support/Borrowed.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RecordedRequests.h"
 
 #include <QTemporaryDir>
 
@@ -32,13 +33,7 @@ struct WarehouseFixture
     // The requests of one method and path, in arrival order.
     QList<RecordedRequest> requestsTo(const QByteArray& method, const QByteArray& path) const
     {
-        QList<RecordedRequest> found;
-        for (const RecordedRequest& request : server.requests()) {
-            if (request.method == method && request.path() == path) {
-                found.append(request);
-            }
-        }
-        return found;
+        return test::requestsTo(server, method, path);
     }
 
     QTemporaryDir directory;

@@ -4,6 +4,7 @@
 #include "service/JsonRules.h"
 #include "ui/LoadingPage.h"
 #include "ui/BusyButton.h"
+#include "ui/DocumentOutput.h"
 #include "ui/PullToRefresh.h"
 #include "ui/ScrollContent.h"
 #include "ui/Theme.h"
@@ -12,7 +13,9 @@
 #include "warehouse/orders/OrderStatus.h"
 #include "warehouse/orders/PackingStatus.h"
 #include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/printing/PickingList.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -97,6 +101,12 @@ OrderFulfilmentScreen::OrderFulfilmentScreen(WarehouseService& service, qint64 o
     m_refresh->setCursor(Qt::PointingHandCursor);
     connect(m_refresh, &QToolButton::clicked, this, &OrderFulfilmentScreen::reload);
     addTitleAction(m_refresh);
+    m_printPickingList = new QPushButton(QStringLiteral("طباعة قائمة التجهيز"));
+    m_printPickingList->setObjectName(QStringLiteral("printPickingListButton"));
+    m_printPickingList->setCursor(Qt::PointingHandCursor);
+    m_printPickingList->setEnabled(false);
+    connect(m_printPickingList, &QPushButton::clicked, this, &OrderFulfilmentScreen::printPickingList);
+    addTitleAction(m_printPickingList);
 
     m_stack->setObjectName(QStringLiteral("orderStack"));
     m_errorLabel->setObjectName(QStringLiteral("errorText"));
@@ -113,6 +123,19 @@ OrderFulfilmentScreen::OrderFulfilmentScreen(WarehouseService& service, qint64 o
     m_stack->addWidget(m_scroll);
     setContent(m_stack);
     reload();
+}
+
+void OrderFulfilmentScreen::printPickingList()
+{
+    // From the order as shown: printing needs no answer from the service.
+    if (!m_order) {
+        return;
+    }
+    try {
+        ui::DocumentOutput::print(this, PickingList::build(*m_order, QDateTime::currentDateTime()));
+    } catch (...) {
+        ui::TransientMessage::show(this, failureText(std::current_exception()));
+    }
 }
 
 QString OrderFulfilmentScreen::status() const
@@ -184,6 +207,7 @@ QCoro::Task<std::optional<QString>> OrderFulfilmentScreen::loadOrder()
     m_inputsInitialised = false;
     m_matchedLineIds.clear();
     m_order.reset();
+    m_printPickingList->setEnabled(false);
     m_actionButton = nullptr;
     m_stack->setCurrentWidget(m_loadingPage);
     std::optional<QString> failure;
@@ -193,6 +217,7 @@ QCoro::Task<std::optional<QString>> OrderFulfilmentScreen::loadOrder()
             co_return std::nullopt;
         }
         m_order = std::move(order);
+        m_printPickingList->setEnabled(true);
         showOrder();
     } catch (...) {
         failure = failureText(std::current_exception());

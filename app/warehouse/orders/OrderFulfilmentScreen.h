@@ -11,6 +11,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QToolButton;
@@ -56,6 +57,8 @@ public slots:
     void confirmQuantities();
     void startPreparing();
     void markReady();
+    // The picking list of the shown order, through the system's print dialog.
+    void printPickingList();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -82,6 +85,7 @@ private:
     WarehouseService& m_service;
     qint64 m_orderId;
     QToolButton* m_refresh;
+    QPushButton* m_printPickingList = nullptr;
     QStackedWidget* m_stack;
     QWidget* m_loadingPage;
     QLabel* m_errorLabel;

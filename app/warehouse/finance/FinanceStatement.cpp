@@ -1,0 +1,34 @@
+#include "FinanceStatement.h"
+
+#include "service/JsonRules.h"
+#include "service/JsonTypeError.h"
+
+namespace talvo {
+
+QString FinanceStatement::amount(const nlohmann::ordered_json& object, std::string_view key)
+{
+    return jsonText(object, key, QStringLiteral("0")) + QStringLiteral(" د.ع");
+}
+
+FinanceStatement FinanceStatement::parse(const nlohmann::ordered_json& answer)
+{
+    FinanceStatement statement;
+    statement.balance = amount(jsonObject(answer, "summary"), "balance");
+    for (const auto& entry : jsonList(jsonObject(answer, "entries"), "data")) {
+        if (!entry.is_object()) {
+            throw JsonTypeError(QStringLiteral("a statement entry is not an object"));
+        }
+        Entry shown;
+        std::optional<QString> title = jsonText(entry, "description_ar");
+        if (!title) {
+            title = jsonText(entry, "entry_type");
+        }
+        shown.title = title.value_or(QStringLiteral("قيد"));
+        shown.documentNumber = jsonText(entry, "document_number", QStringLiteral("—"));
+        shown.balanceAfter = amount(entry, "balance_after_iqd");
+        statement.entries.append(shown);
+    }
+    return statement;
+}
+
+} // namespace talvo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+namespace talvo {
+
+// The warehouse's statement as its page shows and prints it: amounts are the text form of the service's JSON
+// values followed by " د.ع", never rounded or grouped.
+struct FinanceStatement
+{
+    struct Entry
+    {
+        QString title;
+        QString documentNumber;
+        QString balanceAfter;
+    };
+
+    QString balance;
+    QList<Entry> entries;
+
+    // Raises JsonTypeError when "summary" or "entries" is present but not an object, "data" is not a list, or
+    // an entry is not an object.
+    static FinanceStatement parse(const nlohmann::ordered_json& answer);
+    // The value's text form (0 when absent or null) and the currency suffix.
+    static QString amount(const nlohmann::ordered_json& object, std::string_view key);
+};
+
+} // namespace talvo

@@ -1,0 +1,144 @@
+#include "FinanceStatementScreen.h"
+
+#include "service/WarehouseService.h"
+#include "ui/CardList.h"
+#include "ui/CardText.h"
+#include "ui/DocumentOutput.h"
+#include "ui/LoadingPage.h"
+#include "ui/Theme.h"
+#include "warehouse/orders/FailureText.h"
+#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/printing/StatementPrintout.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace talvo {
+
+namespace {
+QPushButton* titleButton(const QString& text, const QString& objectName)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setEnabled(false);
+    return button;
+}
+} // namespace
+
+FinanceStatementScreen::FinanceStatementScreen(WarehouseService& service, QWidget* parent)
+    : ui::PageFrame(QStringLiteral("كشف حساب المذخر"), parent), m_service(service), m_stack(new QStackedWidget),
+      m_loadingPage(new ui::LoadingPage), m_errorLabel(new QLabel), m_list(new ui::CardList),
+      m_printButton(titleButton(QStringLiteral("طباعة"), QStringLiteral("printButton"))),
+      m_pdfButton(titleButton(QStringLiteral("حفظ PDF"), QStringLiteral("savePdfButton")))
+{
+    setObjectName(QStringLiteral("financeStatementScreen"));
+    connect(m_printButton, &QPushButton::clicked, this, &FinanceStatementScreen::print);
+    connect(m_pdfButton, &QPushButton::clicked, this, &FinanceStatementScreen::savePdf);
+    addTitleAction(m_pdfButton);
+    addTitleAction(m_printButton);
+
+    m_stack->setObjectName(QStringLiteral("statementStack"));
+    m_errorLabel->setObjectName(QStringLiteral("errorText"));
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setTextFormat(Qt::PlainText);
+    m_list->setObjectName(QStringLiteral("statementList"));
+    m_stack->addWidget(m_loadingPage);
+    m_stack->addWidget(m_errorLabel);
+    m_stack->addWidget(m_list);
+    setContent(m_stack);
+    render();
+    load();
+}
+
+QCoro::Task<> FinanceStatementScreen::load()
+{
+    QPointer<FinanceStatementScreen> self(this);
+    try {
+        const nlohmann::ordered_json answer = co_await m_service.getFinanceStatement();
+        if (!self) {
+            co_return;
+        }
+        m_statement = FinanceStatement::parse(answer);
+        fillList();
+    } catch (...) {
+        const QString text = failureText(std::current_exception());
+        qWarning() << "statement not loaded:" << text;
+        if (!self) {
+            co_return;
+        }
+        m_errorText = text;
+    }
+    m_loading = false;
+    render();
+}
+
+void FinanceStatementScreen::render()
+{
+    const bool shown = !m_loading && !m_errorText && m_statement;
+    m_printButton->setEnabled(shown);
+    m_pdfButton->setEnabled(shown);
+    if (m_loading) {
+        m_stack->setCurrentWidget(m_loadingPage);
+    } else if (m_errorText) {
+        m_errorLabel->setText(*m_errorText);
+        m_stack->setCurrentWidget(m_errorLabel);
+    } else {
+        m_stack->setCurrentWidget(m_list);
+    }
+}
+
+void FinanceStatementScreen::fillList()
+{
+    m_list->clear();
+    const ui::CardList::Card balance = ui::CardList::newCard(QStringLiteral("balanceCard"));
+    balance.frame->setStyleSheet(QStringLiteral("QFrame#balanceCard { background: #E6F8F6; border-color: #00B8A9; }"));
+    auto* icon = new QLabel;
+    icon->setPixmap(WarehouseIcons::badge(WarehouseIcons::Glyph::sales, ui::colors::selected, 48));
+    auto* balanceTexts = new QVBoxLayout;
+    balanceTexts->addWidget(ui::CardText::make(QStringLiteral("رصيد المذخر المستحق"), QStringLiteral("balanceTitle"),
+                                               ui::CardText::Look::secondary));
+    balanceTexts->addWidget(
+        ui::CardText::make(m_statement->balance, QStringLiteral("balanceValue"), ui::CardText::Look::amount));
+    balance.row->addWidget(icon);
+    balance.row->addLayout(balanceTexts, 1);
+    m_list->addCard(balance.frame);
+
+    for (int i = 0; i < m_statement->entries.size(); ++i) {
+        const FinanceStatement::Entry& entry = m_statement->entries.at(i);
+        const ui::CardList::Card card = ui::CardList::newCard(QStringLiteral("entry_%1").arg(i));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(ui::CardText::make(entry.title, QStringLiteral("entryTitle"), ui::CardText::Look::title));
+        texts->addWidget(
+            ui::CardText::make(entry.documentNumber, QStringLiteral("entryDocument"), ui::CardText::Look::secondary));
+        card.row->addLayout(texts, 1);
+        card.row->addWidget(
+            ui::CardText::make(entry.balanceAfter, QStringLiteral("entryBalance"), ui::CardText::Look::amount), 0,
+            Qt::AlignVCenter);
+        m_list->addCard(card.frame);
+    }
+}
+
+void FinanceStatementScreen::print()
+{
+    if (m_statement) {
+        ui::DocumentOutput::print(this, StatementPrintout::build(*m_statement, QDateTime::currentDateTime()));
+    }
+}
+
+void FinanceStatementScreen::savePdf()
+{
+    if (m_statement) {
+        ui::DocumentOutput::savePdf(this, StatementPrintout::build(*m_statement, QDateTime::currentDateTime()));
+    }
+}
+
+} // namespace talvo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+
+namespace talvo {
+
+namespace ui {
+class CardList;
+}
+
+class WarehouseService;
+
+// The returns tab: the warehouse's return requests, each with the one decision it waits for (approving the
+// requested items, or confirming the receipt of the collected goods). Statuses are shown as the service
+// sends them.
+class ReturnsScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static inline const QString successMessage = QStringLiteral("تم حفظ الإجراء بنجاح.");
+
+    // service must outlive the screen. The first load starts at once.
+    explicit ReturnsScreen(WarehouseService& service, QWidget* parent = nullptr);
+
+    bool isLoading() const { return m_loading; }
+    const std::optional<QString>& errorText() const { return m_errorText; }
+    const nlohmann::ordered_json::array_t& returns() const { return m_returns; }
+
+public slots:
+    void reload();
+    // The decision of the return at this position of the shown list.
+    void runAction(int index);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QCoro::Task<> doReload();
+    // Loads and shows the outcome; answers the failure's text, none on success or when a newer load won.
+    QCoro::Task<std::optional<QString>> load();
+    QCoro::Task<> doAction(nlohmann::ordered_json returnObject);
+    void render();
+    void fillList();
+    QWidget* buildCard(const nlohmann::ordered_json& returnObject, int index);
+
+    WarehouseService& m_service;
+    QStackedWidget* m_stack;
+    QWidget* m_loadingPage;
+    QWidget* m_errorPage;
+    QLabel* m_errorLabel;
+    ui::CardList* m_list;
+    QScrollArea* m_emptyPage;
+    bool m_loading = true;
+    std::optional<QString> m_errorText;
+    nlohmann::ordered_json::array_t m_returns;
+    // Only the newest load is shown, whatever order the answers arrive in.
+    quint64 m_generation = 0;
+};
+
+} // namespace talvo

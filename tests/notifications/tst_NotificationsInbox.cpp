@@ -1,0 +1,203 @@
+#include "notifications/NotificationsInbox.h"
+#include "service/JsonTypeError.h"
+#include "service/NotificationItem.h"
+#include "service/PlatformService.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/RecordedRequests.h"
+#include "ui/CardButton.h"
+#include "ui/Theme.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace talvo;
+using namespace talvo::test;
+
+namespace {
+
+const QByteArray listPath = "/api/v1/notifications";
+
+QCoro::Task<std::optional<QString>> inboxToken()
+{
+    co_return std::optional<QString>(QStringLiteral("tok-N"));
+}
+
+struct InboxFixture
+{
+    InboxFixture() : service(server.url(QStringLiteral("/api/v1")).toString(), [] { return inboxToken(); }) {}
+
+    QList<RecordedRequest> requestsTo(const QByteArray& method, const QByteArray& path) const
+    {
+        return test::requestsTo(server, method, path);
+    }
+
+    LoopbackHttpServer server;
+    PlatformService service;
+};
+
+const QByteArray twoEntries = R"({"unread_count":1,"notifications":{"data":[
+    {"id":5,"title":"طلب جديد ORD-1","body":"أرسلت صيدلية الشفاء طلباً.","created_at":"2026-12-15T08:00:00Z","read_at":null},
+    {"id":"6","body":"تم تفعيل الحساب.","read_at":"2026-12-14T09:00:00Z"}]}})";
+
+QString labelIn(QWidget* parent, const QString& name)
+{
+    auto* label = parent ? parent->findChild<QLabel*>(name) : nullptr;
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+} // namespace
+
+// The notifications list: how entries are read, what a press sends, and that failed marks change nothing.
+class TestNotificationsInbox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::Theme::apply(*qApp); }
+
+    void entryRules_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<qint64>("unread");
+        QTest::newRow("no notifications member")
+            << QByteArray(R"({"unread_count":4})") << QStringList() << qint64(4);
+        QTest::newRow("notifications null, count as text")
+            << QByteArray(R"({"notifications":null,"unread_count":"3"})") << QStringList() << qint64(3);
+        QTest::newRow("count not a number") << QByteArray(R"({"notifications":{},"unread_count":"many"})")
+                                            << QStringList() << qint64(0);
+        QTest::newRow("entry fallbacks and read flags")
+            << QByteArray(R"({"notifications":{"data":[{"id":"12","read_at":null},{"title":null,"body":"b",
+                "created_at":"امس","read_at":"x"},{"id":1.5,"title":"t","read_at":false}]}})")
+            << QStringList({"12|إشعار||unread", "0|إشعار|b|امس|read", "0|t||read"}) << qint64(0);
+    }
+
+    void entryRules()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QStringList, entries);
+        QFETCH(qint64, unread);
+        const NotificationList list = NotificationList::parse(nlohmann::ordered_json::parse(answer));
+        QStringList shown;
+        for (const NotificationItem& item : list.items) {
+            QStringList parts{QString::number(item.id), item.title, item.body};
+            if (!item.createdAt.isEmpty()) {
+                parts << item.createdAt;
+            }
+            parts << (item.read ? "read" : "unread");
+            shown << parts.join('|');
+        }
+        QCOMPARE(shown, entries);
+        QCOMPARE(list.unreadCount, unread);
+    }
+
+    void malformedListsFail_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("notifications is a list") << QByteArray(R"({"notifications":[]})");
+        QTest::newRow("data is an object") << QByteArray(R"({"notifications":{"data":{}}})");
+        QTest::newRow("entry is a number") << QByteArray(R"({"notifications":{"data":[1]}})");
+    }
+
+    void malformedListsFail()
+    {
+        QFETCH(QByteArray, answer);
+        QVERIFY_THROWS_EXCEPTION(JsonTypeError, NotificationList::parse(nlohmann::ordered_json::parse(answer)));
+        // The badge's count still reads.
+        QCOMPARE(NotificationList::unreadCountOf(nlohmann::ordered_json::parse(answer)), qint64(0));
+    }
+
+    void rowsShowUnreadAndReadEntries()
+    {
+        InboxFixture f;
+        f.server.route("GET", listPath, ScriptedAnswer::json(200, twoEntries));
+        NotificationsInbox inbox(f.service);
+        QTRY_VERIFY(!inbox.isLoading());
+        QCOMPARE(inbox.title(), QStringLiteral("الإشعارات"));
+        QWidget* first = inbox.findChild<QWidget*>("notification_0");
+        QCOMPARE(labelIn(first, "notificationTitle"), QStringLiteral("طلب جديد ORD-1"));
+        QCOMPARE(labelIn(first, "notificationBody"), QStringLiteral("أرسلت صيدلية الشفاء طلباً."));
+        QCOMPARE(labelIn(first, "notificationTime"), QStringLiteral("2026-12-15T08:00:00Z"));
+        QCOMPARE(first->property("unread").toBool(), true);
+        QWidget* second = inbox.findChild<QWidget*>("notification_1");
+        QCOMPARE(labelIn(second, "notificationTitle"), QStringLiteral("إشعار"));
+        QCOMPARE(second->property("unread").toBool(), false);
+        QVERIFY(inbox.findChild<QPushButton*>("markAllReadButton")->isEnabled());
+        const RecordedRequest request = f.server.requests().first();
+        QCOMPARE(request.target, listPath);
+        QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-N"));
+    }
+
+    void pressingAnUnreadRowMarksItAndReloadsAReadRowSendsNothing()
+    {
+        InboxFixture f;
+        f.server.route("GET", listPath, ScriptedAnswer::json(200, twoEntries));
+        f.server.route("POST", listPath + "/5/read", ScriptedAnswer::json(200, R"({"message":"ok"})"));
+        NotificationsInbox inbox(f.service);
+        QTRY_VERIFY(!inbox.isLoading());
+        QTest::mouseClick(inbox.findChild<ui::CardButton*>("notification_1"), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(f.server.requestCount(), 1);
+
+        QTest::mouseClick(inbox.findChild<ui::CardButton*>("notification_0"), Qt::LeftButton);
+        QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
+        const RecordedRequest mark = f.requestsTo("POST", listPath + "/5/read").first();
+        QCOMPARE(mark.body, QByteArray("{}"));
+        QVERIFY(mark.header("content-type").startsWith("application/json"));
+    }
+
+    void markAllReadsEverythingThenReloads()
+    {
+        InboxFixture f;
+        f.server.route("GET", listPath, ScriptedAnswer::json(200, twoEntries));
+        f.server.route("POST", listPath + "/read-all", ScriptedAnswer::json(200, "{}"));
+        NotificationsInbox inbox(f.service);
+        QTRY_VERIFY(!inbox.isLoading());
+        f.server.route("GET", listPath, ScriptedAnswer::json(200, R"({"unread_count":0,"notifications":{"data":[]}})"));
+        QTest::mouseClick(inbox.findChild<QPushButton*>("markAllReadButton"), Qt::LeftButton);
+        QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
+        QTRY_VERIFY(!inbox.isLoading());
+        QCOMPARE(f.requestsTo("POST", listPath + "/read-all").first().body, QByteArray("{}"));
+        QCOMPARE(labelIn(&inbox, "emptyText"), NotificationsInbox::emptyText);
+    }
+
+    void failedMarksChangeNothingAndSayNothing()
+    {
+        InboxFixture f;
+        f.server.route("GET", listPath, ScriptedAnswer::json(200, twoEntries));
+        f.server.route("POST", "*", ScriptedAnswer::json(500, R"({"message":"خطأ"})"));
+        QWidget window;
+        auto* inbox = new NotificationsInbox(f.service, &window);
+        window.show();
+        QTRY_VERIFY(!inbox->isLoading());
+        inbox->openItem(0);
+        inbox->markAllRead();
+        QTRY_COMPARE(f.requestsTo("POST", listPath + "/read-all").size(), 1);
+        QTRY_COMPARE(f.requestsTo("POST", listPath + "/5/read").size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(f.requestsTo("GET", listPath).size(), 1);
+        QVERIFY(!window.findChild<QLabel*>("transientMessage"));
+        QVERIFY(inbox->findChild<QWidget*>("notification_0"));
+    }
+
+    void failedLoadShowsTheMessageAndPullingRetries()
+    {
+        InboxFixture f;
+        f.server.route("GET", listPath, ScriptedAnswer::json(401, R"({"message":"انتهت الجلسة."})"));
+        NotificationsInbox inbox(f.service);
+        QTRY_VERIFY(!inbox.isLoading());
+        QCOMPARE(labelIn(&inbox, "errorText"), QStringLiteral("انتهت الجلسة."));
+        f.server.route("GET", listPath, ScriptedAnswer::json(200, R"({"unread_count":0})"));
+        auto* list = inbox.findChild<QWidget*>("notificationsList");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F5);
+        QTRY_COMPARE(labelIn(&inbox, "emptyText"), NotificationsInbox::emptyText);
+        QVERIFY(!inbox.findChild<QLabel*>("errorText"));
+    }
+};
+
+QTEST_MAIN(TestNotificationsInbox)
+#include "tst_NotificationsInbox.moc"

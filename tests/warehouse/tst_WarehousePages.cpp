@@ -1,0 +1,456 @@
+#include "WarehouseFixture.h"
+#include "platform/Printing.h"
+#include "support/FakePrinting.h"
+#include "support/LoopbackHttpServer.h"
+#include "ui/DocumentOutput.h"
+#include "ui/Theme.h"
+#include "ui/ToggleSwitch.h"
+#include "ui/TransientMessage.h"
+#include "warehouse/finance/FinanceStatement.h"
+#include "warehouse/finance/FinanceStatementScreen.h"
+#include "warehouse/offers/OffersScreen.h"
+#include "warehouse/returns/ReturnAction.h"
+#include "warehouse/returns/ReturnsScreen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace talvo;
+using namespace talvo::test;
+
+namespace {
+
+const QByteArray returnsPath = "/api/v1/warehouse/returns";
+const QByteArray offersPath = "/api/v1/warehouse/offers";
+const QByteArray statementPath = "/api/v1/warehouse/finance/statement";
+
+QString labelIn(QWidget* parent, const QString& name)
+{
+    auto* label = parent ? parent->findChild<QLabel*>(name) : nullptr;
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+QString currentPageName(QWidget* screen, const char* stack)
+{
+    return screen->findChild<QStackedWidget*>(QString::fromLatin1(stack))->currentWidget()->objectName();
+}
+
+QString transientText(QWidget* context)
+{
+    ui::TransientMessage* message = ui::TransientMessage::current(context);
+    return message && message->isVisible() ? message->text() : QString();
+}
+
+const QByteArray fourReturns = R"({"data":[
+    {"id":7,"return_number":"RET-7","status":"requested","reason":"تالف","items":[
+        {"id":71,"requested_quantity":5},{"id":72,"requested_quantity":2}]},
+    {"id":8,"return_number":"RET-8","status":"collected","reason":"منتهي","items":[
+        {"id":81,"requested_quantity":3,"approved_quantity":3},{"id":82,"requested_quantity":1}]},
+    {"id":9,"status":"approved","reason":null,"items":[]},
+    {"id":"10","return_number":"RET-10","status":"requested","items":[]}]})";
+
+} // namespace
+
+// Returns, offers and the finance statement against a loopback service through the real client stack.
+class TestWarehousePages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::Theme::apply(*qApp); }
+
+    // ---- returns
+
+    void returnActionItems_data()
+    {
+        QTest::addColumn<QByteArray>("returnObject");
+        QTest::addColumn<bool>("review");
+        QTest::addColumn<QByteArray>("items");
+        QTest::newRow("review approves what was requested")
+            << QByteArray(R"({"items":[{"id":1,"requested_quantity":5},{"id":2,"requested_quantity":2}]})") << true
+            << QByteArray(R"([{"id":1,"approved_quantity":5},{"id":2,"approved_quantity":2}])");
+        QTest::newRow("receipt takes what was approved, 0 when absent")
+            << QByteArray(R"({"items":[{"id":1,"requested_quantity":4,"approved_quantity":3},{"id":2,"requested_quantity":2}]})")
+            << false << QByteArray(R"([{"id":1,"received_quantity":3},{"id":2,"received_quantity":0}])");
+        QTest::newRow("null quantity is 0") << QByteArray(R"({"items":[{"id":1,"requested_quantity":null}]})") << true
+                                            << QByteArray(R"([{"id":1,"approved_quantity":0}])");
+        QTest::newRow("ids and quantities pass as received")
+            << QByteArray(R"({"items":[{"id":"a1","requested_quantity":"6"},{"requested_quantity":1.5}]})") << true
+            << QByteArray(R"([{"id":"a1","approved_quantity":"6"},{"id":null,"approved_quantity":1.5}])");
+        QTest::newRow("empty items stay an empty list") << QByteArray(R"({"items":[]})") << false << QByteArray("[]");
+        QTest::newRow("absent items") << QByteArray(R"({"id":3})") << true << QByteArray("[]");
+    }
+
+    void returnActionItems()
+    {
+        QFETCH(QByteArray, returnObject);
+        QFETCH(bool, review);
+        QFETCH(QByteArray, items);
+        const auto kind = review ? ReturnAction::Kind::review : ReturnAction::Kind::receive;
+        QCOMPARE(QByteArray::fromStdString(ReturnAction::items(kind, nlohmann::ordered_json::parse(returnObject)).dump()),
+                 items);
+    }
+
+    void returnIdsAndStatuses()
+    {
+        using nlohmann::ordered_json;
+        QVERIFY(ReturnAction::returnId(ordered_json::parse(R"({"id":7})")) == std::optional<qint64>(7));
+        QVERIFY(ReturnAction::returnId(ordered_json::parse(R"({"id":7.0})")) == std::optional<qint64>(7));
+        QVERIFY(!ReturnAction::returnId(ordered_json::parse(R"({"id":"7"})")));
+        QVERIFY(!ReturnAction::returnId(ordered_json::parse(R"({})")));
+        QVERIFY(ReturnAction::forStatus(QStringLiteral("requested")) == std::optional(ReturnAction::Kind::review));
+        QVERIFY(ReturnAction::forStatus(QStringLiteral("collected")) == std::optional(ReturnAction::Kind::receive));
+        for (const char* other : {"approved", "received", "rejected", "", "Requested"}) {
+            QVERIFY(!ReturnAction::forStatus(QString::fromLatin1(other)));
+        }
+    }
+
+    void returnsListShowsRawStatusesAndTheirButtons()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
+        ReturnsScreen screen(f.service);
+        QCOMPARE(currentPageName(&screen, "returnsStack"), QStringLiteral("loadingPage"));
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(currentPageName(&screen, "returnsStack"), QStringLiteral("returnsList"));
+        QWidget* first = screen.findChild<QWidget*>("return_0");
+        QCOMPARE(labelIn(first, "returnTitle"), QStringLiteral("RET-7"));
+        QCOMPARE(labelIn(first, "returnStatus"), QStringLiteral("الحالة: requested"));
+        QCOMPARE(labelIn(first, "returnReason"), QStringLiteral("السبب: تالف"));
+        QCOMPARE(first->findChild<QPushButton*>("returnActionButton")->text(), ReturnAction::reviewButtonText);
+        QWidget* second = screen.findChild<QWidget*>("return_1");
+        QCOMPARE(second->findChild<QPushButton*>("returnActionButton")->text(), ReturnAction::receiveButtonText);
+        QWidget* third = screen.findChild<QWidget*>("return_2");
+        QCOMPARE(labelIn(third, "returnTitle"), QStringLiteral("مرتجع"));
+        QCOMPARE(labelIn(third, "returnStatus"), QStringLiteral("الحالة: approved"));
+        QCOMPARE(labelIn(third, "returnReason"), QStringLiteral("السبب: "));
+        QVERIFY(!third->findChild<QPushButton*>());
+    }
+
+    void returnActionSendsItsBodyThenReloadsAndSaysSo_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("review") << 0 << QByteArray(returnsPath + "/7/review")
+                                << QByteArray(R"({"items":[{"id":71,"approved_quantity":5},{"id":72,"approved_quantity":2}]})");
+        QTest::newRow("receive") << 1 << QByteArray(returnsPath + "/8/receive")
+                                 << QByteArray(R"({"items":[{"id":81,"received_quantity":3},{"id":82,"received_quantity":0}]})");
+    }
+
+    void returnActionSendsItsBodyThenReloadsAndSaysSo()
+    {
+        QFETCH(int, index);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        WarehouseFixture f;
+        f.server.route("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
+        f.server.route("POST", path, ScriptedAnswer::json(200, R"({"message":"ok"})"));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* screen = new ReturnsScreen(f.service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("return_%1").arg(index))
+                              ->findChild<QPushButton*>("returnActionButton"),
+                          Qt::LeftButton);
+        QTRY_COMPARE(transientText(screen), ReturnsScreen::successMessage);
+        const auto posts = f.requestsTo("POST", path);
+        QCOMPARE(posts.size(), 1);
+        QCOMPARE(posts.first().body, body);
+        QVERIFY(posts.first().header("content-type").startsWith("application/json"));
+        QCOMPARE(f.requestsTo("GET", returnsPath).size(), 2);
+    }
+
+    void returnWithoutItemsSendsAnEmptyListAndAnIdThatIsNoNumberSendsNothing()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", returnsPath,
+                       ScriptedAnswer::json(200, R"({"data":[{"id":5,"status":"requested","items":[]},
+                           {"id":"6","status":"requested","items":[]}]})"));
+        f.server.route("POST", returnsPath + "/5/review", ScriptedAnswer::json(200, "{}"));
+        QWidget window;
+        auto* screen = new ReturnsScreen(f.service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        screen->runAction(1);
+        QTRY_VERIFY(!transientText(screen).isEmpty());
+        QCOMPARE(transientText(screen), QStringLiteral("تعذر قراءة رقم المرتجع."));
+        QCOMPARE(f.server.requestCount(), 1);
+        screen->runAction(0);
+        QTRY_COMPARE(transientText(screen), ReturnsScreen::successMessage);
+        QCOMPARE(f.requestsTo("POST", returnsPath + "/5/review").first().body, QByteArray(R"({"items":[]})"));
+    }
+
+    void refusedActionKeepsTheListAndShowsTheServiceText()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
+        f.server.route("POST", returnsPath + "/7/review",
+                       ScriptedAnswer::json(422, R"({"message":"تمت مراجعة هذا المرتجع مسبقاً."})"));
+        QWidget window;
+        auto* screen = new ReturnsScreen(f.service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        screen->runAction(0);
+        QTRY_COMPARE(transientText(screen), QStringLiteral("تمت مراجعة هذا المرتجع مسبقاً."));
+        QCOMPARE(f.requestsTo("GET", returnsPath).size(), 1);
+        QCOMPARE(currentPageName(screen, "returnsStack"), QStringLiteral("returnsList"));
+    }
+
+    void failedReloadAfterAnActionReplacesTheSuccessMessageAndOffersARetry()
+    {
+        WarehouseFixture f;
+        f.server.enqueue("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
+        f.server.route("GET", returnsPath, ScriptedAnswer::json(403, R"({"message":"لا تملك صلاحية عرض المرتجعات."})"));
+        f.server.route("POST", returnsPath + "/8/receive", ScriptedAnswer::json(200, "{}"));
+        QWidget window;
+        auto* screen = new ReturnsScreen(f.service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        screen->runAction(1);
+        QTRY_COMPARE(transientText(screen), QStringLiteral("لا تملك صلاحية عرض المرتجعات."));
+        QCOMPARE(currentPageName(screen, "returnsStack"), QStringLiteral("errorPage"));
+        QCOMPARE(labelIn(screen, "errorText"), QStringLiteral("لا تملك صلاحية عرض المرتجعات."));
+
+        f.server.route("GET", returnsPath, ScriptedAnswer::json(200, R"({"data":null})"));
+        QTest::mouseClick(screen->findChild<QPushButton*>("retryButton"), Qt::LeftButton);
+        QTRY_COMPARE(currentPageName(screen, "returnsStack"), QStringLiteral("emptyPage"));
+        QCOMPARE(labelIn(screen, "emptyText"), QStringLiteral("لا توجد طلبات مرتجعات حالياً."));
+        // The empty page still reloads on F5.
+        screen->findChild<QWidget*>("emptyPage")->setFocus();
+        QTest::keyClick(screen->findChild<QWidget*>("emptyPage"), Qt::Key_F5);
+        QTRY_COMPARE(f.requestsTo("GET", returnsPath).size(), 4);
+    }
+
+    // ---- offers
+
+    void offerRules_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<qint64>("minimum");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("nothing but an id") << QByteArray(R"({"id":1})") << "عرض" << "general" << qint64(1) << false
+                                           << "النوع: general • حد الكمية: 1\nمن  إلى ";
+        QTest::newRow("all members") << QByteArray(R"({"id":2,"title_ar":"خصم 10%","offer_type":"discount",
+            "min_quantity":12,"is_active":true,"starts_at":"2026-12-01","ends_at":"2026-12-31"})")
+                                     << "خصم 10%" << "discount" << qint64(12) << true
+                                     << "النوع: discount • حد الكمية: 12\nمن 2026-12-01 إلى 2026-12-31";
+        QTest::newRow("active as number 1, minimum as text") << QByteArray(R"({"is_active":1,"min_quantity":"7"})")
+                                                             << "عرض" << "general" << qint64(7) << true
+                                                             << "النوع: general • حد الكمية: 7\nمن  إلى ";
+        QTest::newRow("active as text 1") << QByteArray(R"({"is_active":"1"})") << "عرض" << "general" << qint64(1)
+                                          << true << "النوع: general • حد الكمية: 1\nمن  إلى ";
+        QTest::newRow("active as text true is off") << QByteArray(R"({"is_active":"true","min_quantity":2.5})")
+                                                    << "عرض" << "general" << qint64(1) << false
+                                                    << "النوع: general • حد الكمية: 1\nمن  إلى ";
+        QTest::newRow("zero minimum stays, 0 is off") << QByteArray(R"({"is_active":0,"min_quantity":0})") << "عرض"
+                                                      << "general" << qint64(0) << false
+                                                      << "النوع: general • حد الكمية: 0\nمن  إلى ";
+        QTest::newRow("unreadable minimum") << QByteArray(R"({"min_quantity":"ten","is_active":2})") << "عرض"
+                                            << "general" << qint64(1) << false
+                                            << "النوع: general • حد الكمية: 1\nمن  إلى ";
+    }
+
+    void offerRules()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, title);
+        QFETCH(QString, type);
+        QFETCH(qint64, minimum);
+        QFETCH(bool, active);
+        QFETCH(QString, subtitle);
+        const Offer offer = Offer::parse(nlohmann::ordered_json::parse(json));
+        QCOMPARE(offer.title, title);
+        QCOMPARE(offer.offerType, type);
+        QCOMPARE(offer.minQuantity, minimum);
+        QCOMPARE(offer.isActive, active);
+        QCOMPARE(OffersScreen::subtitle(offer), subtitle);
+    }
+
+    void offersPageStartsWithTheExplanationAlsoWhenEmpty()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", offersPath, ScriptedAnswer::json(200, R"({"data":[]})"));
+        OffersScreen screen(f.service);
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("offersList"));
+        QCOMPARE(labelIn(screen.findChild<QWidget*>("offersExplanation"), "explanationText"), OffersScreen::explanation);
+        QVERIFY(!screen.findChild<QWidget*>("offer_0"));
+        QCOMPARE(screen.title(), QStringLiteral("العروض التجارية"));
+    }
+
+    void offerSwitchMovesOnlyAfterTheReload()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", offersPath,
+                       ScriptedAnswer::json(200, R"({"data":[{"id":4,"title_ar":"بونص","is_active":true}]})"));
+        ScriptedAnswer slow = ScriptedAnswer::json(200, R"({"message":"تم إيقاف العرض."})");
+        slow.delayBeforeHeadersMs = 300;
+        f.server.route("POST", offersPath + "/4/toggle", slow);
+        QWidget window;
+        auto* screen = new OffersScreen(f.service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        auto* toggle = screen->findChild<QWidget*>("offer_0")->findChild<ui::ToggleSwitch*>("offerSwitch");
+        QVERIFY(toggle->isOn());
+        f.server.route("GET", offersPath,
+                       ScriptedAnswer::json(200, R"({"data":[{"id":4,"title_ar":"بونص","is_active":false}]})"));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QVERIFY(toggle->isOn());
+        QTRY_COMPARE(f.requestsTo("POST", offersPath + "/4/toggle").size(), 1);
+        QCOMPARE(f.requestsTo("POST", offersPath + "/4/toggle").first().body, QByteArray(R"({"is_active":false})"));
+        QTRY_COMPARE(f.requestsTo("GET", offersPath).size(), 2);
+        QTRY_VERIFY(!screen->isLoading());
+        auto* reloaded = screen->findChild<QWidget*>("offer_0")->findChild<ui::ToggleSwitch*>("offerSwitch");
+        QVERIFY(!reloaded->isOn());
+        QCOMPARE(transientText(screen), QString());
+    }
+
+    void refusedSwitchShowsTheMessageAndKeepsTheList()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", offersPath, ScriptedAnswer::json(200, R"({"data":[{"id":4,"is_active":false}]})"));
+        f.server.route("POST", offersPath + "/4/toggle", ScriptedAnswer::json(404, R"({"message":"العرض غير موجود."})"));
+        QWidget window;
+        auto* screen = new OffersScreen(f.service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        screen->requestActive(0, true);
+        QTRY_COMPARE(transientText(screen), QStringLiteral("العرض غير موجود."));
+        QCOMPARE(f.requestsTo("POST", offersPath + "/4/toggle").first().body, QByteArray(R"({"is_active":true})"));
+        QCOMPARE(f.requestsTo("GET", offersPath).size(), 1);
+        QVERIFY(!screen->findChild<ui::ToggleSwitch*>("offerSwitch")->isOn());
+    }
+
+    void failedOffersLoadShowsTheMessageInPlaceOfTheList()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", offersPath, ScriptedAnswer::json(403, R"({"message":"لا تملك صلاحية عرض العروض."})"));
+        OffersScreen screen(f.service);
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("errorText"));
+        QCOMPARE(labelIn(&screen, "errorText"), QStringLiteral("لا تملك صلاحية عرض العروض."));
+    }
+
+    // ---- finance statement
+
+    void statementAmountsAndFallbacks_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("empty object") << QByteArray("{}") << "0 د.ع" << QStringList();
+        QTest::newRow("text balance unchanged")
+            << QByteArray(R"({"summary":{"balance":"1500.00"},"entries":{"data":[]}})") << "1500.00 د.ع" << QStringList();
+        QTest::newRow("numbers without rounding or separators")
+            << QByteArray(R"({"summary":{"balance":1250000},"entries":{"data":[
+                {"description_ar":"مبيعات","document_number":"INV-1","balance_after_iqd":12.5},
+                {"entry_type":"settlement","document_number":"SET-2","balance_after_iqd":-300},
+                {"document_number":null},
+                {"description_ar":null,"entry_type":"return","balance_after_iqd":"99"}]}})")
+            << "1250000 د.ع"
+            << QStringList({"مبيعات|INV-1|12.5 د.ع", "settlement|SET-2|-300 د.ع", "قيد|—|0 د.ع", "return|—|99 د.ع"});
+    }
+
+    void statementAmountsAndFallbacks()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, balance);
+        QFETCH(QStringList, entries);
+        const FinanceStatement statement = FinanceStatement::parse(nlohmann::ordered_json::parse(json));
+        QCOMPARE(statement.balance, balance);
+        QStringList shown;
+        for (const FinanceStatement::Entry& entry : statement.entries) {
+            shown << entry.title + "|" + entry.documentNumber + "|" + entry.balanceAfter;
+        }
+        QCOMPARE(shown, entries);
+    }
+
+    void statementPageMakesOneRequestAndShowsWhatItRead()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", statementPath, ScriptedAnswer::json(200, R"({"summary":{"balance":"1500.00"},
+            "entries":{"data":[{"entry_type":"sale","balance_after_iqd":700}]}})"));
+        FinanceStatementScreen screen(f.service);
+        QVERIFY(!screen.findChild<QPushButton*>("printButton")->isEnabled());
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(screen.title(), QStringLiteral("كشف حساب المذخر"));
+        QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceTitle"),
+                 QStringLiteral("رصيد المذخر المستحق"));
+        QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceValue"), QStringLiteral("1500.00 د.ع"));
+        QWidget* entry = screen.findChild<QWidget*>("entry_0");
+        QCOMPARE(labelIn(entry, "entryTitle"), QStringLiteral("sale"));
+        QCOMPARE(labelIn(entry, "entryDocument"), QStringLiteral("—"));
+        QCOMPARE(labelIn(entry, "entryBalance"), QStringLiteral("700 د.ع"));
+        QVERIFY(screen.findChild<QPushButton*>("printButton")->isEnabled());
+        QTest::qWait(50);
+        QCOMPARE(f.server.requestCount(), 1);
+    }
+
+    void statementFailureIsShownCentred_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << QByteArray("403") << QByteArray(R"({"message":"لا تملك صلاحية عرض كشف الحساب."})")
+                                 << "لا تملك صلاحية عرض كشف الحساب.";
+        QTest::newRow("summary not an object") << QByteArray("200") << QByteArray(R"({"summary":[1]})")
+                                               << "تعذر قراءة استجابة الخادم.";
+    }
+
+    void statementFailureIsShownCentred()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        WarehouseFixture f;
+        f.server.route("GET", statementPath, ScriptedAnswer::json(status.toInt(), body));
+        FinanceStatementScreen screen(f.service);
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(currentPageName(&screen, "statementStack"), QStringLiteral("errorText"));
+        QCOMPARE(labelIn(&screen, "errorText"), text);
+        QVERIFY(!screen.findChild<QPushButton*>("savePdfButton")->isEnabled());
+    }
+
+    void statementPrintsAndSavesWhatItShows()
+    {
+        QTemporaryDir directory;
+        auto printing = std::make_shared<FakePrinting>(directory.path());
+        Printing::install(printing);
+        WarehouseFixture f;
+        f.server.route("GET", statementPath, ScriptedAnswer::json(200, R"({"summary":{"balance":42},
+            "entries":{"data":[{"description_ar":"تسوية بنكية","document_number":"SET-9","balance_after_iqd":42}]}})"));
+        QWidget window;
+        auto* screen = new FinanceStatementScreen(f.service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        QTest::mouseClick(screen->findChild<QPushButton*>("savePdfButton"), Qt::LeftButton);
+        QCOMPARE(transientText(screen), ui::DocumentOutput::savedMessage);
+        QCOMPARE(printing->saved.size(), 1);
+        const QString text = pdfPages(printing->saved.first()).join(QLatin1Char('\n'));
+        QVERIFY(text.contains(compact(QStringLiteral("تسوية بنكية"))));
+        QVERIFY(text.contains(QStringLiteral("SET-9")));
+        printing->failNext(Printing::Outcome::failed);
+        QTest::mouseClick(screen->findChild<QPushButton*>("printButton"), Qt::LeftButton);
+        QCOMPARE(transientText(screen), ui::DocumentOutput::printFailedMessage);
+        QTest::mouseClick(screen->findChild<QPushButton*>("printButton"), Qt::LeftButton);
+        QCOMPARE(transientText(screen), ui::DocumentOutput::printedMessage);
+        QCOMPARE(printing->printed.size(), 1);
+        // Printing from what is shown: no second request.
+        QCOMPARE(f.server.requestCount(), 1);
+        Printing::install(nullptr);
+        QTest::mouseClick(screen->findChild<QPushButton*>("printButton"), Qt::LeftButton);
+        QCOMPARE(transientText(screen), ui::DocumentOutput::unavailableMessage);
+    }
+};
+
+QTEST_MAIN(TestWarehousePages)
+#include "tst_WarehousePages.moc"
