@@ -742,13 +742,19 @@ void DemoSeeder::seed(int scale)
                                                      std::to_string(minQuantity) + " عبوة من " + row.name
                                                : "خصم " + std::to_string(discount) + "% على " + row.name;
             const std::int64_t startsAt = now - random.between(1, 20) * kDay;
+            const std::int64_t endsAt = startsAt + random.between(15, 60) * kDay;
+            // Some offers run without an end, and some are standing offers with no dates at all.
+            const bool open = i % 6 == 3;
+            const bool standing = i % 6 == 5;
             insert.bindAll(warehouseIds[0], row.id, title,
                            bonus    ? "bonus"
                            : bundle ? "quantity"
                                     : "discount",
                            minQuantity, bonus ? std::optional<std::int64_t>(1) : std::nullopt,
-                           bonus ? std::nullopt : std::optional(discount), i % 2 == 0, DemoClock::date(startsAt),
-                           DemoClock::date(startsAt + random.between(15, 60) * kDay), DemoClock::iso(startsAt));
+                           bonus ? std::nullopt : std::optional(discount), i % 2 == 0,
+                           standing ? std::nullopt : std::optional(DemoClock::date(startsAt)),
+                           open || standing ? std::nullopt : std::optional(DemoClock::date(endsAt)),
+                           DemoClock::iso(startsAt));
             insert.run();
         }
     }

@@ -141,7 +141,15 @@ private slots:
         const Json& offer = offers["data"][0];
         QVERIFY(offer["title_ar"].is_string() && offer["offer_type"].is_string());
         QVERIFY(offer["min_quantity"].is_number_integer() && offer["is_active"].is_boolean());
-        QVERIFY(offer["starts_at"].is_string() && offer["ends_at"].is_string());
+        int withDates = 0;
+        int withoutEnd = 0;
+        for (const Json& each : offers["data"]) {
+            QVERIFY(each["starts_at"].is_string() || each["starts_at"].is_null());
+            QVERIFY(each["ends_at"].is_string() || each["ends_at"].is_null());
+            withDates += each["ends_at"].is_string() ? 1 : 0;
+            withoutEnd += each["ends_at"].is_null() ? 1 : 0;
+        }
+        QVERIFY(withDates > 0 && withoutEnd > 0);
         const bool wanted = !offer["is_active"].get<bool>();
         const std::string path = "/warehouse/offers/" + std::to_string(offer["id"].get<int>()) + "/toggle";
         QCOMPARE(post(path, Json{{"is_active", wanted}}).status, 200);
