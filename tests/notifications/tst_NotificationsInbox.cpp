@@ -146,7 +146,7 @@ private slots:
         QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
         const RecordedRequest mark = f.requestsTo("POST", listPath + "/5/read").first();
         QCOMPARE(mark.body, QByteArray("{}"));
-        QVERIFY(mark.header("content-type").startsWith("application/json"));
+        QCOMPARE(mark.header("content-type"), QByteArray("application/json; charset=utf-8"));
     }
 
     void markAllReadsEverythingThenReloads()

@@ -18,6 +18,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace talvo;
 using namespace talvo::test;
@@ -37,6 +38,16 @@ QString labelIn(QWidget* parent, const QString& name)
 QString currentPageName(QWidget* screen, const char* stack)
 {
     return screen->findChild<QStackedWidget*>(QString::fromLatin1(stack))->currentWidget()->objectName();
+}
+
+// The page fills a window of the users' size, so that its cards are laid out (and pressed) as on screen.
+void showFilled(QWidget& window, QWidget* page)
+{
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    window.resize(1440, 900);
+    window.show();
 }
 
 QString transientText(QWidget* context)
@@ -151,9 +162,8 @@ private slots:
         f.server.route("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
         f.server.route("POST", path, ScriptedAnswer::json(200, R"({"message":"ok"})"));
         QWidget window;
-        window.resize(1440, 900);
-        auto* screen = new ReturnsScreen(f.service, &window);
-        window.show();
+        auto* screen = new ReturnsScreen(f.service);
+        showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
         QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("return_%1").arg(index))
                               ->findChild<QPushButton*>("returnActionButton"),
@@ -162,7 +172,7 @@ private slots:
         const auto posts = f.requestsTo("POST", path);
         QCOMPARE(posts.size(), 1);
         QCOMPARE(posts.first().body, body);
-        QVERIFY(posts.first().header("content-type").startsWith("application/json"));
+        QCOMPARE(posts.first().header("content-type"), QByteArray("application/json; charset=utf-8"));
         QCOMPARE(f.requestsTo("GET", returnsPath).size(), 2);
     }
 
@@ -174,8 +184,8 @@ private slots:
                            {"id":"6","status":"requested","items":[]}]})"));
         f.server.route("POST", returnsPath + "/5/review", ScriptedAnswer::json(200, "{}"));
         QWidget window;
-        auto* screen = new ReturnsScreen(f.service, &window);
-        window.show();
+        auto* screen = new ReturnsScreen(f.service);
+        showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
         screen->runAction(1);
         QTRY_VERIFY(!transientText(screen).isEmpty());
@@ -193,8 +203,8 @@ private slots:
         f.server.route("POST", returnsPath + "/7/review",
                        ScriptedAnswer::json(422, R"({"message":"تمت مراجعة هذا المرتجع مسبقاً."})"));
         QWidget window;
-        auto* screen = new ReturnsScreen(f.service, &window);
-        window.show();
+        auto* screen = new ReturnsScreen(f.service);
+        showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
         screen->runAction(0);
         QTRY_COMPARE(transientText(screen), QStringLiteral("تمت مراجعة هذا المرتجع مسبقاً."));
@@ -209,8 +219,8 @@ private slots:
         f.server.route("GET", returnsPath, ScriptedAnswer::json(403, R"({"message":"لا تملك صلاحية عرض المرتجعات."})"));
         f.server.route("POST", returnsPath + "/8/receive", ScriptedAnswer::json(200, "{}"));
         QWidget window;
-        auto* screen = new ReturnsScreen(f.service, &window);
-        window.show();
+        auto* screen = new ReturnsScreen(f.service);
+        showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
         screen->runAction(1);
         QTRY_COMPARE(transientText(screen), QStringLiteral("لا تملك صلاحية عرض المرتجعات."));
@@ -296,8 +306,8 @@ private slots:
         slow.delayBeforeHeadersMs = 300;
         f.server.route("POST", offersPath + "/4/toggle", slow);
         QWidget window;
-        auto* screen = new OffersScreen(f.service, &window);
-        window.show();
+        auto* screen = new OffersScreen(f.service);
+        showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
         auto* toggle = screen->findChild<QWidget*>("offer_0")->findChild<ui::ToggleSwitch*>("offerSwitch");
         QVERIFY(toggle->isOn());
@@ -320,8 +330,8 @@ private slots:
         f.server.route("GET", offersPath, ScriptedAnswer::json(200, R"({"data":[{"id":4,"is_active":false}]})"));
         f.server.route("POST", offersPath + "/4/toggle", ScriptedAnswer::json(404, R"({"message":"العرض غير موجود."})"));
         QWidget window;
-        auto* screen = new OffersScreen(f.service, &window);
-        window.show();
+        auto* screen = new OffersScreen(f.service);
+        showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
         screen->requestActive(0, true);
         QTRY_COMPARE(transientText(screen), QStringLiteral("العرض غير موجود."));
@@ -429,8 +439,8 @@ private slots:
         f.server.route("GET", statementPath, ScriptedAnswer::json(200, R"({"summary":{"balance":42},
             "entries":{"data":[{"description_ar":"تسوية بنكية","document_number":"SET-9","balance_after_iqd":42}]}})"));
         QWidget window;
-        auto* screen = new FinanceStatementScreen(f.service, &window);
-        window.show();
+        auto* screen = new FinanceStatementScreen(f.service);
+        showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
         QTest::mouseClick(screen->findChild<QPushButton*>("savePdfButton"), Qt::LeftButton);
         QCOMPARE(transientText(screen), ui::DocumentOutput::savedMessage);

@@ -73,8 +73,8 @@ private slots:
         m_baseUrl = QStringLiteral("http://127.0.0.1:%1/api/v1").arg(m_demo.apiPort());
         m_cache = std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), m_tokenSource, Clock::system(),
                                                       m_directory.path());
-        m_client = std::make_unique<OfflineReadClient>(m_cache, &m_circuit);
-        m_service = std::make_unique<WarehouseService>(m_baseUrl, *m_client, m_tokenSource);
+        m_service = std::make_unique<WarehouseService>(
+            m_baseUrl, OfflineReadClient::createShared(m_cache, &m_circuit), m_tokenSource);
         m_window.resize(1440, 900);
         m_window.show();
     }
@@ -204,7 +204,6 @@ private:
     QTemporaryDir m_directory;
     ServerCircuitBreaker m_circuit;
     std::shared_ptr<OfflineCacheStore> m_cache;
-    std::unique_ptr<OfflineReadClient> m_client;
     std::unique_ptr<WarehouseService> m_service;
     QWidget m_window;
 };
