@@ -134,8 +134,10 @@ QWidget* NotificationsInbox::buildRows()
         row->setObjectName(QStringLiteral("notification_%1").arg(i));
         row->setProperty("unread", !item.read);
         row->setAccessibleName(item.title);
-        row->setStyleSheet(QStringLiteral("ui--CardButton { background: transparent; border: none; border-radius: 0; }"
-                                          "ui--CardButton:focus { background: #E6F8F6; }"));
+        // Rows of one card, apart only by the dividers: none of a card's own frame.
+        row->setStyleSheet(QStringLiteral("QFrame#%1 { background: transparent; border: none; border-radius: 0; }"
+                                          "QFrame#%1:focus { background: #E6F8F6; }")
+                               .arg(row->objectName()));
         if (item.read) {
             row->setCursor(Qt::ArrowCursor);
         }

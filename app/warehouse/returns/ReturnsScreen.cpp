@@ -36,13 +36,11 @@ ReturnsScreen::ReturnsScreen(WarehouseService& service, QWidget* parent)
     layout->setContentsMargins(0, 12, 0, 0);
     layout->setSpacing(4);
 
+    // A mouse rarely pulls a list down: the desktop also reloads with this button and F5.
     auto* bar = new QHBoxLayout;
     bar->setContentsMargins(28, 0, 28, 0);
-    auto* heading =
-        ui::CardText::make(QStringLiteral("طلبات المرتجعات"), QStringLiteral("returnsHeading"), ui::CardText::Look::title);
     auto* refresh = new ui::RefreshButton;
     connect(refresh, &QToolButton::clicked, this, &ReturnsScreen::reload);
-    bar->addWidget(heading);
     bar->addStretch();
     bar->addWidget(refresh);
     layout->addLayout(bar);
