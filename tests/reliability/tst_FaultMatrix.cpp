@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Operation { dashboard, orders, order, orderStep };
+enum class Operation { dashboard, orders, order, statement, orderStep };
 
 enum class Fault {
     down,            // nothing listens on the service's port
@@ -72,6 +72,9 @@ QCoro::Task<void> perform(WarehouseService& service, Operation operation, qint64
         break;
     case Operation::order:
         co_await service.getOrder(orderId);
+        break;
+    case Operation::statement:
+        co_await service.getFinanceStatement();
         break;
     case Operation::orderStep:
         co_await service.startPreparingOrder(orderId, QString());
@@ -179,7 +182,10 @@ private slots:
         {
             Operation operation;
             const char* name;
-        } reads[] = {{Operation::dashboard, "dashboard"}, {Operation::orders, "orders"}, {Operation::order, "order"}};
+        } reads[] = {{Operation::dashboard, "dashboard"},
+                     {Operation::orders, "orders"},
+                     {Operation::order, "order"},
+                     {Operation::statement, "statement"}};
         for (const auto& read : reads) {
             const auto row = [&](const char* what) -> QTestData& { return QTest::addRow("%s: %s", read.name, what); };
             const Operation op = read.operation;
@@ -300,9 +306,10 @@ private slots:
                                                          directory.path());
         WarehouseService service(base(port), OfflineReadClient::createShared(store, &breaker), tokenSource);
 
-        const QString readPath = operation == Operation::dashboard ? QStringLiteral("/warehouse/dashboard")
-                                 : operation == Operation::orders  ? QStringLiteral("/warehouse/orders")
-                                                                   : QStringLiteral("/warehouse/orders/%1").arg(orderId);
+        const QString readPath = operation == Operation::dashboard   ? QStringLiteral("/warehouse/dashboard")
+                                 : operation == Operation::orders    ? QStringLiteral("/warehouse/orders")
+                                 : operation == Operation::statement ? QStringLiteral("/warehouse/finance/statement")
+                                                                     : QStringLiteral("/warehouse/orders/%1").arg(orderId);
         // The record that tells the outcome: the read's own, or for an order step the dashboard it invalidates.
         const QString recordedPath = write ? QStringLiteral("/warehouse/dashboard") : readPath;
         const QString recordFile = recordPathOf(directory.path(), token, base(port) + recordedPath);
