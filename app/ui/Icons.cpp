@@ -105,6 +105,51 @@ QPainterPath pathFor(Icons::Shape shape)
         path.lineTo(12, 12);
         path.lineTo(16, 14);
         break;
+    case Icons::Shape::eye:
+    case Icons::Shape::eyeOff:
+        path.moveTo(2, 12);
+        path.cubicTo(5, 6, 9, 5, 12, 5);
+        path.cubicTo(15, 5, 19, 6, 22, 12);
+        path.cubicTo(19, 18, 15, 19, 12, 19);
+        path.cubicTo(9, 19, 5, 18, 2, 12);
+        path.closeSubpath();
+        path.addEllipse(QPointF(12, 12), 3, 3);
+        if (shape == Icons::Shape::eyeOff) {
+            path.moveTo(4, 3);
+            path.lineTo(20, 21);
+        }
+        break;
+    case Icons::Shape::lock:
+        path.addRoundedRect(4, 10, 16, 11, 2, 2);
+        path.moveTo(8, 10);
+        path.lineTo(8, 7);
+        path.cubicTo(8, 3, 16, 3, 16, 7);
+        path.lineTo(16, 10);
+        path.addEllipse(QPointF(12, 15.5), 1.5, 1.5);
+        break;
+    case Icons::Shape::devices:
+        path.addRoundedRect(2, 4, 14, 10, 1.5, 1.5);
+        path.moveTo(6, 18);
+        path.lineTo(12, 18);
+        path.moveTo(9, 14);
+        path.lineTo(9, 18);
+        path.addRoundedRect(16, 8, 6, 12, 1.5, 1.5);
+        break;
+    case Icons::Shape::personAdd:
+        path.addEllipse(QPointF(10, 8), 4, 4);
+        path.moveTo(2, 21);
+        path.cubicTo(2, 15.5, 6, 14, 10, 14);
+        path.cubicTo(14, 14, 18, 15.5, 18, 21);
+        path.moveTo(19, 5);
+        path.lineTo(19, 11);
+        path.moveTo(16, 8);
+        path.lineTo(22, 8);
+        break;
+    case Icons::Shape::more:
+        path.addEllipse(QPointF(12, 5), 1.8, 1.8);
+        path.addEllipse(QPointF(12, 12), 1.8, 1.8);
+        path.addEllipse(QPointF(12, 19), 1.8, 1.8);
+        break;
     }
     return path;
 }
@@ -112,7 +157,8 @@ QPainterPath pathFor(Icons::Shape shape)
 bool isLineShape(Icons::Shape shape)
 {
     return shape == Icons::Shape::signOut || shape == Icons::Shape::refresh || shape == Icons::Shape::verified ||
-           shape == Icons::Shape::waiting;
+           shape == Icons::Shape::waiting || shape == Icons::Shape::eye || shape == Icons::Shape::eyeOff ||
+           shape == Icons::Shape::lock || shape == Icons::Shape::devices || shape == Icons::Shape::personAdd;
 }
 } // namespace
 

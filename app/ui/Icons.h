@@ -9,7 +9,8 @@ namespace talvo::ui {
 class Icons
 {
 public:
-    enum class Shape { home, inventory, orders, returns, account, bell, barcode, signOut, refresh, verified, waiting };
+    enum class Shape { home, inventory, orders, returns, account, bell, barcode, signOut, refresh, verified, waiting,
+                       eye, eyeOff, lock, devices, personAdd, more };
 
     static QIcon make(Shape shape, const QColor& color, bool filled = false, int size = 28);
 };

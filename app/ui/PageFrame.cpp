@@ -1,5 +1,7 @@
 #include "PageFrame.h"
 
+#include "RefreshButton.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -109,10 +111,31 @@ void PageFrame::addTitleAction(QWidget* action)
     m_bar->addWidget(action);
 }
 
+void PageFrame::addRefreshAction()
+{
+    if (m_refresh) {
+        return;
+    }
+    m_refresh = new RefreshButton;
+    connect(m_refresh, &QToolButton::clicked, this, &PageFrame::refreshRequested);
+    addTitleAction(m_refresh);
+}
+
+void PageFrame::setBackVisible(bool visible)
+{
+    m_back->setVisible(visible);
+}
+
 void PageFrame::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape || (event->key() == Qt::Key_Left && event->modifiers() & Qt::AltModifier)) {
+    const bool back =
+        event->key() == Qt::Key_Escape || (event->key() == Qt::Key_Left && event->modifiers() & Qt::AltModifier);
+    if (back && m_back->isVisibleTo(this)) {
         emit backRequested();
+        return;
+    }
+    if (event->key() == Qt::Key_F5 && m_refresh) {
+        emit refreshRequested();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -25,6 +25,10 @@ public:
     QWidget* content() const { return m_content; }
     // Extra controls at the far end of the title bar (refresh, actions).
     void addTitleAction(QWidget* action);
+    // A refresh control in the title bar; it and F5 emit refreshRequested().
+    void addRefreshAction();
+    // A page that fills the root in place of everything else has nowhere to go back to.
+    void setBackVisible(bool visible);
 
     // Says once that the page has closed; the page itself goes away afterwards.
     void notifyClosed();
@@ -43,6 +47,7 @@ public:
 
 signals:
     void backRequested();
+    void refreshRequested();
     void closed();
 
 protected:
@@ -51,6 +56,7 @@ protected:
 private:
     QLabel* m_title;
     QToolButton* m_back;
+    QToolButton* m_refresh = nullptr;
     QWidget* m_content = nullptr;
     bool m_closedNotified = false;
     bool m_workRunning = false;
