@@ -5,8 +5,10 @@
 #include "offline/OfflineBanner.h"
 #include "offline/ReachabilityMonitor.h"
 #include "platform/PlatformServices.h"
+#include "service/AccountService.h"
 #include "service/LocationService.h"
 #include "service/PlatformService.h"
+#include "session/AccountSecurityScreen.h"
 #include "session/SessionService.h"
 #include "session/SessionStore.h"
 #include "session/SignInScreen.h"
@@ -26,7 +28,7 @@ namespace talvo {
 AppRoot::AppRoot(AppRootConfig config, QWidget* parent)
     : QWidget(parent)
     , m_config(std::move(config))
-    , m_sessions(std::make_unique<SessionService>(m_config.baseUrl, m_config.sessionStore))
+    , m_sessions(std::make_shared<SessionService>(m_config.baseUrl, m_config.sessionStore))
     , m_pushRegistration(new PushRegistration(m_config.platform ? m_config.platform->pushMessaging.get() : nullptr, this))
     , m_monitor(new ReachabilityMonitor(m_config.baseUrl,
                                         m_config.platform ? m_config.platform->connectivity : nullptr, this))
@@ -56,6 +58,14 @@ PlatformService& AppRoot::platformService()
         m_platformService = std::make_unique<PlatformService>(m_config.baseUrl, [store] { return store->readToken(); });
     }
     return *m_platformService;
+}
+
+AccountService& AppRoot::accountService()
+{
+    if (!m_accountService) {
+        m_accountService = std::make_unique<AccountService>(m_config.baseUrl, m_config.sessionStore->tokenSource());
+    }
+    return *m_accountService;
 }
 
 void AppRoot::rebuild()
@@ -102,7 +112,7 @@ void AppRoot::rebuild()
     m_current = buildScreen(next);
     m_layout->addWidget(m_current, 1);
     m_current->show();
-    if (next == Screen::signIn) {
+    if (next == Screen::signIn || next == Screen::forcedPasswordChange) {
         m_current->setFocus();
     }
     emit screenChanged(next);
@@ -118,22 +128,9 @@ QWidget* AppRoot::buildScreen(Screen screen)
     }
     case Screen::signIn:
         return new SignInScreen(m_sessions.get(), [this](const UserSession& session) { onSignedIn(session); });
-    case Screen::forcedPasswordChange: {
-        // The account security page comes later; until then the user can only sign out here.
-        auto* page = new QWidget;
-        page->setObjectName(QStringLiteral("forcedPasswordChange"));
-        auto* text = new QLabel(QStringLiteral("يجب تغيير كلمة المرور قبل متابعة العمل. هذه الصفحة غير متاحة بعد."));
-        text->setAlignment(Qt::AlignCenter);
-        auto* signOutButton = new QPushButton(QStringLiteral("تسجيل الخروج"));
-        signOutButton->setObjectName(QStringLiteral("signOutButton"));
-        connect(signOutButton, &QPushButton::clicked, this, [this] { signOut(); });
-        auto* layout = new QVBoxLayout(page);
-        layout->addStretch();
-        layout->addWidget(text);
-        layout->addWidget(signOutButton, 0, Qt::AlignCenter);
-        layout->addStretch();
-        return page;
-    }
+    case Screen::forcedPasswordChange:
+        return new AccountSecurityScreen(
+            accountService(), true, [this] { onPasswordChanged(); }, [this] { signOut(); });
     case Screen::signedIn: {
         LocationServiceConfig location;
         location.baseUrl = m_config.baseUrl;
@@ -157,9 +154,10 @@ QWidget* AppRoot::buildScreen(Screen screen)
 QCoro::Task<void> AppRoot::startupCheck()
 {
     QPointer<AppRoot> self(this);
+    const std::shared_ptr<SessionService> sessions = m_sessions;
     std::optional<UserSession> restored;
     try {
-        restored = co_await m_sessions->restoreAtStart();
+        restored = co_await sessions->restoreAtStart();
     } catch (const std::exception& error) {
         qDebug() << "start-up restore failed:" << error.what();
     }
@@ -180,9 +178,10 @@ QCoro::Task<void> AppRoot::startupCheck()
 QCoro::Task<void> AppRoot::applyRevalidation(QString token)
 {
     QPointer<AppRoot> self(this);
+    const std::shared_ptr<SessionService> sessions = m_sessions;
     RevalidationOutcome outcome;
     try {
-        outcome = co_await m_sessions->revalidateInBackground();
+        outcome = co_await sessions->revalidateInBackground();
     } catch (const std::exception& error) {
         qDebug() << "background revalidation failed:" << error.what();
         co_return;
@@ -227,8 +226,9 @@ void AppRoot::onPasswordChanged()
 QCoro::Task<void> AppRoot::signOut()
 {
     QPointer<AppRoot> self(this);
+    const std::shared_ptr<SessionService> sessions = m_sessions;
     try {
-        co_await m_sessions->signOut();
+        co_await sessions->signOut();
     } catch (const std::exception& error) {
         qDebug() << "sign-out failed:" << error.what();
     }

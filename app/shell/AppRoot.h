@@ -14,6 +14,7 @@ class QVBoxLayout;
 
 namespace talvo {
 
+class AccountService;
 class OfflineBanner;
 class PlatformService;
 class PlatformServices;
@@ -74,10 +75,14 @@ private:
     QCoro::Task<void> postSessionTasks(bool hasSession);
     QCoro::Task<void> runVersionCheck();
     PlatformService& platformService();
+    AccountService& accountService();
 
     AppRootConfig m_config;
-    std::unique_ptr<SessionService> m_sessions;
+    // Shared with the root's own session steps, which keep it until they end: a root that goes away (a test's)
+    // while a background revalidation still waits for the token must not leave that step without its service.
+    std::shared_ptr<SessionService> m_sessions;
     std::unique_ptr<PlatformService> m_platformService;
+    std::unique_ptr<AccountService> m_accountService;
     PushRegistration* m_pushRegistration;
     ReachabilityMonitor* m_monitor;
     QVBoxLayout* m_layout;

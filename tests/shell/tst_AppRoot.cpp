@@ -1,6 +1,7 @@
 #include "offline/ServerCircuitBreaker.h"
 #include "platform/PlatformServices.h"
 #include "platform/UrlLauncher.h"
+#include "session/AccountSecurityScreen.h"
 #include "session/SessionService.h"
 #include "session/SessionStore.h"
 #include "shell/AppRoot.h"
@@ -35,6 +36,7 @@ const QByteArray logoutPath = "/api/v1/auth/logout";
 const QByteArray versionPath = "/api/v1/mobile/app-version";
 const QByteArray devicesPath = "/api/v1/notifications/devices";
 const QByteArray locationPath = "/api/v1/organization/location";
+const QByteArray profilePath = "/api/v1/auth/profile";
 const QString pushToken = QString(40, u'p');
 const QByteArray forcedUpdateAnswer =
     "{\"configured\":true,\"update_available\":true,\"force_update\":true,\"update_url\":\"https://example.com/u\"}";
@@ -235,9 +237,16 @@ private slots:
     {
         storeSnapshotSession(true);
         m_server->route("GET", mePath, ScriptedAnswer::json(503, "{}"));
+        m_server->route("GET", profilePath, ScriptedAnswer::json(200, R"({"user":{"name":"علي","roles":[]}})"));
         auto root = makeRoot();
         QTRY_COMPARE(root->screen(), Screen::forcedPasswordChange);
         QVERIFY(root->session()->mustChangePassword);
+        auto* screen = qobject_cast<AccountSecurityScreen*>(root->currentScreen());
+        QVERIFY(screen && screen->isForced());
+        QTRY_VERIFY(screen->profile().has_value());
+        // The background revalidation ends here, so that its failure never lands in the next test's circuit.
+        QTRY_COMPARE(requestsTo(mePath), 1);
+        QTest::qWait(300);
     }
 
     void signedInGoesThroughTheLocationGate()

@@ -1,0 +1,394 @@
+#include "service/AccountService.h"
+#include "session/AccountSecurityScreen.h"
+#include "support/LoopbackHttpServer.h"
+#include "ui/BusyButton.h"
+#include "ui/Confirm.h"
+#include "ui/PasswordField.h"
+#include "ui/Theme.h"
+#include "ui/TransientMessage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace talvo;
+using namespace talvo::test;
+
+namespace {
+
+const QByteArray profilePath = "/api/v1/auth/profile";
+const QByteArray passwordPath = "/api/v1/auth/password";
+const QByteArray othersPath = "/api/v1/auth/logout-other-devices";
+
+QCoro::Task<std::optional<QString>> storedToken()
+{
+    co_return std::optional<QString>(QStringLiteral("tok-S"));
+}
+
+QByteArray profileAnswer(bool mustChange = false)
+{
+    return QByteArray(R"({"user":{"name":"مصطفى جاسم","phone":"07703456789","email":null,)"
+                      R"("roles":["warehouse_storekeeper"],"must_change_password":)") +
+           (mustChange ? "true" : "false") + "}}";
+}
+
+} // namespace
+
+class TestAccountSecurityScreen : public QObject
+{
+    Q_OBJECT
+
+private:
+    template <typename T = QWidget> T* find(const char* name) const
+    {
+        T* widget = m_screen->findChild<T*>(QString::fromLatin1(name));
+        if (!widget) {
+            qFatal("no widget named %s", name);
+        }
+        return widget;
+    }
+    ui::PasswordField* field(const char* name) const { return find<ui::PasswordField>(name); }
+    QString label(const char* name) const { return find<QLabel>(name)->text(); }
+    QString message() const
+    {
+        ui::TransientMessage* shown = ui::TransientMessage::current(m_screen.get());
+        return shown && shown->isVisible() ? shown->text() : QString();
+    }
+    int requestsTo(const QByteArray& path) const
+    {
+        int count = 0;
+        for (const RecordedRequest& request : m_server->requests()) {
+            count += request.path() == path;
+        }
+        return count;
+    }
+
+    void open(bool forced, const QByteArray& profile = profileAnswer(), int status = 200)
+    {
+        m_server->route("GET", profilePath, ScriptedAnswer::json(status, profile));
+        m_screen = std::make_unique<AccountSecurityScreen>(*m_service, forced, [this] {
+            // The message comes after the action: nothing has been said yet when it runs.
+            m_messageAtAction = message();
+            ++m_changed;
+        });
+        m_screen->resize(1000, 800);
+        m_screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_screen.get()));
+        QTRY_VERIFY(!m_screen->isLoading());
+    }
+
+    void fillForm(const QString& current, const QString& next, const QString& confirmation)
+    {
+        field("currentPasswordField")->setText(current);
+        field("newPasswordField")->setText(next);
+        field("confirmPasswordField")->setText(confirmation);
+    }
+
+    std::unique_ptr<LoopbackHttpServer> m_server;
+    std::unique_ptr<AccountService> m_service;
+    std::unique_ptr<AccountSecurityScreen> m_screen;
+    int m_changed = 0;
+    QString m_messageAtAction;
+
+private slots:
+    void initTestCase() { ui::Theme::apply(*qApp); }
+
+    void init()
+    {
+        ui::Confirm::resetAnswers();
+        m_server = std::make_unique<LoopbackHttpServer>();
+        m_service = std::make_unique<AccountService>(m_server->url(QStringLiteral("/api/v1")).toString(), storedToken);
+        m_changed = 0;
+        m_messageAtAction.clear();
+    }
+
+    void cleanup()
+    {
+        m_screen.reset();
+        m_service.reset();
+        m_server.reset();
+        ui::Confirm::resetAnswers();
+    }
+
+    void formRules_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<QString>("currentError");
+        QTest::addColumn<QString>("nextError");
+        QTest::addColumn<QString>("confirmationError");
+        const QString noCurrent = QStringLiteral("أدخل كلمة المرور الحالية.");
+        const QString tooShort = QStringLiteral("أدخل 8 أحرف على الأقل.");
+        const QString differs = QStringLiteral("تأكيد كلمة المرور غير مطابق.");
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << "" << noCurrent << tooShort << "";
+        QTest::newRow("seven characters") << "old"
+                                          << "1234567"
+                                          << "1234567"
+                                          << "" << tooShort << "";
+        QTest::newRow("eight blanks pass") << "old"
+                                           << "        "
+                                           << "        "
+                                           << ""
+                                           << ""
+                                           << "";
+        QTest::newRow("blank current counts") << " "
+                                              << "Store@2026"
+                                              << "Store@2026"
+                                              << ""
+                                              << ""
+                                              << "";
+        QTest::newRow("trailing blank in confirmation") << "old"
+                                                        << "Store@2026"
+                                                        << "Store@2026 "
+                                                        << ""
+                                                        << "" << differs;
+        QTest::newRow("valid") << "old"
+                               << "Store@2026"
+                               << "Store@2026"
+                               << ""
+                               << ""
+                               << "";
+    }
+
+    void formRules()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, next);
+        QFETCH(QString, confirmation);
+        QFETCH(QString, currentError);
+        QFETCH(QString, nextError);
+        QFETCH(QString, confirmationError);
+        const auto check = AccountSecurityScreen::checkForm(current, next, confirmation);
+        QCOMPARE(check.currentPassword.value_or(QString()), currentError);
+        QCOMPARE(check.newPassword.value_or(QString()), nextError);
+        QCOMPARE(check.confirmation.value_or(QString()), confirmationError);
+
+        // The same messages appear under the fields when the button is pressed, and nothing is sent.
+        open(false);
+        m_server->route("PUT", passwordPath, ScriptedAnswer::json(200, "{}"));
+        fillForm(current, next, confirmation);
+        find<QPushButton>("changePasswordButton")->click();
+        QCOMPARE(find<QLabel>("currentPasswordError")->isVisible(), !currentError.isEmpty());
+        QCOMPARE(label("currentPasswordError"), currentError);
+        QCOMPARE(label("newPasswordError"), nextError);
+        QCOMPARE(find<QLabel>("newPasswordFieldHint")->isVisible(), nextError.isEmpty());
+        QCOMPARE(label("confirmPasswordError"), confirmationError);
+        if (check.passes()) {
+            QTRY_COMPARE(requestsTo(passwordPath), 1);
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(requestsTo(passwordPath), 0);
+        }
+    }
+
+    void profileCard_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("roles");
+        QTest::newRow("two roles and an e-mail")
+            << QByteArray(R"({"user":{"name":"أحمد","phone":"07701234567","email":"a@r.iq","roles":["مدير","صيدلي"]}})")
+            << "أحمد"
+            << "07701234567"
+            << "a@r.iq"
+            << "الصلاحيات: مدير، صيدلي";
+        QTest::newRow("no roles, empty e-mail")
+            << QByteArray(R"({"user":{"name":"أحمد","email":"","roles":[]}})") << "أحمد"
+            << ""
+            << ""
+            << "الصلاحيات: غير محددة";
+        QTest::newRow("no name, no e-mail") << QByteArray(R"({"user":{"phone":"0770"}})") << "مستخدم"
+                                            << "0770"
+                                            << ""
+                                            << "الصلاحيات: غير محددة";
+    }
+
+    void profileCard()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
+        QFETCH(QString, email);
+        QFETCH(QString, roles);
+        open(false, answer);
+        QVERIFY(find("profileCard")->isVisible());
+        QCOMPARE(label("profileName"), name);
+        QCOMPARE(label("profilePhone"), phone);
+        // The phone line stays even when empty; the e-mail line only when there is one.
+        QVERIFY(find("profilePhone")->isVisibleTo(m_screen.get()));
+        QCOMPARE(find("profileEmail")->isVisibleTo(m_screen.get()), !email.isEmpty());
+        if (!email.isEmpty()) {
+            QCOMPARE(label("profileEmail"), email);
+        }
+        QCOMPARE(label("profileRoles"), roles);
+    }
+
+    void warningCard_data()
+    {
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("mustChange");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("page, flag clear") << false << 200 << false << false;
+        QTest::newRow("page, flag set") << false << 200 << true << true;
+        QTest::newRow("forced, flag clear") << true << 200 << false << true;
+        QTest::newRow("forced, profile failed") << true << 500 << false << true;
+        QTest::newRow("page, profile failed") << false << 500 << true << false;
+    }
+
+    void warningCard()
+    {
+        QFETCH(bool, forced);
+        QFETCH(int, status);
+        QFETCH(bool, mustChange);
+        QFETCH(bool, shown);
+        open(forced, status == 200 ? profileAnswer(mustChange) : QByteArray(R"({"message":"تعذر تحميل الملف."})"),
+             status);
+        QCOMPARE(find("warningCard")->isVisible(), shown);
+        QCOMPARE(label("warningText"), AccountSecurityScreen::warningText);
+        // A failed first load leaves no profile card and a usable form.
+        QCOMPARE(find("profileCard")->isVisible(), status == 200);
+        QVERIFY(field("currentPasswordField")->isEnabled());
+        if (status != 200) {
+            QCOMPARE(message(), QStringLiteral("تعذر تحميل الملف."));
+        }
+        QCOMPARE(find("backButton")->isVisibleTo(m_screen.get()), !forced);
+    }
+
+    void successfulChangeEmptiesReloadsActsThenTells()
+    {
+        open(true, profileAnswer(true));
+        m_server->route("PUT", passwordPath, ScriptedAnswer::json(200, R"({"message":"تم"})"));
+        fillForm(QStringLiteral("Temp@4567"), QStringLiteral("Store@2026"), QStringLiteral("Store@2026"));
+        m_server->route("GET", profilePath, ScriptedAnswer::json(200, profileAnswer(false)));
+        QTest::keyClick(field("confirmPasswordField"), Qt::Key_Return);
+        QVERIFY(m_screen->isBusy());
+        QVERIFY(!find<QPushButton>("changePasswordButton")->isEnabled());
+        QTRY_COMPARE(m_changed, 1);
+        QCOMPARE(requestsTo(profilePath), 2);
+        QVERIFY(m_messageAtAction != AccountSecurityScreen::changedText);
+        QCOMPARE(message(), AccountSecurityScreen::changedText);
+        for (const char* name : {"currentPasswordField", "newPasswordField", "confirmPasswordField"}) {
+            QVERIFY(field(name)->text().isEmpty());
+            QVERIFY(!field(name)->isUndoAvailable());
+        }
+        QVERIFY(!m_screen->isBusy());
+        QVERIFY(find<QPushButton>("changePasswordButton")->isEnabled());
+        QVERIFY(!m_screen->profile()->mustChangePassword);
+    }
+
+    void refusedChangeKeepsWhatWasTyped()
+    {
+        open(false);
+        m_server->route("PUT", passwordPath,
+                        ScriptedAnswer::json(422, R"({"message":"x","errors":{"current_password":)"
+                                                  R"(["كلمة المرور الحالية غير صحيحة."]}})"));
+        fillForm(QStringLiteral("wrong"), QStringLiteral("Store@2026"), QStringLiteral("Store@2026"));
+        find<QPushButton>("changePasswordButton")->click();
+        QTRY_COMPARE(message(), QStringLiteral("كلمة المرور الحالية غير صحيحة."));
+        QTRY_VERIFY(!m_screen->isBusy());
+        QCOMPARE(field("currentPasswordField")->text(), QStringLiteral("wrong"));
+        QCOMPARE(field("newPasswordField")->text(), QStringLiteral("Store@2026"));
+        QCOMPARE(m_changed, 0);
+        QCOMPARE(requestsTo(profilePath), 1);
+    }
+
+    void revealFlags()
+    {
+        open(false);
+        auto* current = field("currentPasswordField");
+        auto* next = field("newPasswordField");
+        auto* confirmation = field("confirmPasswordField");
+        QVERIFY(!confirmation->revealControl());
+        for (auto* f : {current, next, confirmation}) {
+            QCOMPARE(f->echoMode(), QLineEdit::Password);
+        }
+        next->revealControl()->trigger();
+        QCOMPARE(next->echoMode(), QLineEdit::Normal);
+        QCOMPARE(confirmation->echoMode(), QLineEdit::Normal);
+        QCOMPARE(current->echoMode(), QLineEdit::Password);
+        current->revealControl()->trigger();
+        next->revealControl()->trigger();
+        QCOMPARE(current->echoMode(), QLineEdit::Normal);
+        QCOMPARE(confirmation->echoMode(), QLineEdit::Password);
+    }
+
+    void revealedPasswordIsNeverCopied()
+    {
+        open(false);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        auto* next = field("newPasswordField");
+        next->setText(QStringLiteral("Secret@2026"));
+        next->setRevealed(true);
+        next->setFocus();
+        next->selectAll();
+        QTest::keySequence(next, QKeySequence::Copy);
+        QTest::keySequence(next, QKeySequence::Cut);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(next->text(), QStringLiteral("Secret@2026"));
+        QCOMPARE(next->contextMenuPolicy(), Qt::PreventContextMenu);
+    }
+
+    void keyboardOrderFollowsTheForm()
+    {
+        open(false);
+        QWidget* expected[] = {field("currentPasswordField"), field("newPasswordField"), field("confirmPasswordField"),
+                               find("changePasswordButton"), find("logoutOtherDevicesButton")};
+        for (int i = 0; i + 1 < 5; ++i) {
+            QWidget* next = expected[i]->nextInFocusChain();
+            while (next && !(next->focusPolicy() & Qt::TabFocus)) {
+                next = next->nextInFocusChain();
+            }
+            QCOMPARE(next, expected[i + 1]);
+        }
+    }
+
+    void signOutOfOtherDevices_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("cancelled") << false << 200 << QByteArray("{}") << "";
+        QTest::newRow("two sessions") << true << 200 << QByteArray(R"({"revoked_tokens":2})")
+                                      << "تم إنهاء 2 جلسة على أجهزة أخرى.";
+        QTest::newRow("count absent") << true << 200 << QByteArray(R"({"message":"x"})")
+                                      << "تم إنهاء 0 جلسة على أجهزة أخرى.";
+        QTest::newRow("refused") << true << 403 << QByteArray(R"({"message":"مرفوض."})") << "مرفوض.";
+    }
+
+    void signOutOfOtherDevices()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, shown);
+        open(false);
+        m_server->route("POST", othersPath, ScriptedAnswer::json(status, answer));
+        ui::Confirm::answerNext(confirm);
+        find<QPushButton>("logoutOtherDevicesButton")->click();
+        QTRY_COMPARE(ui::Confirm::asked().size(), 1);
+        const ui::Confirm::Question& question = ui::Confirm::asked().at(0);
+        QCOMPARE(question.title, QStringLiteral("إنهاء جلسات الأجهزة الأخرى"));
+        QCOMPARE(question.text, QStringLiteral("سيتم تسجيل خروج كل الأجهزة الأخرى، مع إبقاء هذا الجهاز متصلاً."));
+        QCOMPARE(question.confirmLabel, QStringLiteral("متابعة"));
+        QCOMPARE(question.cancelLabel, QStringLiteral("إلغاء"));
+        if (confirm) {
+            QTRY_COMPARE(message(), shown);
+        } else {
+            QTest::qWait(50);
+        }
+        QCOMPARE(requestsTo(othersPath), confirm ? 1 : 0);
+    }
+};
+
+QTEST_MAIN(TestAccountSecurityScreen)
+#include "tst_AccountSecurityScreen.moc"
