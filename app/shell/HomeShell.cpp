@@ -2,8 +2,11 @@
 
 #include "offline/OfflineCacheStore.h"
 #include "offline/OfflineReadClient.h"
+#include "service/AccountService.h"
 #include "service/PlatformService.h"
+#include "service/TeamService.h"
 #include "service/WarehouseService.h"
+#include "session/AccountSecurityScreen.h"
 #include "session/SessionStore.h"
 #include "shell/AccountTab.h"
 #include "shell/BottomNavigation.h"
@@ -18,6 +21,7 @@
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrdersScreen.h"
 #include "warehouse/returns/ReturnsScreen.h"
+#include "warehouse/team/TeamScreen.h"
 #endif
 
 #include <QCoreApplication>
@@ -77,6 +81,8 @@ HomeShell::~HomeShell()
         std::shared_ptr<WarehouseService> warehouse(std::move(m_warehouse));
         std::shared_ptr<PlatformService> platform(std::move(m_platform));
         releaseLater(std::move(warehouse), std::move(platform), std::move(m_client), std::move(m_cache));
+        releaseLater(std::shared_ptr<AccountService>(std::move(m_account)),
+                     std::shared_ptr<TeamService>(std::move(m_team)));
     }
 }
 
@@ -115,8 +121,8 @@ void HomeShell::buildWorkplace()
     AccountTab::Pages pages;
     pages.openFinance = [this] { openFinance(); };
     pages.openOffers = [this] { openOffers(); };
-    pages.openTeam = [this] { openPage(QStringLiteral("موظفو المذخر")); };
-    pages.openSecurity = [this] { openPage(QStringLiteral("أمان الحساب")); };
+    pages.openTeam = [this] { openTeam(); };
+    pages.openSecurity = [this] { openSecurity(); };
     m_accountTab = new AccountTab(m_session, pages, [this] { m_signOut(); });
     m_tabs->addWidget(m_accountTab);
 
@@ -200,6 +206,29 @@ void HomeShell::openFinance()
 QCoro::Task<void> HomeShell::openPage(QString title)
 {
     co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(title));
+}
+
+QCoro::Task<void> HomeShell::openSecurity()
+{
+    if (!m_account) {
+        m_account = std::make_unique<AccountService>(m_config.baseUrl, m_config.sessionStore->tokenSource());
+    }
+    co_await ui::PageStack::pushAndWait(this, new AccountSecurityScreen(*m_account, false));
+}
+
+QCoro::Task<void> HomeShell::openTeam()
+{
+#if TALVO_HAS_WAREHOUSE_SCREENS
+    if (!m_team) {
+        m_team = std::make_unique<TeamService>(m_config.baseUrl, m_config.sessionStore->tokenSource());
+    }
+    const TeamService::Organization organization{QStringLiteral("warehouse"),
+                                                 m_session.approvedWarehouseId().value_or(0)};
+    co_await ui::PageStack::pushAndWait(
+        this, new TeamScreen(*m_team, organization, AccountTab::teamOrganizationName(m_session)));
+#else
+    co_await openPage(QStringLiteral("موظفو المذخر"));
+#endif
 }
 
 } // namespace talvo

@@ -13,6 +13,7 @@ class QStackedWidget;
 
 namespace talvo {
 
+class AccountService;
 class AccountTab;
 class BottomNavigation;
 class DashboardScreen;
@@ -22,6 +23,7 @@ class OfflineCacheStore;
 class OfflineReadClient;
 class PlatformService;
 class SessionStore;
+class TeamService;
 class WarehouseService;
 
 struct HomeShellConfig
@@ -62,6 +64,8 @@ private:
     QCoro::Task<void> openOffers();
     void openFinance();
     QCoro::Task<void> openPage(QString title);
+    QCoro::Task<void> openSecurity();
+    QCoro::Task<void> openTeam();
     void reloadDashboard();
 
     UserSession m_session;
@@ -72,6 +76,8 @@ private:
     std::shared_ptr<OfflineReadClient> m_client;
     std::unique_ptr<WarehouseService> m_warehouse;
     std::unique_ptr<PlatformService> m_platform;
+    std::unique_ptr<AccountService> m_account;
+    std::unique_ptr<TeamService> m_team;
     HomeHeader* m_header = nullptr;
     HeaderActions* m_headerActions = nullptr;
     QStackedWidget* m_tabs = nullptr;
