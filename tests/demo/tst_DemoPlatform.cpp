@@ -221,6 +221,9 @@ private slots:
         QCOMPARE(get("/auth/me", staffToken).status, 401); // a temporary password ends the old sessions
         const std::string again = m_service.signIn("07705550001", "Other@9876");
         QVERIFY(!again.empty());
+        // A temporary password set by the manager must be changed before work.
+        QVERIFY((get("/auth/me", again).json["user"]["must_change_password"]) == (Json(true)));
+        QCOMPARE(get("/warehouse/orders", again).status, 403);
 
         QCOMPARE(m_service.api("PATCH", memberPath + "/status", Json{{"status", "suspended"}}, m_token).status, 200);
         QCOMPARE(get("/auth/me", again).status, 401);
