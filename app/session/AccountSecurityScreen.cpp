@@ -3,6 +3,7 @@
 #include "service/AccountService.h"
 #include "service/ApiException.h"
 #include "ui/BusyButton.h"
+#include "ui/CardText.h"
 #include "ui/Confirm.h"
 #include "ui/FormField.h"
 #include "ui/Icons.h"
@@ -23,25 +24,7 @@
 namespace talvo {
 
 namespace {
-
 constexpr int minimumPasswordLength = 8;
-
-QLabel* makeLabel(const QString& text, const QString& objectName, qreal scale = 1.0, bool bold = false,
-                  bool secondary = false)
-{
-    auto* label = new QLabel(text);
-    label->setObjectName(objectName);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * scale);
-    font.setBold(bold);
-    label->setFont(font);
-    if (secondary) {
-        label->setProperty("secondary", true);
-    }
-    return label;
-}
-
 } // namespace
 
 AccountSecurityScreen::FormCheck AccountSecurityScreen::checkForm(const QString& currentPassword,
@@ -128,7 +111,7 @@ QWidget* AccountSecurityScreen::buildContent()
     warningRow->setContentsMargins(16, 14, 16, 14);
     auto* warningIcon = new QLabel;
     warningIcon->setPixmap(ui::Icons::make(ui::Icons::Shape::lock, QColor(0xB4, 0x53, 0x09), false, 24).pixmap(24, 24));
-    auto* warningLabel = makeLabel(warningText, QStringLiteral("warningText"));
+    auto* warningLabel = ui::CardText::make(warningText, QStringLiteral("warningText"));
     warningLabel->setStyleSheet(QStringLiteral("color: #92400E;"));
     warningRow->addWidget(warningIcon, 0, Qt::AlignTop);
     warningRow->addWidget(warningLabel, 1);
@@ -141,15 +124,11 @@ QWidget* AccountSecurityScreen::buildContent()
     auto* profileColumn = new QVBoxLayout(profileCard);
     profileColumn->setContentsMargins(20, 18, 20, 18);
     profileColumn->setSpacing(4);
-    m_profileName = makeLabel(QString(), QStringLiteral("profileName"), 1.3, true);
-    m_profilePhone = makeLabel(QString(), QStringLiteral("profilePhone"), 1.0, false, true);
-    m_profileEmail = makeLabel(QString(), QStringLiteral("profileEmail"), 1.0, false, true);
-    m_profileRoles = makeLabel(QString(), QStringLiteral("profileRoles"), 1.0, false, true);
-    // Phone numbers and addresses read left to right inside the right-to-left card.
-    m_profilePhone->setTextFormat(Qt::PlainText);
-    m_profileEmail->setTextFormat(Qt::PlainText);
-    m_profileName->setTextFormat(Qt::PlainText);
-    m_profileRoles->setTextFormat(Qt::PlainText);
+    // A phone number or an address alone still starts at the card's reading edge.
+    m_profileName = ui::CardText::make(QString(), QStringLiteral("profileName"), ui::CardText::Look::title);
+    m_profilePhone = ui::CardText::make(QString(), QStringLiteral("profilePhone"), ui::CardText::Look::secondary);
+    m_profileEmail = ui::CardText::make(QString(), QStringLiteral("profileEmail"), ui::CardText::Look::secondary);
+    m_profileRoles = ui::CardText::make(QString(), QStringLiteral("profileRoles"), ui::CardText::Look::secondary);
     profileColumn->addWidget(m_profileName);
     profileColumn->addWidget(m_profilePhone);
     profileColumn->addWidget(m_profileEmail);
@@ -159,7 +138,7 @@ QWidget* AccountSecurityScreen::buildContent()
     column->addWidget(profileCard);
 
     column->addSpacing(6);
-    column->addWidget(makeLabel(QStringLiteral("تغيير كلمة المرور"), QStringLiteral("passwordHeading"), 1.2, true));
+    column->addWidget(ui::FormField::heading(QStringLiteral("تغيير كلمة المرور"), QStringLiteral("passwordHeading")));
 
     m_currentField->setObjectName(QStringLiteral("currentPasswordField"));
     m_newField->setObjectName(QStringLiteral("newPasswordField"));

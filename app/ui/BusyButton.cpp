@@ -16,25 +16,35 @@ BusyButton::BusyButton(const QString& idleText, const QString& busyText, QWidget
 
 void BusyButton::setBusy(bool busy)
 {
+    if (busy == m_busy) {
+        return;
+    }
+    const bool indicator = m_busyText.isEmpty();
+    if (busy && indicator) {
+        // Keeps its idle size: the label's place is taken by the indicator, not removed.
+        setMinimumWidth(qMax(minimumWidth(), sizeHint().width()));
+        m_idleIcon = icon();
+        setIcon(QIcon());
+    }
     m_busy = busy;
     setText(busy ? m_busyText : m_idleText);
     setEnabled(!busy);
-    if (m_busyText.isEmpty()) {
-        if (!m_spinner) {
-            m_spinner = new QTimer(this);
-            m_spinner->setInterval(60);
-            connect(m_spinner, &QTimer::timeout, this, [this] {
-                m_angle = (m_angle + 30) % 360;
-                update();
-            });
-        }
-        if (busy) {
-            // Keeps its idle size: the label's place is taken by the indicator, not removed.
-            setMinimumWidth(qMax(minimumWidth(), sizeHint().width()));
-            m_spinner->start();
-        } else {
-            m_spinner->stop();
-        }
+    if (!indicator) {
+        return;
+    }
+    if (!m_spinner) {
+        m_spinner = new QTimer(this);
+        m_spinner->setInterval(60);
+        connect(m_spinner, &QTimer::timeout, this, [this] {
+            m_angle = (m_angle + 30) % 360;
+            update();
+        });
+    }
+    if (busy) {
+        m_spinner->start();
+    } else {
+        m_spinner->stop();
+        setIcon(m_idleIcon);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPushButton>
 
 class QTimer;
@@ -25,6 +26,7 @@ protected:
 private:
     QString m_idleText;
     QTimer* m_spinner = nullptr;
+    QIcon m_idleIcon;
     int m_angle = 0;
     QString m_busyText;
     bool m_busy = false;

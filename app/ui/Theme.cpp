@@ -39,7 +39,8 @@ QFrame[card="true"] { background: #FFFFFF; border: 1px solid #E5E7EB; border-rad
 QLineEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 10px; padding: 8px 12px; min-height: 24px;
             lineedit-password-character: 8226; }
 QLineEdit:focus { border: 2px solid #00B8A9; }
-QPushButton { background: #FFFFFF; color: #008F83; border: 1px solid #00B8A9; border-radius: 10px; padding: 8px 18px; min-height: 24px; }
+QPushButton { background: #FFFFFF; color: #008F83; border: 1px solid #00B8A9; border-radius: 10px; padding: 8px 18px; min-height: 24px;
+              text-align: center; }
 QPushButton:hover { background: #E6F8F6; }
 QPushButton[primary="true"] { background: #00B8A9; color: #FFFFFF; border: none; font-weight: bold; }
 QPushButton[primary="true"]:hover { background: #00A396; }

@@ -1,5 +1,6 @@
 #include "ui/BusyButton.h"
 #include "ui/Confirm.h"
+#include "ui/Icons.h"
 #include "ui/NextPageTrigger.h"
 #include "ui/PageFrame.h"
 #include "ui/PageStack.h"
@@ -76,6 +77,38 @@ private slots:
         button.setBusy(false);
         QCOMPARE(button.text(), QStringLiteral("تسجيل الدخول"));
         QVERIFY(button.isEnabled());
+    }
+
+    // Without a busy label the indicator takes the label's place: the icon gives way and comes back, and the
+    // button keeps its idle width.
+    void busyIndicatorTakesTheLabelsPlace()
+    {
+        BusyButton button(QStringLiteral("تغيير كلمة المرور"));
+        const QIcon icon = Icons::make(Icons::Shape::lock, Qt::white, false, 20);
+        button.setIcon(icon);
+        button.show();
+        const int idleWidth = button.sizeHint().width();
+        button.setBusy(true);
+        QVERIFY(button.text().isEmpty());
+        QVERIFY(button.icon().isNull());
+        QVERIFY(button.minimumWidth() >= idleWidth);
+        button.setBusy(true);
+        button.setBusy(false);
+        QCOMPARE(button.text(), QStringLiteral("تغيير كلمة المرور"));
+        QCOMPARE(button.icon().cacheKey(), icon.cacheKey());
+    }
+
+    void pageFrameRefreshByButtonAndF5()
+    {
+        PageFrame page(QStringLiteral("أمان الحساب"));
+        page.show();
+        QSignalSpy refresh(&page, &PageFrame::refreshRequested);
+        QTest::keyClick(&page, Qt::Key_F5);
+        QCOMPARE(refresh.count(), 0);
+        page.addRefreshAction();
+        QTest::mouseClick(page.findChild<QToolButton*>(QStringLiteral("refreshButton")), Qt::LeftButton);
+        QTest::keyClick(&page, Qt::Key_F5);
+        QCOMPARE(refresh.count(), 2);
     }
 
     void pageFrameBackByButtonAndEscape()

@@ -1,5 +1,6 @@
 #include "TeamMemberCard.h"
 
+#include "ui/CardText.h"
 #include "ui/Icons.h"
 #include "ui/Theme.h"
 
@@ -59,18 +60,10 @@ TeamMemberCard::TeamMemberCard(const TeamMember& member, QWidget* parent) : QFra
                              .arg(accent.name())
                              .arg(badgeSize / 2));
 
-    auto* title = new QLabel(member.name);
-    title->setObjectName(QStringLiteral("memberName"));
-    title->setTextFormat(Qt::PlainText);
-    QFont titleFont = title->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.05);
-    title->setFont(titleFont);
-    auto* subtitle = new QLabel(subtitleText(member));
-    subtitle->setObjectName(QStringLiteral("memberSubtitle"));
-    subtitle->setTextFormat(Qt::PlainText);
-    subtitle->setProperty("secondary", true);
-    subtitle->setWordWrap(true);
+    // A Latin name or a job title alone still starts at the card's reading edge.
+    auto* title = ui::CardText::make(member.name, QStringLiteral("memberName"), ui::CardText::Look::title);
+    auto* subtitle =
+        ui::CardText::make(subtitleText(member), QStringLiteral("memberSubtitle"), ui::CardText::Look::secondary);
 
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("memberMenu"));
