@@ -129,9 +129,9 @@ QCoro::Task<void> WarehouseService::setOfferActive(qint64 id, bool active)
     co_await m_api.post(path, std::move(body));
 }
 
-QCoro::Task<ordered_json> WarehouseService::getFinanceStatement()
+QCoro::Task<ordered_json> WarehouseService::getFinanceStatement(qint64 page)
 {
-    co_return co_await m_api.get(QStringLiteral("/warehouse/finance/statement"));
+    co_return co_await m_api.get(QStringLiteral("/warehouse/finance/statement"), PageInfo::withPage({}, page));
 }
 
 } // namespace talvo

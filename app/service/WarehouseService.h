@@ -55,8 +55,9 @@ public:
     QCoro::Task<QList<Offer>> listOffers();
     QCoro::Task<void> setOfferActive(qint64 id, bool active);
 
-    // The statement object as decoded; its screen reads the members it needs.
-    QCoro::Task<ordered_json> getFinanceStatement();
+    // The statement object as decoded; its screen reads the members it needs. Its entries come a page at a
+    // time: page 1 is asked for without a "page" parameter.
+    QCoro::Task<ordered_json> getFinanceStatement(qint64 page = 1);
 
     static ordered_json confirmBody(const QList<ConfirmedLine>& lines, const QString& notes);
     static ordered_json notesBody(const QString& notes);

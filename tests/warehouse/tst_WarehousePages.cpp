@@ -405,6 +405,46 @@ private slots:
         QCOMPARE(f.server.requestCount(), 1);
     }
 
+    void statementEntriesFollowPageByPage_data()
+    {
+        QTest::addColumn<QByteArray>("secondAnswer");
+        QTest::addColumn<QStringList>("titles");
+        QTest::newRow("the next page is appended") << QByteArray(R"({"summary":{"balance":90},
+            "entries":{"current_page":2,"last_page":2,"data":[{"description_ar":"ج","balance_after_iqd":30}]}})")
+                                                   << QStringList{"أ", "ب", "ج"};
+        // A service that ignores "page" answers the first page again: nothing is shown twice.
+        QTest::newRow("page asked for is not answered") << QByteArray(R"({"summary":{"balance":90},
+            "entries":{"current_page":1,"last_page":2,"data":[{"description_ar":"أ","balance_after_iqd":90}]}})")
+                                                        << QStringList{"أ", "ب"};
+    }
+
+    void statementEntriesFollowPageByPage()
+    {
+        QFETCH(QByteArray, secondAnswer);
+        QFETCH(QStringList, titles);
+        WarehouseFixture f;
+        f.server.enqueue("GET", statementPath, ScriptedAnswer::json(200, R"({"summary":{"balance":90},
+            "entries":{"current_page":1,"last_page":2,"data":[{"description_ar":"أ","balance_after_iqd":90},
+            {"description_ar":"ب","balance_after_iqd":60}]}})"));
+        f.server.route("GET", statementPath, ScriptedAnswer::json(200, secondAnswer));
+        QWidget window;
+        auto* screen = new FinanceStatementScreen(f.service);
+        showFilled(window, screen);
+        // Two entries do not fill the page, so the next page is asked for without scrolling.
+        QTRY_COMPARE(f.requestsTo("GET", statementPath).size(), 2);
+        QTRY_COMPARE(screen->statement()->entries.size(), titles.size());
+        QTest::qWait(100);
+        const auto reads = f.requestsTo("GET", statementPath);
+        QCOMPARE(reads.size(), 2);
+        QCOMPARE(reads.at(0).target, statementPath);
+        QCOMPARE(reads.at(1).target, statementPath + "?page=2");
+        for (int i = 0; i < titles.size(); ++i) {
+            QCOMPARE(labelIn(screen->findChild<QWidget*>(QStringLiteral("entry_%1").arg(i)), "entryTitle"), titles.at(i));
+        }
+        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("entry_%1").arg(titles.size())));
+        QCOMPARE(labelIn(screen->findChild<QWidget*>("balanceCard"), "balanceValue"), QStringLiteral("90 د.ع"));
+    }
+
     void statementFailureIsShownCentred_data()
     {
         QTest::addColumn<QByteArray>("status");

@@ -14,6 +14,14 @@ FinanceStatement FinanceStatement::parse(const nlohmann::ordered_json& answer)
 {
     FinanceStatement statement;
     statement.balance = amount(jsonObject(answer, "summary"), "balance");
+    statement.entries = parseEntries(answer);
+    statement.entriesPage = PageInfo::parse(jsonObject(answer, "entries"));
+    return statement;
+}
+
+QList<FinanceStatement::Entry> FinanceStatement::parseEntries(const nlohmann::ordered_json& answer)
+{
+    QList<Entry> entries;
     for (const auto& entry : jsonList(jsonObject(answer, "entries"), "data")) {
         if (!entry.is_object()) {
             throw JsonTypeError(QStringLiteral("a statement entry is not an object"));
@@ -26,9 +34,9 @@ FinanceStatement FinanceStatement::parse(const nlohmann::ordered_json& answer)
         shown.title = title.value_or(QStringLiteral("قيد"));
         shown.documentNumber = jsonText(entry, "document_number", QStringLiteral("—"));
         shown.balanceAfter = amount(entry, "balance_after_iqd");
-        statement.entries.append(shown);
+        entries.append(shown);
     }
-    return statement;
+    return entries;
 }
 
 } // namespace talvo

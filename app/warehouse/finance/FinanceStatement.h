@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/PageInfo.h"
+
 #include <QList>
 #include <QString>
 
@@ -20,10 +22,14 @@ struct FinanceStatement
 
     QString balance;
     QList<Entry> entries;
+    // Where the entries read so far stand among the service's pages.
+    PageInfo entriesPage;
 
     // Raises JsonTypeError when "summary" or "entries" is present but not an object, "data" is not a list, or
     // an entry is not an object.
     static FinanceStatement parse(const nlohmann::ordered_json& answer);
+    // The entries of a later page, read by the same rules; the balance is that of the first page.
+    static QList<Entry> parseEntries(const nlohmann::ordered_json& answer);
     // The value's text form (0 when absent or null) and the currency suffix.
     static QString amount(const nlohmann::ordered_json& object, std::string_view key);
 };

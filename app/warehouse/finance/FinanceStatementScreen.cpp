@@ -1,10 +1,12 @@
 #include "FinanceStatementScreen.h"
 
+#include "service/JsonRules.h"
 #include "service/WarehouseService.h"
 #include "ui/CardList.h"
 #include "ui/CardText.h"
 #include "ui/DocumentOutput.h"
 #include "ui/LoadingPage.h"
+#include "ui/NextPageTrigger.h"
 #include "ui/Theme.h"
 #include "warehouse/orders/FailureText.h"
 #include "warehouse/orders/WarehouseIcons.h"
@@ -35,7 +37,7 @@ QPushButton* titleButton(const QString& text, const QString& objectName)
 FinanceStatementScreen::FinanceStatementScreen(WarehouseService& service, QWidget* parent)
     : ui::PageFrame(QStringLiteral("كشف حساب المذخر"), parent), m_service(service), m_stack(new QStackedWidget),
       m_loadingPage(new ui::LoadingPage), m_errorLabel(new QLabel), m_list(new ui::CardList),
-      m_printButton(titleButton(QStringLiteral("طباعة"), QStringLiteral("printButton"))),
+      m_nextPage(new ui::NextPageTrigger(m_list)), m_printButton(titleButton(QStringLiteral("طباعة"), QStringLiteral("printButton"))),
       m_pdfButton(titleButton(QStringLiteral("حفظ PDF"), QStringLiteral("savePdfButton")))
 {
     setObjectName(QStringLiteral("financeStatementScreen"));
@@ -50,6 +52,7 @@ FinanceStatementScreen::FinanceStatementScreen(WarehouseService& service, QWidge
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_list->setObjectName(QStringLiteral("statementList"));
+    connect(m_nextPage, &ui::NextPageTrigger::nextPageRequested, this, &FinanceStatementScreen::loadNextPage);
     m_stack->addWidget(m_loadingPage);
     m_stack->addWidget(m_errorLabel);
     m_stack->addWidget(m_list);
@@ -78,6 +81,43 @@ QCoro::Task<> FinanceStatementScreen::load()
     }
     m_loading = false;
     render();
+    m_nextPage->reset(m_statement && !m_errorText && m_statement->entriesPage.hasNext());
+}
+
+void FinanceStatementScreen::loadNextPage()
+{
+    if (m_statement) {
+        doLoadNextPage(m_statement->entriesPage.nextPage());
+    }
+}
+
+QCoro::Task<> FinanceStatementScreen::doLoadNextPage(qint64 page)
+{
+    QPointer<FinanceStatementScreen> self(this);
+    try {
+        const nlohmann::ordered_json answer = co_await m_service.getFinanceStatement(page);
+        if (!self) {
+            co_return;
+        }
+        const PageInfo answered = PageInfo::parse(jsonObject(answer, "entries"));
+        if (answered.currentPage != page) {
+            m_nextPage->pageLoaded(false);
+            co_return;
+        }
+        const QList<FinanceStatement::Entry> entries = FinanceStatement::parseEntries(answer);
+        for (const FinanceStatement::Entry& entry : entries) {
+            addEntryCard(entry, int(m_statement->entries.size()));
+            m_statement->entries.append(entry);
+        }
+        m_statement->entriesPage = answered;
+        m_nextPage->pageLoaded(answered.hasNext());
+    } catch (...) {
+        // The entries shown stay; scrolling to the end again asks for the page again.
+        qWarning() << "statement page not loaded:" << failureText(std::current_exception());
+        if (self) {
+            m_nextPage->pageFailed();
+        }
+    }
 }
 
 void FinanceStatementScreen::render()
@@ -112,19 +152,23 @@ void FinanceStatementScreen::fillList()
     m_list->addCard(balance.frame);
 
     for (int i = 0; i < m_statement->entries.size(); ++i) {
-        const FinanceStatement::Entry& entry = m_statement->entries.at(i);
-        const ui::CardList::Card card = ui::CardList::newCard(QStringLiteral("entry_%1").arg(i));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(ui::CardText::make(entry.title, QStringLiteral("entryTitle"), ui::CardText::Look::title));
-        texts->addWidget(
-            ui::CardText::make(entry.documentNumber, QStringLiteral("entryDocument"), ui::CardText::Look::secondary));
-        card.row->addLayout(texts, 1);
-        card.row->addWidget(
-            ui::CardText::make(entry.balanceAfter, QStringLiteral("entryBalance"), ui::CardText::Look::amount), 0,
-            Qt::AlignVCenter);
-        m_list->addCard(card.frame);
+        addEntryCard(m_statement->entries.at(i), i);
     }
+}
+
+void FinanceStatementScreen::addEntryCard(const FinanceStatement::Entry& entry, int index)
+{
+    const ui::CardList::Card card = ui::CardList::newCard(QStringLiteral("entry_%1").arg(index));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(ui::CardText::make(entry.title, QStringLiteral("entryTitle"), ui::CardText::Look::title));
+    texts->addWidget(
+        ui::CardText::make(entry.documentNumber, QStringLiteral("entryDocument"), ui::CardText::Look::secondary));
+    card.row->addLayout(texts, 1);
+    card.row->addWidget(
+        ui::CardText::make(entry.balanceAfter, QStringLiteral("entryBalance"), ui::CardText::Look::amount), 0,
+        Qt::AlignVCenter);
+    m_list->addCard(card.frame);
 }
 
 void FinanceStatementScreen::print()

@@ -15,12 +15,14 @@ namespace talvo {
 
 namespace ui {
 class CardList;
+class NextPageTrigger;
 }
 
 class WarehouseService;
 
-// The warehouse's statement, read-only: the balance due, then the ledger entries. One request per opening;
-// once shown it can be printed or saved as a PDF from what is on the page.
+// The warehouse's statement, read-only: the balance due, then the ledger entries. One request per opening,
+// and one more for each further page of entries as the user scrolls to the end; once shown it can be printed
+// or saved as a PDF from what is on the page.
 class FinanceStatementScreen : public ui::PageFrame
 {
     Q_OBJECT
@@ -39,14 +41,18 @@ public slots:
 
 private:
     QCoro::Task<> load();
+    void loadNextPage();
+    QCoro::Task<> doLoadNextPage(qint64 page);
     void render();
     void fillList();
+    void addEntryCard(const FinanceStatement::Entry& entry, int index);
 
     WarehouseService& m_service;
     QStackedWidget* m_stack;
     QWidget* m_loadingPage;
     QLabel* m_errorLabel;
     ui::CardList* m_list;
+    ui::NextPageTrigger* m_nextPage;
     QPushButton* m_printButton;
     QPushButton* m_pdfButton;
     bool m_loading = true;
