@@ -137,7 +137,7 @@ struct Movement
     std::int64_t at = 0;
     std::size_t row = 0;
     std::string type;
-    std::int64_t delta = 0; // for "sale" and "adjustment_out": the wanted quantity, clamped to the stock
+    std::int64_t delta = 0; // "sale", "adjustment_out", "return_out": the wanted quantity, clamped to the stock
     std::string reason;
     std::string referenceType;
     std::int64_t referenceId = 0;
@@ -386,11 +386,21 @@ void DemoSeeder::seed(int scale)
         for (int a = 0; a < adjustments; ++a) {
             const auto& reasons = SeedCatalog::adjustmentReasons();
             const std::size_t reason = static_cast<std::size_t>(random.between(0, 4));
-            const std::string type = reason == 0 || reason == 4 ? "adjustment_in" : "adjustment_out";
-            const std::int64_t quantity = type == "adjustment_in" ? random.between(20, 120) : random.between(1, 6);
+            // The monthly count records what was found: a correction a few boxes up or down.
+            const std::string type = reason == 0 || reason == 4 ? "adjustment_in"
+                                     : reason == 1              ? "correction"
+                                                                : "adjustment_out";
+            std::int64_t quantity = type == "adjustment_in" ? random.between(20, 120) : random.between(1, 6);
+            if (type == "correction" && r % 2 == 1)
+                quantity = -quantity;
             movements.push_back({start + random.between(3 * kDay, 55 * kDay), r, type, quantity, reasons[reason], "", 0,
                                  random.chance(70) ? managerId : pharmacistId, nullptr});
         }
+        // Now and then boxes close to their expiry go back to the supplier.
+        if (r % 25 == 7)
+            movements.push_back({start + 40 * kDay + static_cast<std::int64_t>(r % 600), r, "return_out",
+                                 static_cast<std::int64_t>(r % 9 + 1), "إرجاع عبوات قاربت على الانتهاء إلى المورد",
+                                 "", 0, managerId, nullptr});
     }
 
     // Orders across every status, oldest first; the newest wait for review.
@@ -571,10 +581,12 @@ void DemoSeeder::seed(int scale)
         row.stock = 0;
     for (Movement& m : movements) {
         StockRow& row = rows[m.row];
-        if (m.type == "sale" || m.type == "adjustment_out") {
+        if (m.type == "sale" || m.type == "adjustment_out" || m.type == "return_out") {
             m.delta = -std::min(m.delta, row.stock);
             if (m.line)
                 m.line->confirmed = -m.delta;
+        } else if (m.type == "correction") {
+            m.delta = std::max(m.delta, -row.stock);
         }
         row.stock += m.delta;
     }

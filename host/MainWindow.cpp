@@ -9,6 +9,7 @@
 #include "NetworkConnectivity.h"
 #include "GeolocationFactory.h"
 #include "QtPrinting.h"
+#include "QtCameraBarcodeScanner.h"
 #include "plugins/securestore/KeychainSecureStore.h"
 
 #include <QCoreApplication>
@@ -141,6 +142,8 @@ void MainWindow::registerPlatformServices(const std::vector<std::string>& argume
                    std::shared_ptr<Printing>(std::make_shared<QtPrinting>()));
     m_platform.add(QStringLiteral("url_launcher"), m_platform.urlLauncher,
                    std::shared_ptr<UrlLauncher>(launcher));
+    m_platform.add(QStringLiteral("camera_barcode_scanner"), m_platform.cameraScanner,
+                   std::shared_ptr<CameraBarcodeScanner>(std::make_shared<QtCameraBarcodeScanner>()));
 }
 
 bool MainWindow::create(const std::vector<std::string>& arguments)

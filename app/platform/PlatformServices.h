@@ -7,6 +7,7 @@
 
 namespace talvo {
 
+class CameraBarcodeScanner;
 class ConnectivityService;
 class FileSelection;
 class Geolocation;
@@ -27,6 +28,7 @@ public:
     std::shared_ptr<Geolocation> geolocation;
     std::shared_ptr<Printing> printing;
     std::shared_ptr<UrlLauncher> urlLauncher;
+    std::shared_ptr<CameraBarcodeScanner> cameraScanner;
 
     // Role names in the order the host registered them.
     QStringList registrationOrder;

@@ -25,6 +25,25 @@ ordered_json itemsBody(ordered_json items)
     return body;
 }
 
+// "q" only when something is left of the search text once its blanks are trimmed.
+QueryItems searchQuery(const QString& search)
+{
+    const QString trimmed = search.trimmed();
+    if (trimmed.isEmpty()) {
+        return {};
+    }
+    return {{QStringLiteral("q"), trimmed}};
+}
+
+QueryItems stockQuery(const QString& search, bool lowStockOnly)
+{
+    QueryItems query = searchQuery(search);
+    if (lowStockOnly) {
+        query.append({QStringLiteral("low_stock"), QStringLiteral("1")});
+    }
+    return query;
+}
+
 } // namespace
 
 WarehouseService::WarehouseService(QString baseUrl, std::shared_ptr<HttpTransport> transport, TokenSource tokenSource,
@@ -132,6 +151,59 @@ QCoro::Task<void> WarehouseService::setOfferActive(qint64 id, bool active)
 QCoro::Task<ordered_json> WarehouseService::getFinanceStatement(qint64 page)
 {
     co_return co_await m_api.get(QStringLiteral("/warehouse/finance/statement"), PageInfo::withPage({}, page));
+}
+
+QCoro::Task<ListPage<WarehouseProduct>> WarehouseService::listWarehouseProducts(QString search, bool lowStockOnly,
+                                                                                qint64 page)
+{
+    const QueryItems query = PageInfo::withPage(stockQuery(search, lowStockOnly), page);
+    const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/products"), query);
+    co_return ListPage<WarehouseProduct>::read(answer, &WarehouseProduct::parse);
+}
+
+QCoro::Task<QList<StockMovement>> WarehouseService::listStockMovements(qint64 warehouseProductId)
+{
+    const QString path =
+        ApiClient::idPath(QStringLiteral("/warehouse/products/"), warehouseProductId, QStringLiteral("/movements"));
+    const ordered_json answer = co_await m_api.get(path);
+    QList<StockMovement> movements;
+    for (const auto& movement : jsonList(answer, "data")) {
+        movements.append(StockMovement::parse(movement));
+    }
+    co_return movements;
+}
+
+ordered_json WarehouseService::adjustmentBody(const QString& movementType, qint64 quantity, const QString& reason)
+{
+    ordered_json body = ordered_json::object();
+    body["quantity_delta"] = quantity;
+    body["movement_type"] = movementType.toStdString();
+    body["reason"] = reason.toStdString();
+    return body;
+}
+
+QCoro::Task<void> WarehouseService::recordStockAdjustment(qint64 warehouseProductId, QString movementType,
+                                                          qint64 quantity, QString reason)
+{
+    const QString path = ApiClient::idPath(QStringLiteral("/warehouse/products/"), warehouseProductId,
+                                           QStringLiteral("/stock-adjustments"));
+    co_await m_api.post(path, adjustmentBody(movementType, quantity, reason));
+}
+
+QCoro::Task<QList<MasterProduct>> WarehouseService::listMasterProducts(QString search)
+{
+    const ordered_json answer =
+        co_await m_api.get(QStringLiteral("/warehouse/catalog/master-products"), searchQuery(search));
+    QList<MasterProduct> products;
+    for (const auto& product : jsonList(answer, "data")) {
+        products.append(MasterProduct::parse(product));
+    }
+    co_return products;
+}
+
+QCoro::Task<void> WarehouseService::addWarehouseProduct(NewStockProduct product)
+{
+    co_await m_api.post(QStringLiteral("/warehouse/products"), product.body());
 }
 
 } // namespace talvo

@@ -5,7 +5,11 @@
 #include "service/DashboardSnapshot.h"
 #include "service/ListPage.h"
 #include "service/Offer.h"
+#include "service/MasterProduct.h"
+#include "service/NewStockProduct.h"
 #include "service/OrderSummary.h"
+#include "service/StockMovement.h"
+#include "service/WarehouseProduct.h"
 
 #include <QList>
 #include <QObject>
@@ -58,6 +62,18 @@ public:
     // The statement object as decoded; its screen reads the members it needs. Its entries come a page at a
     // time: page 1 is asked for without a "page" parameter.
     QCoro::Task<ordered_json> getFinanceStatement(qint64 page = 1);
+
+    // One page of the stock list. Blank search text, a clear flag and the first page leave the URL without a
+    // query.
+    QCoro::Task<ListPage<WarehouseProduct>> listWarehouseProducts(QString search, bool lowStockOnly, qint64 page = 1);
+    QCoro::Task<QList<StockMovement>> listStockMovements(qint64 warehouseProductId);
+    // quantity is the positive amount as entered; movementType alone carries the direction.
+    QCoro::Task<void> recordStockAdjustment(qint64 warehouseProductId, QString movementType, qint64 quantity,
+                                            QString reason);
+    QCoro::Task<QList<MasterProduct>> listMasterProducts(QString search);
+    QCoro::Task<void> addWarehouseProduct(NewStockProduct product);
+
+    static ordered_json adjustmentBody(const QString& movementType, qint64 quantity, const QString& reason);
 
     static ordered_json confirmBody(const QList<ConfirmedLine>& lines, const QString& notes);
     static ordered_json notesBody(const QString& notes);

@@ -6,6 +6,9 @@
 #include "ui/Icons.h"
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
+#if TALVO_HAS_WAREHOUSE_SCREENS
+#include "warehouse/scanning/BarcodeScannerScreen.h"
+#endif
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -114,7 +117,12 @@ QCoro::Task<void> HeaderActions::openInbox()
 
 QCoro::Task<void> HeaderActions::openScanner()
 {
+#if TALVO_HAS_WAREHOUSE_SCREENS
+    // The code itself is not used here: the screen publishes it, and the banner and the stock tab follow.
+    co_await BarcodeScannerScreen::scan(this);
+#else
     co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("مسح باركود")));
+#endif
 }
 
 } // namespace talvo

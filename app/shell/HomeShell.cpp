@@ -14,13 +14,19 @@
 #include "shell/HomeHeader.h"
 #include "shell/PendingApprovalScreen.h"
 #include "shell/PlaceholderPage.h"
+#include "ui/PageFrame.h"
 #include "ui/PageStack.h"
 #if TALVO_HAS_WAREHOUSE_SCREENS
 #include "warehouse/dashboard/DashboardScreen.h"
 #include "warehouse/finance/FinanceStatementScreen.h"
+#include "warehouse/inventory/InventoryScreen.h"
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrdersScreen.h"
 #include "warehouse/returns/ReturnsScreen.h"
+#include "warehouse/scanning/KeyboardWedge.h"
+#include "warehouse/scanning/ScanFeedback.h"
+#include "warehouse/scanning/ScannedBarcodeBanner.h"
+#include "warehouse/scanning/ScannedBarcodeHolder.h"
 #include "warehouse/team/TeamScreen.h"
 #endif
 
@@ -109,7 +115,7 @@ void HomeShell::buildWorkplace()
     actions.openOffers = [this] { openOffers(); };
     m_dashboard = new DashboardScreen(*m_warehouse, actions);
     m_tabs->addWidget(m_dashboard);
-    m_tabs->addWidget(PlaceholderPage::makeContent());
+    m_tabs->addWidget(new InventoryScreen(*m_warehouse));
     m_tabs->addWidget(new OrdersScreen(*m_warehouse, [this] { reloadDashboard(); }));
     m_tabs->addWidget(new ReturnsScreen(*m_warehouse));
 #else
@@ -135,8 +141,28 @@ void HomeShell::buildWorkplace()
 
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->addWidget(m_header);
+#if TALVO_HAS_WAREHOUSE_SCREENS
+    layout->addWidget(new ScannedBarcodeBanner);
+    watchScanner();
+#endif
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_navigation);
+}
+
+void HomeShell::watchScanner()
+{
+#if TALVO_HAS_WAREHOUSE_SCREENS
+    // A barcode gun's scan anywhere in the shell looks the product up, unless a page on top takes scans itself.
+    const auto takesScans = [this] {
+        const ui::PageFrame* page = ui::PageStack::top(this);
+        return isVisible() && (!page || !page->property("claimsScannerBursts").toBool());
+    };
+    auto* wedge = new KeyboardWedge(this, takesScans, KeyboardWedge::TextFields::leaveScansInThem);
+    connect(wedge, &KeyboardWedge::scanned, this, [](const QString& code) {
+        ScannedBarcodeHolder::instance().publish(code);
+        ScanFeedback::instance().accepted();
+    });
+#endif
 }
 
 bool HomeShell::canShow(const UserSession& session) const

@@ -61,6 +61,7 @@ public:
 
 private:
     void buildWorkplace();
+    void watchScanner();
     QCoro::Task<void> openOffers();
     void openFinance();
     QCoro::Task<void> openPage(QString title);

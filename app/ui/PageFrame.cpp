@@ -18,8 +18,11 @@ PageFrame::PageFrame(const QString& title, QWidget* parent)
     , m_bar(new QHBoxLayout)
 {
     setObjectName(QStringLiteral("pageFrame"));
+    // Pages cover what lies below them. A property, not the object name, carries the background: pages rename
+    // themselves for tests, and a page whose content does not paint would otherwise show the screen below.
+    setProperty("pageFrame", true);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#pageFrame { background: #F7F9FC; }"));
+    setStyleSheet(QStringLiteral("QWidget[pageFrame=\"true\"] { background: #F7F9FC; }"));
     m_back->setObjectName(QStringLiteral("backButton"));
     m_back->setToolTip(QStringLiteral("رجوع"));
     m_back->setAccessibleName(QStringLiteral("رجوع"));

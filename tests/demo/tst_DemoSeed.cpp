@@ -82,6 +82,30 @@ private slots:
                  std::size_t(4));
     }
 
+    // The stock screens need every movement type in some history, and scans need order lines whose barcode
+    // or SKU is also on a stock row.
+    void stockDataForScanning()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("demo.sqlite");
+        DemoService service;
+        QVERIFY(service.start({"--db", path}));
+        const auto types = DemoService::queryTexts(path.toStdString(),
+                                                   "SELECT DISTINCT movement_type FROM stock_movements ORDER BY 1");
+        QCOMPARE(types, (std::vector<std::string>{"adjustment_in", "adjustment_out", "correction", "opening_balance",
+                                                  "return_in", "return_out", "sale"}));
+        const auto scannable = DemoService::queryTexts(
+            path.toStdString(), "SELECT COUNT(*) FROM order_items i JOIN warehouse_products wp"
+                                " ON wp.id = i.warehouse_product_id JOIN products p ON p.id = wp.product_id"
+                                " JOIN orders o ON o.id = i.order_id WHERE o.status = 'submitted'"
+                                " AND (p.barcode IS NOT NULL OR wp.sku IS NOT NULL)");
+        QVERIFY(std::stoi(scannable.at(0)) >= 10);
+        // Stock never goes below zero on the way.
+        QCOMPARE(DemoService::queryTexts(path.toStdString(),
+                                         "SELECT COUNT(*) FROM stock_movements WHERE stock_after < 0"),
+                 std::vector<std::string>{"0"});
+    }
+
     void databaseFileKeepsChangesUntilReset()
     {
         QTemporaryDir dir;

@@ -5,6 +5,8 @@
 #include "ui/LoadingPage.h"
 #include "ui/BusyButton.h"
 #include "ui/DocumentOutput.h"
+#include "ui/Icons.h"
+#include "ui/PageStack.h"
 #include "ui/PullToRefresh.h"
 #include "ui/ScrollContent.h"
 #include "ui/Theme.h"
@@ -14,6 +16,11 @@
 #include "warehouse/orders/PackingStatus.h"
 #include "warehouse/orders/WarehouseIcons.h"
 #include "warehouse/printing/PickingList.h"
+#include "warehouse/scanning/BarcodeMatch.h"
+#include "warehouse/scanning/BarcodeScannerScreen.h"
+#include "warehouse/scanning/KeyboardWedge.h"
+#include "warehouse/scanning/ScanFeedback.h"
+#include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -122,6 +129,12 @@ OrderFulfilmentScreen::OrderFulfilmentScreen(WarehouseService& service, qint64 o
     m_stack->addWidget(m_errorLabel);
     m_stack->addWidget(m_scroll);
     setContent(m_stack);
+    // Scans typed by a barcode gun while this screen is on top belong to its lines, not to the shell.
+    setProperty("claimsScannerBursts", true);
+    auto* wedge = new KeyboardWedge(
+        this, [this] { return isVisible() && ui::PageStack::top(this) == this; },
+        KeyboardWedge::TextFields::leaveScansInThem);
+    connect(wedge, &KeyboardWedge::scanned, this, &OrderFulfilmentScreen::onGunScan);
     reload();
 }
 
@@ -270,7 +283,16 @@ QWidget* OrderFulfilmentScreen::buildContent()
     column->setSpacing(16);
     column->addWidget(buildHeaderCard());
 
+    m_scanButton = nullptr;
     if (awaitingReview) {
+        m_scanButton = new QPushButton(QStringLiteral("مسح باركود مادة للتأكد أثناء التجهيز"));
+        m_scanButton->setObjectName(QStringLiteral("scanLineButton"));
+        m_scanButton->setIcon(ui::Icons::make(ui::Icons::Shape::barcode, ui::colors::selected, false, 22));
+        m_scanButton->setCursor(Qt::PointingHandCursor);
+        m_scanButton->setMinimumHeight(40);
+        connect(m_scanButton, &QPushButton::clicked, this, &OrderFulfilmentScreen::scanLine);
+        // At the leading edge, as wide as its text: stretched, a button lays its icon and text out apart.
+        column->addWidget(m_scanButton, 0, Qt::AlignLeading);
         column->addWidget(
             makeLabel(QStringLiteral("أدخل الكمية الفعلية لكل مادة. الكمية صفر تعني أن المادة غير متوفرة. "
                                      "يتم تحديث الفاتورة والمخزون عند الاعتماد."),
@@ -448,6 +470,8 @@ QWidget* OrderFulfilmentScreen::buildLineCard(const OrderLine& line, bool awaiti
         input->setAlignment(Qt::AlignCenter);
         const qint64 id = line.id;
         connect(input, &QLineEdit::textChanged, this, [this, id](const QString& text) { m_quantityInputs[id] = text; });
+        // Enter hands the keyboard back to the screen, where the next scan is taken as a scan.
+        connect(input, &QLineEdit::returnPressed, this, [this] { m_scroll->setFocus(); });
         inputColumn->addWidget(input);
         inputColumn->addWidget(makeLabel(QStringLiteral("من 0 إلى ") + QString::number(line.requestedQuantity),
                                          QStringLiteral("quantityHint"), 0.9, QFont::Normal, true));
@@ -506,6 +530,9 @@ void OrderFulfilmentScreen::setBusy(bool busy)
     m_busy = busy;
     setWorkRunning(busy);
     m_refresh->setEnabled(!busy);
+    if (m_scanButton) {
+        m_scanButton->setEnabled(!busy);
+    }
     if (m_actionButton) {
         m_actionButton->setBusy(busy);
     }
@@ -583,6 +610,75 @@ QCoro::Task<> OrderFulfilmentScreen::doStep(Step step, QList<WarehouseService::C
         }
     }
     setBusy(false);
+}
+
+void OrderFulfilmentScreen::scanLine()
+{
+    if (!m_busy && m_order) {
+        doScanLine();
+    }
+}
+
+QCoro::Task<> OrderFulfilmentScreen::doScanLine()
+{
+    QPointer<OrderFulfilmentScreen> self(this);
+    const std::optional<QString> code = co_await BarcodeScannerScreen::scan(this);
+    if (!self || !code) {
+        co_return;
+    }
+    matchScannedCode(*code);
+}
+
+bool OrderFulfilmentScreen::matchScannedCode(const QString& scanned)
+{
+    const QString code = scanned.trimmed();
+    if (code.isEmpty() || !m_order) {
+        return false;
+    }
+    const QList<OrderLine> orderLines = lines();
+    const std::optional<qsizetype> index = BarcodeMatch::firstMatchingLine(orderLines, code);
+    if (!index) {
+        ui::TransientMessage::show(this, BarcodeMatch::noMatchMessage(code));
+        ScanFeedback::instance().unmatched();
+        return false;
+    }
+    const OrderLine& line = orderLines.at(*index);
+    if (!m_matchedLineIds.contains(line.id)) {
+        m_matchedLineIds.insert(line.id);
+        showOrder();
+    }
+    ui::TransientMessage::show(this, BarcodeMatch::matchedMessage(line.name));
+    return true;
+}
+
+void OrderFulfilmentScreen::onGunScan(const QString& code)
+{
+    // Published as a scan from the scanner screen would be: back in the shell, the banner and the stock tab
+    // show it.
+    ScannedBarcodeHolder::instance().publish(code);
+    if (status() != OrderStatus::submitted) {
+        ScanFeedback::instance().accepted();
+        return;
+    }
+    const QString trimmed = code.trimmed();
+    if (!matchScannedCode(trimmed)) {
+        return;
+    }
+    ScanFeedback::instance().accepted();
+    if (const std::optional<qsizetype> index = BarcodeMatch::firstMatchingLine(lines(), trimmed)) {
+        focusQuantity(lines().at(*index).id);
+    }
+}
+
+void OrderFulfilmentScreen::focusQuantity(qint64 lineId)
+{
+    auto* input = m_scroll->findChild<QLineEdit*>(QStringLiteral("quantity_%1").arg(lineId));
+    if (!input) {
+        return;
+    }
+    m_scroll->ensureWidgetVisible(input, 40, 80);
+    input->setFocus(Qt::OtherFocusReason);
+    input->selectAll();
 }
 
 } // namespace talvo

@@ -51,7 +51,13 @@ public:
     // Quantities or notes typed and not sent (a running write is sending them).
     bool hasUnsavedEdits() const override;
 
+    // Marks the first line whose barcode key is the code (blanks around it dropped) and says so; a code that
+    // matches no line is said too. True when a line was marked.
+    bool matchScannedCode(const QString& code);
+
 public slots:
+    // Opens the scanner screen and matches the code it reads against the lines.
+    void scanLine();
     // Replaces typed quantities and notes with the service's data and empties the barcode marks.
     void reload();
     void confirmQuantities();
@@ -75,6 +81,11 @@ private:
     QWidget* buildHeaderCard();
     QWidget* buildLineCard(const OrderLine& line, bool awaitingReview);
     void setBusy(bool busy);
+    QCoro::Task<> doScanLine();
+    // A barcode gun's scan while this screen is on top: the line is marked and its quantity takes the keyboard,
+    // so staff scan, type the count, press Enter and scan the next.
+    void onGunScan(const QString& code);
+    void focusQuantity(qint64 lineId);
     QString status() const;
     QString packingStatus() const;
     // At most one of the three holds for the displayed order.
@@ -91,6 +102,7 @@ private:
     QLabel* m_errorLabel;
     QScrollArea* m_scroll;
     ui::BusyButton* m_actionButton = nullptr;
+    QPushButton* m_scanButton = nullptr;
 
     std::optional<ordered_json> m_order;
     QString m_notesInput;

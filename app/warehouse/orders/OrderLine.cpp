@@ -1,6 +1,7 @@
 #include "OrderLine.h"
 
 #include "service/JsonRules.h"
+#include "warehouse/scanning/BarcodeMatch.h"
 
 namespace talvo {
 
@@ -20,19 +21,6 @@ bool present(const nlohmann::ordered_json& object, const char* key)
 {
     const auto it = object.find(key);
     return it != object.end() && !it->is_null();
-}
-
-std::optional<QString> nonEmptyTrimmed(const nlohmann::ordered_json& object, const char* key)
-{
-    const auto it = object.find(key);
-    if (it == object.end()) {
-        return std::nullopt;
-    }
-    const std::optional<QString> text = jsonText(*it);
-    if (!text || text->trimmed().isEmpty()) {
-        return std::nullopt;
-    }
-    return text->trimmed();
 }
 
 } // namespace
@@ -61,13 +49,7 @@ OrderLine OrderLine::parse(const nlohmann::ordered_json& line)
         name = jsonText(product, "name_ar");
     }
     result.name = name.value_or(QStringLiteral("مادة"));
-    for (const auto& [object, key] : {std::pair{&product, "barcode"}, std::pair{&product, "sku"},
-                                      std::pair{&stock, "sku"}, std::pair{&self, "barcode"}}) {
-        if (auto found = nonEmptyTrimmed(*object, key)) {
-            result.barcodeKey = std::move(found);
-            break;
-        }
-    }
+    result.barcodeKey = BarcodeMatch::lineBarcodeKey(self);
     result.productId = present(self, "product_id") ? jsonInt(self, "product_id") : jsonInt(product, "id");
     return result;
 }

@@ -1,0 +1,410 @@
+#include "InventoryScreen.h"
+
+#include "service/ApiException.h"
+#include "service/WarehouseService.h"
+#include "ui/Icons.h"
+#include "ui/LoadingPage.h"
+#include "ui/NextPageTrigger.h"
+#include "ui/PageStack.h"
+#include "ui/PullToRefresh.h"
+#include "ui/RefreshButton.h"
+#include "ui/StateText.h"
+#include "ui/Theme.h"
+#include "ui/TransientMessage.h"
+#include "warehouse/catalog/AddStockProductDialog.h"
+#include "warehouse/catalog/MasterCatalogPicker.h"
+#include "warehouse/inventory/ProductRowDelegate.h"
+#include "warehouse/inventory/SearchField.h"
+#include "warehouse/inventory/StockAdjustmentDialog.h"
+#include "warehouse/inventory/StockListModel.h"
+#include "warehouse/inventory/StockMovementsScreen.h"
+#include "warehouse/orders/FailureText.h"
+#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/scanning/ScannedBarcodeHolder.h"
+
+#include <QCoroSignal>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace talvo {
+
+namespace {
+
+const QString addedMessage = QStringLiteral("تمت إضافة المادة إلى المخزون.");
+const QString recordedMessage = QStringLiteral("تم تسجيل حركة المخزون.");
+
+} // namespace
+
+InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
+    : QWidget(parent), m_service(service), m_search(new SearchField(QStringLiteral("بحث في المخزون"))), m_lowStockChip(new QPushButton(QStringLiteral("ناقص"))),
+      m_stack(new QStackedWidget), m_loadingPage(new ui::LoadingPage), m_errorLabel(ui::StateText::make(QStringLiteral("errorText"))), m_list(new QListView),
+      m_model(new StockListModel(this)),
+      m_delegate(new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole,
+                                         StockListModel::GlyphRole},
+                                        2, true, this)),
+      m_addButton(new QPushButton(QStringLiteral("إضافة مادة"), this)), m_nextPage(new ui::NextPageTrigger(m_list))
+{
+    setObjectName(QStringLiteral("inventoryScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 20, 28, 12);
+    layout->setSpacing(14);
+
+    auto* searchCard = new QFrame;
+    searchCard->setObjectName(QStringLiteral("searchCard"));
+    searchCard->setProperty("card", true);
+    auto* searchRow = new QHBoxLayout(searchCard);
+    searchRow->setContentsMargins(18, 12, 18, 12);
+    searchRow->setSpacing(12);
+    m_search->setMinimumWidth(420);
+    connect(m_search, &SearchField::submitted, this, &InventoryScreen::reload);
+    m_lowStockChip->setObjectName(QStringLiteral("lowStockChip"));
+    m_lowStockChip->setCheckable(true);
+    m_lowStockChip->setCursor(Qt::PointingHandCursor);
+    m_lowStockChip->setStyleSheet(QStringLiteral(
+        "QPushButton#lowStockChip { border: 1px solid #D1D5DB; border-radius: 16px; padding: 4px 18px; "
+        "background: #FFFFFF; min-height: 24px; }"
+        "QPushButton#lowStockChip:checked { background: #CCF1EE; border-color: #00B8A9; color: #008F83; "
+        "font-weight: bold; }"));
+    connect(m_lowStockChip, &QPushButton::toggled, this, [this](bool checked) {
+        m_lowStockOnly = checked;
+        reload();
+    });
+    auto* refresh = new ui::RefreshButton;
+    connect(refresh, &QToolButton::clicked, this, &InventoryScreen::reload);
+    searchRow->addWidget(m_search, 1);
+    searchRow->addSpacing(8);
+    searchRow->addWidget(m_lowStockChip);
+    searchRow->addStretch();
+    searchRow->addWidget(refresh);
+    layout->addWidget(searchCard);
+    layout->addWidget(m_stack, 1);
+
+    m_stack->setObjectName(QStringLiteral("inventoryStack"));
+
+    m_list->setObjectName(QStringLiteral("stockList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setUniformItemSizes(true);
+    m_list->setMouseTracking(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Room under the last row, so that the floating add button never covers a row scrolled to the end.
+    m_list->setStyleSheet(QStringLiteral("QListView#stockList { background: transparent; padding-bottom: 68px; }"));
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->viewport()->installEventFilter(this);
+    m_list->installEventFilter(this);
+    connect(m_nextPage, &ui::NextPageTrigger::nextPageRequested, this, &InventoryScreen::loadNextPage);
+    auto* pull = new ui::PullToRefresh(m_list);
+    connect(pull, &ui::PullToRefresh::refreshRequested, this, &InventoryScreen::reload);
+
+    m_stack->addWidget(m_loadingPage);
+    m_stack->addWidget(m_errorLabel);
+    m_stack->addWidget(m_list);
+
+    m_addButton->setObjectName(QStringLiteral("addProductButton"));
+    m_addButton->setProperty("primary", true);
+    m_addButton->setIcon(ui::Icons::make(ui::Icons::Shape::inventory, Qt::white, false, 20));
+    m_addButton->setCursor(Qt::PointingHandCursor);
+    m_addButton->setMinimumHeight(48);
+    m_addButton->setStyleSheet(QStringLiteral("QPushButton#addProductButton { border-radius: 24px; padding: 0 24px; }"));
+    connect(m_addButton, &QPushButton::clicked, this, &InventoryScreen::addProduct);
+
+    connect(&ScannedBarcodeHolder::instance(), &ScannedBarcodeHolder::valueChanged, this, &InventoryScreen::onScanned);
+    render();
+    reload();
+}
+
+const QList<WarehouseProduct>& InventoryScreen::products() const
+{
+    return m_model->products();
+}
+
+QString InventoryScreen::searchText() const
+{
+    return m_search->text();
+}
+
+void InventoryScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F5) {
+        reload();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void InventoryScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeAddButton();
+}
+
+void InventoryScreen::placeAddButton()
+{
+    // Floats over the list's lower corner on the side where a line ends.
+    m_addButton->adjustSize();
+    const QSize size = m_addButton->sizeHint().expandedTo(QSize(0, 48));
+    const int x = layoutDirection() == Qt::RightToLeft ? 36 : width() - 36 - size.width();
+    m_addButton->setGeometry(x, height() - 28 - size.height(), size.width(), size.height());
+    m_addButton->raise();
+}
+
+bool InventoryScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && index.isValid()) {
+            m_list->setCurrentIndex(index);
+            openRowMenu(index.row());
+            return true;
+        }
+    }
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Menu;
+        if (opens && m_list->currentIndex().isValid()) {
+            openRowMenu(m_list->currentIndex().row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool InventoryScreen::hasMorePages() const
+{
+    return m_nextPage->hasMorePages();
+}
+
+void InventoryScreen::reload()
+{
+    doReload(++m_generation, m_search->text(), m_lowStockOnly);
+}
+
+QCoro::Task<> InventoryScreen::doReload(quint64 generation, QString search, bool lowStockOnly)
+{
+    QPointer<InventoryScreen> self(this);
+    m_loading = true;
+    m_errorText.reset();
+    m_nextPage->reset(false);
+    render();
+    try {
+        ListPage<WarehouseProduct> first = co_await m_service.listWarehouseProducts(search, lowStockOnly);
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+        m_listSearch = search;
+        m_listLowStock = lowStockOnly;
+        m_page = first.page;
+        m_model->setProducts(std::move(first.items));
+    } catch (const ApiException& e) {
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+        m_errorText = e.message();
+    } catch (...) {
+        // Not the service's refusal (the offline layer's, a transport failure): the banner tells the user.
+        qWarning() << "stock list load failed:" << failureText(std::current_exception());
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+    }
+    m_loading = false;
+    render();
+    m_nextPage->reset(!m_errorText && m_page.hasNext());
+}
+
+void InventoryScreen::loadNextPage()
+{
+    doLoadNextPage(m_generation, m_listSearch, m_listLowStock, m_page.nextPage());
+}
+
+QCoro::Task<> InventoryScreen::doLoadNextPage(quint64 generation, QString search, bool lowStockOnly, qint64 page)
+{
+    QPointer<InventoryScreen> self(this);
+    try {
+        ListPage<WarehouseProduct> next = co_await m_service.listWarehouseProducts(search, lowStockOnly, page);
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+        if (!next.answers(page)) {
+            m_nextPage->pageLoaded(false);
+            co_return;
+        }
+        m_model->appendProducts(next.items);
+        m_page = next.page;
+        m_nextPage->pageLoaded(m_page.hasNext());
+    } catch (const ApiException& e) {
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+        ui::TransientMessage::show(this, e.message());
+        m_nextPage->pageFailed();
+    } catch (...) {
+        // The rows already shown stay; scrolling to the end again asks once more.
+        qWarning() << "stock page load failed:" << failureText(std::current_exception());
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+        m_nextPage->pageFailed();
+    }
+}
+
+void InventoryScreen::render()
+{
+    if (m_loading) {
+        m_stack->setCurrentWidget(m_loadingPage);
+    } else if (m_errorText) {
+        m_errorLabel->setText(*m_errorText);
+        m_stack->setCurrentWidget(m_errorLabel);
+    } else {
+        m_stack->setCurrentWidget(m_list);
+    }
+    placeAddButton();
+}
+
+void InventoryScreen::onScanned(const std::optional<QString>& code)
+{
+    if (!code || code->isEmpty()) {
+        return;
+    }
+    m_search->setText(*code);
+    reload();
+}
+
+void InventoryScreen::openRowMenu(int row)
+{
+    if (row < 0 || row >= m_model->rowCount()) {
+        return;
+    }
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* adjust = menu->addAction(QStringLiteral("تسجيل حركة مخزون"));
+    adjust->setObjectName(QStringLiteral("adjustAction"));
+    QAction* history = menu->addAction(QStringLiteral("سجل الحركات"));
+    history->setObjectName(QStringLiteral("movementsAction"));
+    connect(adjust, &QAction::triggered, this, [this, row] { adjustStock(row); });
+    connect(history, &QAction::triggered, this, [this, row] { showMovements(row); });
+    const QRect rowRect = m_list->visualRect(m_model->index(row));
+    const QRect dots = m_delegate->menuRect(rowRect, m_list->layoutDirection());
+    menu->popup(m_list->viewport()->mapToGlobal(dots.center()));
+}
+
+void InventoryScreen::adjustStock(int row)
+{
+    if (row >= 0 && row < m_model->rowCount()) {
+        doAdjustStock(m_model->products().at(row));
+    }
+}
+
+void InventoryScreen::showMovements(int row)
+{
+    if (row >= 0 && row < m_model->rowCount()) {
+        doShowMovements(m_model->products().at(row));
+    }
+}
+
+void InventoryScreen::addProduct()
+{
+    doAddProduct();
+}
+
+QCoro::Task<> InventoryScreen::doAdjustStock(WarehouseProduct product)
+{
+    QPointer<InventoryScreen> self(this);
+    QPointer<StockAdjustmentDialog> dialog = new StockAdjustmentDialog(product, window());
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog) {
+        co_return;
+    }
+    const std::optional<StockAdjustmentDialog::Adjustment> adjustment = dialog->input();
+    dialog->deleteLater();
+    if (!self || result != QDialog::Accepted) {
+        co_return;
+    }
+    if (!adjustment) {
+        ui::TransientMessage::show(this, StockAdjustmentDialog::invalidMessage);
+        co_return;
+    }
+    try {
+        co_await m_service.recordStockAdjustment(product.id, adjustment->movementType, adjustment->quantity,
+                                                 adjustment->reason);
+        if (!self) {
+            co_return;
+        }
+        ui::TransientMessage::show(this, recordedMessage);
+        reload();
+    } catch (const ApiException& e) {
+        if (self) {
+            ui::TransientMessage::show(this, e.message());
+        }
+    } catch (...) {
+        qWarning() << "stock adjustment failed:" << failureText(std::current_exception());
+    }
+}
+
+QCoro::Task<> InventoryScreen::doShowMovements(WarehouseProduct product)
+{
+    co_await ui::PageStack::pushAndWait(this, new StockMovementsScreen(m_service, std::move(product)));
+}
+
+QCoro::Task<> InventoryScreen::doAddProduct()
+{
+    QPointer<InventoryScreen> self(this);
+    auto* picker = new MasterCatalogPicker(m_service);
+    auto chosen = std::make_shared<std::optional<MasterProduct>>();
+    connect(picker, &MasterCatalogPicker::productChosen, picker,
+            [chosen](const MasterProduct& product) { *chosen = product; });
+    co_await ui::PageStack::pushAndWait(this, picker);
+    if (!self || !*chosen) {
+        co_return;
+    }
+    const MasterProduct product = **chosen;
+    QPointer<AddStockProductDialog> dialog = new AddStockProductDialog(product, window());
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (!dialog) {
+        co_return;
+    }
+    const std::optional<NewStockProduct> form = dialog->input();
+    dialog->deleteLater();
+    if (!self || result != QDialog::Accepted) {
+        co_return;
+    }
+    if (!form) {
+        ui::TransientMessage::show(this, AddStockProductDialog::invalidMessage);
+        co_return;
+    }
+    try {
+        co_await m_service.addWarehouseProduct(*form);
+        if (!self) {
+            co_return;
+        }
+        ui::TransientMessage::show(this, addedMessage);
+        reload();
+    } catch (const ApiException& e) {
+        if (self) {
+            ui::TransientMessage::show(this, e.message());
+        }
+    } catch (...) {
+        qWarning() << "product addition failed:" << failureText(std::current_exception());
+    }
+}
+
+} // namespace talvo

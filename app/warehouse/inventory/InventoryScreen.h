@@ -1,0 +1,94 @@
+#pragma once
+
+#include "service/PageInfo.h"
+#include "service/WarehouseProduct.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+
+namespace talvo::ui {
+class NextPageTrigger;
+}
+
+namespace talvo {
+
+class ProductRowDelegate;
+class SearchField;
+class StockListModel;
+class WarehouseService;
+
+// The stock tab: the warehouse's stock rows, searched by text (typed or scanned) and narrowed to the rows at
+// or under their minimum; each row records a movement or shows its history, and new rows come from the
+// master catalogue.
+class InventoryScreen : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // service must outlive the screen. The first load starts at once.
+    explicit InventoryScreen(WarehouseService& service, QWidget* parent = nullptr);
+
+    bool isLoading() const { return m_loading; }
+    const std::optional<QString>& errorText() const { return m_errorText; }
+    const QList<WarehouseProduct>& products() const;
+    QString searchText() const;
+    bool lowStockOnly() const { return m_lowStockOnly; }
+    bool hasMorePages() const;
+
+public slots:
+    // The load cycle: the first page for the current search and chip.
+    void reload();
+    // The row's menu beside the row; its entries open the two flows below.
+    void openRowMenu(int row);
+    void adjustStock(int row);
+    void showMovements(int row);
+    // Picks a catalogue product, asks for its stock details and adds it.
+    void addProduct();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void loadNextPage();
+    QCoro::Task<> doReload(quint64 generation, QString search, bool lowStockOnly);
+    QCoro::Task<> doLoadNextPage(quint64 generation, QString search, bool lowStockOnly, qint64 page);
+    QCoro::Task<> doAdjustStock(WarehouseProduct product);
+    QCoro::Task<> doShowMovements(WarehouseProduct product);
+    QCoro::Task<> doAddProduct();
+    void onScanned(const std::optional<QString>& code);
+    void render();
+    void placeAddButton();
+
+    WarehouseService& m_service;
+    SearchField* m_search;
+    QPushButton* m_lowStockChip;
+    QStackedWidget* m_stack;
+    QWidget* m_loadingPage;
+    QLabel* m_errorLabel;
+    QListView* m_list;
+    StockListModel* m_model;
+    ProductRowDelegate* m_delegate;
+    QPushButton* m_addButton;
+    bool m_loading = true;
+    std::optional<QString> m_errorText;
+    bool m_lowStockOnly = false;
+    ui::NextPageTrigger* m_nextPage;
+    // What the shown list was asked for, and how far it is read.
+    QString m_listSearch;
+    bool m_listLowStock = false;
+    PageInfo m_page;
+    // Each load cycle takes the next number; only the answers of the latest one are shown, so a slow answer
+    // to an older search never replaces the list of the search now in the field.
+    quint64 m_generation = 0;
+};
+
+} // namespace talvo

@@ -1,0 +1,638 @@
+#include "WarehouseFixture.h"
+#include "support/TaskOutcome.h"
+#include "ui/Bidi.h"
+#include "ui/PageStack.h"
+#include "ui/Theme.h"
+#include "ui/TransientMessage.h"
+#include "warehouse/catalog/AddStockProductDialog.h"
+#include "warehouse/catalog/CatalogListModel.h"
+#include "warehouse/catalog/MasterCatalogPicker.h"
+#include "warehouse/inventory/InventoryScreen.h"
+#include "warehouse/inventory/StockAdjustmentDialog.h"
+#include "warehouse/inventory/StockListModel.h"
+#include "warehouse/inventory/StockMovementType.h"
+#include "warehouse/inventory/StockMovementsScreen.h"
+#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/scanning/ScannedBarcodeHolder.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace talvo;
+using namespace talvo::test;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QByteArray productsPath = "/api/v1/warehouse/products";
+const QByteArray catalogPath = "/api/v1/warehouse/catalog/master-products";
+
+const QByteArray twoRows = R"({"data":[
+    {"id":7,"product":{"trade_name_ar":"بنادول"},"available_quantity":3,"reserved_quantity":1,
+     "minimum_stock_quantity":3,"unit_price_iqd":1500,"expiry_date":"2027-01-31"},
+    {"id":8,"product":{"name_ar":"أموكسيسيلين"},"available_quantity":40,"reserved_quantity":0,
+     "minimum_stock_quantity":10,"unit_price_iqd":250000}]})";
+
+template<typename T>
+T* topLevel(const QString& objectName)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<T*>(widget); found && found->objectName() == objectName && found->isVisible()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QMenu* openMenu()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) {
+            return menu;
+        }
+    }
+    return nullptr;
+}
+
+QString transientText(QWidget* context)
+{
+    ui::TransientMessage* message = ui::TransientMessage::current(context);
+    return message && message->isVisible() ? message->text() : QString();
+}
+
+} // namespace
+
+// The stock tab, the adjustment dialog, the movement history, the catalogue picker and the add-product form,
+// over a loopback service through the real client stack.
+class TestInventory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { ui::Theme::apply(*qApp); }
+
+    void availableQuantity_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<qint64>("available");
+        QTest::addColumn<bool>("lowStock");
+        QTest::newRow("given") << QByteArray(R"({"available_quantity":12,"minimum_stock_quantity":5})") << qint64(12)
+                               << false;
+        QTest::newRow("given as text") << QByteArray(R"({"available_quantity":"9"})") << qint64(9) << false;
+        QTest::newRow("given zero, stock says more")
+            << QByteArray(R"({"available_quantity":0,"stock_quantity":8,"minimum_stock_quantity":1})") << qint64(0)
+            << true;
+        QTest::newRow("absent, worked out") << QByteArray(R"({"stock_quantity":10,"reserved_quantity":4})")
+                                            << qint64(6) << false;
+        QTest::newRow("absent, reservations exceed stock")
+            << QByteArray(R"({"stock_quantity":5,"reserved_quantity":7})") << qint64(0) << true;
+        QTest::newRow("null") << QByteArray(R"({"available_quantity":null,"stock_quantity":3})") << qint64(3) << false;
+        QTest::newRow("fractional") << QByteArray(R"({"available_quantity":2.5,"stock_quantity":4})") << qint64(4)
+                                    << false;
+        QTest::newRow("equal to the minimum")
+            << QByteArray(R"({"available_quantity":5,"minimum_stock_quantity":5})") << qint64(5) << true;
+    }
+
+    void availableQuantity()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(qint64, available);
+        QFETCH(bool, lowStock);
+        const WarehouseProduct product = WarehouseProduct::parse(Json::parse(row.toStdString()));
+        QCOMPARE(product.availableQuantity, available);
+        QCOMPARE(product.isLowStock(), lowStock);
+    }
+
+    void rowTexts_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("trade name, expiry") << QByteArray(R"({"product":{"trade_name_ar":"بنادول","name_ar":"باراسيتامول"},
+            "available_quantity":3,"reserved_quantity":1,"minimum_stock_quantity":2,"unit_price_iqd":1500,
+            "expiry_date":"2027-01-31"})") << QStringLiteral("بنادول")
+                                            << QStringLiteral("متاح 3 • محجوز 1 • حد الطلب 2\n1500 د.ع • انتهاء ") +
+                                                   ui::Bidi::leftToRight(QStringLiteral("2027-01-31"));
+        QTest::newRow("generic name, no expiry")
+            << QByteArray(R"({"product":{"name_ar":"باراسيتامول"},"unit_price_iqd":1250000,"expiry_date":""})")
+            << QStringLiteral("باراسيتامول") << QStringLiteral("متاح 0 • محجوز 0 • حد الطلب 0\n1250000 د.ع");
+        QTest::newRow("no product") << QByteArray(R"({"product":null})") << QStringLiteral("مادة")
+                                    << QStringLiteral("متاح 0 • محجوز 0 • حد الطلب 0\n0 د.ع");
+    }
+
+    void rowTexts()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(QString, name);
+        QFETCH(QString, subtitle);
+        const WarehouseProduct product = WarehouseProduct::parse(Json::parse(row.toStdString()));
+        QCOMPARE(product.name, name);
+        QCOMPARE(StockListModel::subtitle(product), subtitle);
+    }
+
+    void stockQuery_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("lowStock");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("nothing") << QString() << false << QByteArray("/api/v1/warehouse/products");
+        QTest::newRow("blank search") << QStringLiteral("   ") << false << QByteArray("/api/v1/warehouse/products");
+        QTest::newRow("search and chip") << QStringLiteral("  abc ") << true
+                                         << QByteArray("/api/v1/warehouse/products?q=abc&low_stock=1");
+        QTest::newRow("chip only") << QString() << true << QByteArray("/api/v1/warehouse/products?low_stock=1");
+        QTest::newRow("arabic search") << QStringLiteral("بنا") << false
+                                       << QByteArray("/api/v1/warehouse/products?q=%D8%A8%D9%86%D8%A7");
+    }
+
+    void stockQuery()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, lowStock);
+        QFETCH(QByteArray, target);
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        const auto outcome = runTask(fixture.service.listWarehouseProducts(search, lowStock));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->items.size(), 2);
+        QCOMPARE(fixture.server.requests().last().target, target);
+    }
+
+    void laterPagesAskForThePage()
+    {
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath,
+                             ScriptedAnswer::json(200, R"({"current_page":2,"last_page":3,"data":[{"id":1}]})"));
+        const auto outcome = runTask(fixture.service.listWarehouseProducts(QStringLiteral("x"), false, 2));
+        QVERIFY(outcome.ok());
+        QVERIFY(outcome.value->answers(2));
+        QVERIFY(outcome.value->page.hasNext());
+        QCOMPARE(fixture.server.requests().last().target, QByteArray("/api/v1/warehouse/products?q=x&page=2"));
+    }
+
+    void adjustmentInput_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<qint64>("sent"); // 0: refused
+        QTest::newRow("plain") << QStringLiteral("5") << QStringLiteral("جرد") << qint64(5);
+        QTest::newRow("blanks around") << QStringLiteral(" 12 ") << QStringLiteral("  تالف  ") << qint64(12);
+        QTest::newRow("zero") << QStringLiteral("0") << QStringLiteral("جرد") << qint64(0);
+        QTest::newRow("negative") << QStringLiteral("-3") << QStringLiteral("جرد") << qint64(0);
+        QTest::newRow("fraction") << QStringLiteral("2.5") << QStringLiteral("جرد") << qint64(0);
+        QTest::newRow("letters") << QStringLiteral("خمسة") << QStringLiteral("جرد") << qint64(0);
+        QTest::newRow("empty") << QString() << QStringLiteral("جرد") << qint64(0);
+        QTest::newRow("blank reason") << QStringLiteral("4") << QStringLiteral("   ") << qint64(0);
+    }
+
+    void adjustmentInput()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, reason);
+        QFETCH(qint64, sent);
+        const auto input = StockAdjustmentDialog::readInput(QStringLiteral("correction"), quantity, reason);
+        QCOMPARE(input.has_value(), sent > 0);
+        if (input) {
+            QCOMPARE(input->quantity, sent);
+            QCOMPARE(input->reason, reason.trimmed());
+            QCOMPARE(input->movementType, QStringLiteral("correction"));
+        }
+    }
+
+    void movementLabels_data()
+    {
+        QTest::addColumn<QByteArray>("movement");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("absent type") << QByteArray("{}") << QStringLiteral("تصحيح جرد");
+        QTest::newRow("opening") << QByteArray(R"({"movement_type":"opening_balance"})") << QStringLiteral("رصيد افتتاحي");
+        QTest::newRow("in") << QByteArray(R"({"movement_type":"adjustment_in"})") << QStringLiteral("إضافة مخزون");
+        QTest::newRow("out") << QByteArray(R"({"movement_type":"adjustment_out"})") << QStringLiteral("إخراج مخزون");
+        QTest::newRow("sale") << QByteArray(R"({"movement_type":"sale"})") << QStringLiteral("بيع / تأكيد طلب");
+        QTest::newRow("return in") << QByteArray(R"({"movement_type":"return_in"})") << QStringLiteral("مرتجع داخل");
+        QTest::newRow("return out") << QByteArray(R"({"movement_type":"return_out"})") << QStringLiteral("مرتجع خارج");
+        QTest::newRow("unknown") << QByteArray(R"({"movement_type":"transfer"})") << QStringLiteral("transfer");
+    }
+
+    void movementLabels()
+    {
+        QFETCH(QByteArray, movement);
+        QFETCH(QString, label);
+        const StockMovement parsed = StockMovement::parse(Json::parse(movement.toStdString()));
+        QCOMPARE(StockMovementType::historyLabel(parsed.movementType), label);
+    }
+
+    void manualTypesInDialogOrder()
+    {
+        const auto& types = StockMovementType::manualTypes();
+        QCOMPARE(types.size(), 3);
+        QCOMPARE(types.at(0).type, QStringLiteral("adjustment_in"));
+        QCOMPARE(types.at(0).dialogLabel, QStringLiteral("إضافة كمية"));
+        QCOMPARE(types.at(1).dialogLabel, QStringLiteral("إخراج كمية"));
+        QCOMPARE(types.at(2).dialogLabel, QStringLiteral("تصحيح جرد"));
+    }
+
+    void movementTexts_data()
+    {
+        QTest::addColumn<QByteArray>("movement");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("delta");
+        // The reason follows a right-to-left mark and the time a left-to-right one, so that a Latin reason
+        // still reads right to left and date and hour keep their order.
+        const QString rtl = ui::Bidi::rightToLeftMark;
+        const QString ltr = ui::Bidi::leftToRightMark;
+        QTest::newRow("full") << QByteArray(R"({"quantity_delta":-4,"reason":"تالف","created_at":"2025-03-01T09:15:00Z",
+            "created_by":{"name":"أحمد"}})") << rtl + QStringLiteral("تالف\n") + ltr + QStringLiteral("2025-03-01 09:15 • أحمد")
+                              << QStringLiteral("-4");
+        QTest::newRow("Latin reason, date only") << QByteArray(R"({"quantity_delta":3,"reason":"box 4","created_at":"2025-03-01"})")
+                                              << rtl + QStringLiteral("box 4\n") + ltr + QStringLiteral("2025-03-01")
+                                              << QStringLiteral("+3");
+        QTest::newRow("empty time, empty creator")
+            << QByteArray(R"({"quantity_delta":0,"reason":"","created_at":"","created_by":{"name":""}})")
+            << rtl + QStringLiteral("بدون ملاحظة\n") + ltr + QStringLiteral("—") << QStringLiteral("+0");
+        QTest::newRow("no reason, no time") << QByteArray(R"({"created_by":null})")
+                                 << rtl + QStringLiteral("بدون ملاحظة\n") + ltr + QStringLiteral("—") << QStringLiteral("+0");
+    }
+
+    void movementTexts()
+    {
+        QFETCH(QByteArray, movement);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, delta);
+        const StockMovement parsed = StockMovement::parse(Json::parse(movement.toStdString()));
+        QCOMPARE(StockMovementsScreen::subtitle(parsed), subtitle);
+        QCOMPARE(StockMovementsScreen::deltaText(parsed.quantityDelta), delta);
+    }
+
+    void addProductBody_data()
+    {
+        QTest::addColumn<QStringList>("fields"); // opening, price, cost, minimum, bonus, sku, shelf, expiry
+        QTest::addColumn<QByteArray>("body");    // empty: refused
+        QTest::newRow("required only, bonus cleared")
+            << QStringList{"0", "0", "", "0", "", "", "", ""}
+            << QByteArray(R"({"product_id":42,"opening_quantity":0,"unit_price_iqd":0,"minimum_stock_quantity":0,)"
+                          R"("bonus_quantity":0})");
+        QTest::newRow("every optional member")
+            << QStringList{" 10 ", "1500", "0", "5", "2", " 6281 ", "A-3", "2027-01-31"}
+            << QByteArray(R"({"product_id":42,"opening_quantity":10,"unit_price_iqd":1500,"minimum_stock_quantity":5,)"
+                          R"("bonus_quantity":2,"cost_price_iqd":0,"sku":"6281","shelf_location":"A-3",)"
+                          R"("expiry_date":"2027-01-31"})");
+        QTest::newRow("unreadable optional numbers")
+            << QStringList{"1", "2", "abc", "x", "-1", "", " ", "soon"}
+            << QByteArray(R"({"product_id":42,"opening_quantity":1,"unit_price_iqd":2,"minimum_stock_quantity":0,)"
+                          R"("bonus_quantity":-1,"expiry_date":"soon"})");
+        QTest::newRow("price left empty") << QStringList{"0", "", "", "0", "0", "", "", ""} << QByteArray();
+        QTest::newRow("negative opening") << QStringList{"-1", "5", "", "0", "0", "", "", ""} << QByteArray();
+        QTest::newRow("fractional price") << QStringList{"1", "2.5", "", "0", "0", "", "", ""} << QByteArray();
+    }
+
+    void addProductBody()
+    {
+        QFETCH(QStringList, fields);
+        QFETCH(QByteArray, body);
+        AddStockProductDialog::FieldTexts texts;
+        for (int i = 0; i < AddStockProductDialog::fieldCount; ++i) {
+            texts[i] = fields.at(i);
+        }
+        const std::optional<NewStockProduct> product = AddStockProductDialog::readForm(42, texts);
+        QCOMPARE(product.has_value(), !body.isEmpty());
+        if (product) {
+            QCOMPARE(QByteArray::fromStdString(product->body().dump()), body);
+        }
+    }
+
+    void catalogueSubtitle_data()
+    {
+        QTest::addColumn<QByteArray>("product");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("all") << QByteArray(R"({"id":3,"scientific_name_ar":"باراسيتامول","strength":"500 mg",
+            "dosage_form":"أقراص","pack_size":"20","barcode":"6281"})")
+                             << QStringLiteral("باراسيتامول • 500 mg • أقراص • 20 • 6281");
+        QTest::newRow("some blank") << QByteArray(R"({"id":3,"strength":" ","dosage_form":"شراب","barcode":null})")
+                                    << QStringLiteral("شراب");
+        QTest::newRow("none") << QByteArray(R"({"id":77,"strength":""})") << QStringLiteral("رقم المادة: 77");
+    }
+
+    void catalogueSubtitle()
+    {
+        QFETCH(QByteArray, product);
+        QFETCH(QString, subtitle);
+        QCOMPARE(CatalogListModel::subtitle(MasterProduct::parse(Json::parse(product.toStdString()))), subtitle);
+    }
+
+    void listShowsRowsWithTheirIcons()
+    {
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        InventoryScreen screen(fixture.service);
+        screen.resize(1200, 800);
+        screen.show();
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(screen.products().size(), 2);
+        auto* list = screen.findChild<QListView*>("stockList");
+        QCOMPARE(screen.findChild<QStackedWidget*>("inventoryStack")->currentWidget(), list);
+        QCOMPARE(list->model()->index(0, 0).data(StockListModel::GlyphRole).toInt(),
+                 int(WarehouseIcons::Glyph::lowStock));
+        QCOMPARE(list->model()->index(1, 0).data(StockListModel::GlyphRole).toInt(),
+                 int(WarehouseIcons::Glyph::product));
+        QCOMPARE(fixture.server.requests().last().target, productsPath);
+    }
+
+    void failingLoadShowsTheMessageAndTheNextLoadClearsIt()
+    {
+        WarehouseFixture fixture;
+        fixture.server.enqueue("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        fixture.server.enqueue("GET", productsPath, ScriptedAnswer::json(422, R"({"message":"نص البحث أطول من المسموح."})"));
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, R"({"data":[]})"));
+        InventoryScreen screen(fixture.service);
+        QTRY_VERIFY(!screen.isLoading());
+        screen.reload();
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(screen.errorText(), std::optional<QString>(QStringLiteral("نص البحث أطول من المسموح.")));
+        QCOMPARE(screen.findChild<QLabel*>("errorText")->text(), QStringLiteral("نص البحث أطول من المسموح."));
+        QCOMPARE(screen.products().size(), 2); // kept, not shown
+        screen.reload();
+        QVERIFY(!screen.errorText());
+        QTRY_VERIFY(!screen.isLoading());
+        QVERIFY(screen.products().isEmpty());
+    }
+
+    void chipSearchAndScanTogether()
+    {
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        InventoryScreen screen(fixture.service);
+        QTRY_VERIFY(!screen.isLoading());
+        screen.findChild<QPushButton*>("lowStockChip")->click();
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(fixture.server.requests().last().target, productsPath + "?low_stock=1");
+
+        auto* search = screen.findChild<QLineEdit*>("searchInput");
+        search->setText(QStringLiteral(" panadol "));
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(fixture.server.requests().last().target, productsPath + "?q=panadol&low_stock=1");
+
+        // A scanned code replaces the search and searches within the low-stock rows.
+        ScannedBarcodeHolder::instance().setValue(std::nullopt);
+        ScannedBarcodeHolder::instance().publish(QStringLiteral(" 6281001 "));
+        QCOMPARE(search->text(), QStringLiteral("6281001"));
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(fixture.server.requests().last().target, productsPath + "?q=6281001&low_stock=1");
+        // The same code again changes nothing; clearing it searches for nothing.
+        const int before = fixture.server.requestCount();
+        ScannedBarcodeHolder::instance().publish(QStringLiteral("6281001"));
+        ScannedBarcodeHolder::instance().setValue(std::nullopt);
+        QTest::qWait(50);
+        QCOMPARE(fixture.server.requestCount(), before);
+        QCOMPARE(search->text(), QStringLiteral("6281001"));
+    }
+
+    void scrollingToTheEndReadsTheNextPage()
+    {
+        WarehouseFixture fixture;
+        Json first = {{"current_page", 1}, {"last_page", 2}, {"data", Json::array()}};
+        Json second = {{"current_page", 2}, {"last_page", 2}, {"data", Json::array()}};
+        for (int i = 1; i <= 50; ++i) {
+            first["data"].push_back({{"id", i}, {"product", {{"name_ar", "مادة " + std::to_string(i)}}}});
+        }
+        second["data"].push_back({{"id", 51}});
+        fixture.server.enqueue("GET", productsPath, ScriptedAnswer::json(200, QByteArray::fromStdString(first.dump())));
+        fixture.server.enqueue("GET", productsPath,
+                               ScriptedAnswer::json(200, QByteArray::fromStdString(second.dump())));
+        InventoryScreen screen(fixture.service);
+        screen.resize(1200, 800);
+        screen.show();
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(screen.products().size(), 50);
+        QVERIFY(screen.hasMorePages());
+        auto* list = screen.findChild<QListView*>("stockList");
+        list->scrollToBottom();
+        QTRY_COMPARE(screen.products().size(), 51);
+        QVERIFY(!screen.hasMorePages());
+        QCOMPARE(fixture.server.requests().last().target, productsPath + "?page=2");
+    }
+
+    void adjustmentIsSentAndTheListReloads()
+    {
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        fixture.server.route("POST", productsPath + "/8/stock-adjustments",
+                             ScriptedAnswer::json(201, R"({"message":"تم"})"));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* screen = new InventoryScreen(fixture.service, &window);
+        screen->resize(window.size());
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+
+        screen->openRowMenu(1);
+        QMenu* menu = openMenu();
+        QVERIFY(menu);
+        menu->findChild<QAction*>("adjustAction")->trigger();
+        menu->close();
+        auto* dialog = topLevel<StockAdjustmentDialog>("stockAdjustmentDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("تعديل مخزون: أموكسيسيلين"));
+        auto* type = dialog->findChild<QComboBox*>("movementType");
+        QCOMPARE(type->currentText(), QStringLiteral("إضافة كمية"));
+        type->setCurrentIndex(1);
+        dialog->findChild<QLineEdit*>("quantityInput")->setText(QStringLiteral(" 12 "));
+        dialog->findChild<QPlainTextEdit*>("reasonInput")->setPlainText(QStringLiteral(" عبوات تالفة "));
+        const int listsBefore = fixture.requestsTo("GET", productsPath).size();
+        dialog->findChild<QPushButton*>("saveButton")->click();
+
+        QTRY_COMPARE(fixture.requestsTo("POST", productsPath + "/8/stock-adjustments").size(), 1);
+        const auto post = fixture.requestsTo("POST", productsPath + "/8/stock-adjustments").first();
+        QCOMPARE(post.body, QByteArray(R"({"quantity_delta":12,"movement_type":"adjustment_out","reason":"عبوات تالفة"})"));
+        QTRY_COMPARE(transientText(screen), QStringLiteral("تم تسجيل حركة المخزون."));
+        QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), listsBefore + 1);
+    }
+
+    void invalidOrRefusedAdjustment_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("posts");
+        QTest::newRow("invalid") << QStringLiteral("2.5") << 201 << QStringLiteral("أدخل كمية صحيحة وسبب الحركة.") << 0;
+        QTest::newRow("refused") << QStringLiteral("9") << 422
+                                 << QStringLiteral("لا يمكن إخراج كمية أكبر من المخزون المتاح (3).") << 1;
+    }
+
+    void invalidOrRefusedAdjustment()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(int, posts);
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        fixture.server.route(
+            "POST", productsPath + "/7/stock-adjustments",
+            ScriptedAnswer::json(status, QByteArray(R"({"message":"خطأ","errors":{"quantity_delta":[")") +
+                                             message.toUtf8() + "\"]}}"));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* screen = new InventoryScreen(fixture.service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        const int listsBefore = fixture.requestsTo("GET", productsPath).size();
+        screen->adjustStock(0);
+        auto* dialog = topLevel<StockAdjustmentDialog>("stockAdjustmentDialog");
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>("quantityInput")->setText(quantity);
+        dialog->findChild<QPlainTextEdit*>("reasonInput")->setPlainText(QStringLiteral("جرد"));
+        dialog->findChild<QPushButton*>("saveButton")->click();
+        QTRY_COMPARE(transientText(screen), message);
+        QCOMPARE(fixture.requestsTo("POST", productsPath + "/7/stock-adjustments").size(), posts);
+        QTest::qWait(50);
+        QCOMPARE(fixture.requestsTo("GET", productsPath).size(), listsBefore);
+    }
+
+    void movementsPageStates()
+    {
+        WarehouseFixture fixture;
+        fixture.server.enqueue("GET", productsPath + "/7/movements", ScriptedAnswer::json(500, R"({"message":"عطل"})"));
+        fixture.server.enqueue("GET", productsPath + "/7/movements", ScriptedAnswer::json(200, R"({"data":[]})"));
+        fixture.server.route("GET", productsPath + "/7/movements", ScriptedAnswer::json(200, R"({"data":[
+            {"movement_type":"adjustment_out","quantity_delta":-2,"stock_before":5,"stock_after":3,
+             "reason":"تالف","created_at":"2025-03-01T09:15:00Z","created_by":{"name":"أحمد"}},
+            {"movement_type":"opening_balance","quantity_delta":5,"stock_before":0,"stock_after":5}]})"));
+        WarehouseProduct product = WarehouseProduct::parse(Json::parse(R"({"id":7,"product":{"name_ar":"بنادول"},
+            "available_quantity":3})"));
+        StockMovementsScreen page(fixture.service, product);
+        auto* stack = page.findChild<QStackedWidget*>("movementsStack");
+        QTRY_VERIFY(!page.isLoading());
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("errorPage"));
+        QCOMPARE(page.findChild<QLabel*>("errorText")->text(), QStringLiteral("عطل"));
+        page.reload();
+        QTRY_VERIFY(!page.isLoading());
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("emptyPage"));
+        QCOMPARE(page.findChild<QLabel*>("emptyText")->text(), QStringLiteral("لا توجد حركات مسجلة لهذه المادة."));
+        page.reload();
+        QTRY_VERIFY(!page.isLoading());
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("historyPage"));
+        QCOMPARE(page.findChild<QLabel*>("availableNow")->text(), QStringLiteral("المتوفر حالياً: 3"));
+        auto* first = page.findChild<QWidget*>("movement_0");
+        QCOMPARE(first->findChild<QLabel*>("movementTitle")->text(), QStringLiteral("إخراج مخزون"));
+        QCOMPARE(first->findChild<QLabel*>("movementDelta")->text(), ui::Bidi::leftToRight(QStringLiteral("-2")));
+        QCOMPARE(first->findChild<QLabel*>("movementStock")->text(), ui::Bidi::rightToLeft(QStringLiteral("5 ← 3")));
+        QVERIFY(first->findChild<QLabel*>("movementIcon")->property("leaving").toBool());
+        auto* second = page.findChild<QWidget*>("movement_1");
+        QCOMPARE(second->findChild<QLabel*>("movementDelta")->text(), ui::Bidi::leftToRight(QStringLiteral("+5")));
+        QVERIFY(!second->findChild<QLabel*>("movementIcon")->property("leaving").toBool());
+    }
+
+    void pickerStatesAndChoice()
+    {
+        WarehouseFixture fixture;
+        fixture.server.enqueue("GET", catalogPath, ScriptedAnswer::json(200, R"({"data":[]})"));
+        fixture.server.route("GET", catalogPath, ScriptedAnswer::json(200, R"({"data":[
+            {"id":3,"trade_name_ar":"بنادول","barcode":"6281"},{"id":4,"name_ar":"فولتارين"}]})"));
+        MasterCatalogPicker picker(fixture.service);
+        QTRY_VERIFY(!picker.isLoading());
+        QCOMPARE(fixture.server.requests().last().target, catalogPath);
+        QCOMPARE(picker.findChild<QStackedWidget*>("catalogStack")->currentWidget()->objectName(),
+                 QStringLiteral("emptyText"));
+        picker.findChild<QLineEdit*>("searchInput")->setText(QStringLiteral(" بنا "));
+        picker.findChild<QAbstractButton*>("searchButton")->click();
+        QTRY_VERIFY(!picker.isLoading());
+        QCOMPARE(fixture.server.requests().last().target, catalogPath + "?q=%D8%A8%D9%86%D8%A7");
+        QCOMPARE(picker.products().size(), 2);
+        std::optional<MasterProduct> chosen;
+        connect(&picker, &MasterCatalogPicker::productChosen, this, [&chosen](const MasterProduct& p) { chosen = p; });
+        QSignalSpy back(&picker, &ui::PageFrame::backRequested);
+        picker.choose(1);
+        QCOMPARE(chosen->id, qint64(4));
+        QCOMPARE(back.count(), 1);
+    }
+
+    void addFlowSendsTheFormAndReloads_data()
+    {
+        QTest::addColumn<bool>("clearSku");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QByteArray>("body"); // empty: nothing sent
+        QTest::newRow("barcode kept as SKU") << false << QStringLiteral("1500")
+                                             << QByteArray(R"({"product_id":3,"opening_quantity":0,"unit_price_iqd":1500,)"
+                                                           R"("minimum_stock_quantity":0,"bonus_quantity":0,"sku":"6281"})");
+        QTest::newRow("SKU cleared") << true << QStringLiteral("0")
+                                     << QByteArray(R"({"product_id":3,"opening_quantity":0,"unit_price_iqd":0,)"
+                                                   R"("minimum_stock_quantity":0,"bonus_quantity":0})");
+        QTest::newRow("price empty") << false << QString() << QByteArray();
+    }
+
+    void addFlowSendsTheFormAndReloads()
+    {
+        QFETCH(bool, clearSku);
+        QFETCH(QString, price);
+        QFETCH(QByteArray, body);
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        fixture.server.route("POST", productsPath, ScriptedAnswer::json(201, R"({"message":"تم"})"));
+        fixture.server.route("GET", catalogPath, ScriptedAnswer::json(200, R"({"data":[
+            {"id":3,"trade_name_ar":"بنادول","scientific_name_ar":"باراسيتامول","barcode":"6281"}]})"));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* screen = new InventoryScreen(fixture.service, &window);
+        screen->resize(window.size());
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        screen->findChild<QPushButton*>("addProductButton")->click();
+        auto* picker = qobject_cast<MasterCatalogPicker*>(ui::PageStack::top(&window));
+        QVERIFY(picker);
+        QTRY_VERIFY(!picker->isLoading());
+        picker->choose(0);
+        QTRY_VERIFY(topLevel<AddStockProductDialog>("addStockProductDialog"));
+        auto* dialog = topLevel<AddStockProductDialog>("addStockProductDialog");
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("إضافة: بنادول"));
+        QCOMPARE(dialog->findChild<QLabel*>("scientificName")->text(), QStringLiteral("باراسيتامول"));
+        QCOMPARE(dialog->field(AddStockProductDialog::opening)->text(), QStringLiteral("0"));
+        QCOMPARE(dialog->field(AddStockProductDialog::sku)->text(), QStringLiteral("6281"));
+        if (clearSku) {
+            dialog->field(AddStockProductDialog::sku)->clear();
+        }
+        dialog->field(AddStockProductDialog::unitPrice)->setText(price);
+        const int listsBefore = fixture.requestsTo("GET", productsPath).size();
+        dialog->findChild<QPushButton*>("addButton")->click();
+        if (body.isEmpty()) {
+            QTRY_COMPARE(transientText(screen), QStringLiteral("أدخل سعر بيع ورصيد افتتاحي صحيحين."));
+            QCOMPARE(fixture.requestsTo("POST", productsPath).size(), 0);
+            return;
+        }
+        QTRY_COMPARE(fixture.requestsTo("POST", productsPath).size(), 1);
+        QCOMPARE(fixture.requestsTo("POST", productsPath).first().body, body);
+        QTRY_COMPARE(transientText(screen), QStringLiteral("تمت إضافة المادة إلى المخزون."));
+        QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), listsBefore + 1);
+    }
+
+    void goingBackFromThePickerDoesNothing()
+    {
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        fixture.server.route("GET", catalogPath, ScriptedAnswer::json(200, R"({"data":[{"id":3}]})"));
+        QWidget window;
+        auto* screen = new InventoryScreen(fixture.service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        const int before = fixture.server.requestCount();
+        screen->addProduct();
+        auto* picker = qobject_cast<MasterCatalogPicker*>(ui::PageStack::top(&window));
+        QVERIFY(picker);
+        QTRY_VERIFY(!picker->isLoading());
+        emit picker->backRequested();
+        QTest::qWait(50);
+        QVERIFY(!topLevel<AddStockProductDialog>("addStockProductDialog"));
+        QCOMPARE(fixture.server.requestCount(), before + 1); // the catalogue read only
+    }
+};
+
+QTEST_MAIN(TestInventory)
+#include "tst_Inventory.moc"
