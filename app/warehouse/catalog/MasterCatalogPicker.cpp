@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -30,6 +29,8 @@ MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* par
       m_model(new CatalogListModel(this))
 {
     setObjectName(QStringLiteral("masterCatalogPicker"));
+    addRefreshAction();
+    connect(this, &ui::PageFrame::refreshRequested, this, &MasterCatalogPicker::reload);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(32, 20, 32, 16);
@@ -83,15 +84,6 @@ MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* par
 const QList<MasterProduct>& MasterCatalogPicker::products() const
 {
     return m_model->products();
-}
-
-void MasterCatalogPicker::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F5) {
-        reload();
-        return;
-    }
-    ui::PageFrame::keyPressEvent(event);
 }
 
 void MasterCatalogPicker::reload()

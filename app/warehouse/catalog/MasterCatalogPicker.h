@@ -38,9 +38,6 @@ public slots:
 signals:
     void productChosen(const talvo::MasterProduct& product);
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QCoro::Task<> doReload(quint64 generation, QString search);
     void render();

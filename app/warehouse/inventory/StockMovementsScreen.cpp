@@ -5,7 +5,6 @@
 #include "ui/CardText.h"
 #include "ui/LoadingPage.h"
 #include "ui/PullToRefresh.h"
-#include "ui/RefreshButton.h"
 #include "ui/StateText.h"
 #include "ui/Theme.h"
 #include "warehouse/inventory/StockMovementType.h"
@@ -13,14 +12,12 @@
 #include "warehouse/orders/WarehouseIcons.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace talvo {
@@ -60,9 +57,8 @@ StockMovementsScreen::StockMovementsScreen(WarehouseService& service, WarehouseP
       m_stack(new QStackedWidget), m_loadingPage(new ui::LoadingPage), m_errorLabel(ui::StateText::make(QStringLiteral("errorText")))
 {
     setObjectName(QStringLiteral("stockMovementsScreen"));
-    auto* refresh = new ui::RefreshButton;
-    connect(refresh, &QToolButton::clicked, this, &StockMovementsScreen::reload);
-    addTitleAction(refresh);
+    addRefreshAction();
+    connect(this, &ui::PageFrame::refreshRequested, this, &StockMovementsScreen::reload);
 
     m_stack->setObjectName(QStringLiteral("movementsStack"));
     // The failure sits in a scrolling area so that pulling down still retries.
@@ -115,15 +111,6 @@ QString StockMovementsScreen::subtitle(const StockMovement& movement)
         text += QStringLiteral(" • ") + *movement.createdByName;
     }
     return text;
-}
-
-void StockMovementsScreen::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F5) {
-        reload();
-        return;
-    }
-    ui::PageFrame::keyPressEvent(event);
 }
 
 void StockMovementsScreen::reload()

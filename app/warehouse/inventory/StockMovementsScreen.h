@@ -40,9 +40,6 @@ public:
 public slots:
     void reload();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QCoro::Task<> doReload();
     QWidget* buildHistory() const;

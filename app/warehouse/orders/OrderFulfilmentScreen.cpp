@@ -291,7 +291,7 @@ QWidget* OrderFulfilmentScreen::buildContent()
         m_scanButton->setCursor(Qt::PointingHandCursor);
         m_scanButton->setMinimumHeight(40);
         connect(m_scanButton, &QPushButton::clicked, this, &OrderFulfilmentScreen::scanLine);
-        // At the leading edge, as wide as its text: stretched, a button lays its icon and text out apart.
+        // At the leading edge and as wide as its text, under the order it belongs to.
         column->addWidget(m_scanButton, 0, Qt::AlignLeading);
         column->addWidget(
             makeLabel(QStringLiteral("أدخل الكمية الفعلية لكل مادة. الكمية صفر تعني أن المادة غير متوفرة. "
