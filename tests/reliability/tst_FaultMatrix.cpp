@@ -1,6 +1,7 @@
 // The application library against the real demo service, one row per way a network or a server fails, for
-// the screens' reads and for an order step. Each row states what the caller gets (and so what the screen
-// shows), what is on disk afterwards, what reached the service, and that the next request works again.
+// the screens' reads and for the writes of an order step and a stock adjustment. Each row states what the
+// caller gets (and so what the screen shows), what is on disk afterwards, what reached the service, and that
+// the next request works again.
 
 #include "DemoService.h"
 #include "core/TransportErrors.h"
@@ -25,7 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-enum class Operation { dashboard, orders, order, statement, orderStep };
+enum class Operation { dashboard, orders, order, statement, stock, orderStep, stockAdjustment };
 
 enum class Fault {
     down,            // nothing listens on the service's port
@@ -61,7 +62,8 @@ QString shownText(const Outcome<Done>& outcome)
     return outcome.ok() ? QString() : failureText(outcome.error);
 }
 
-QCoro::Task<void> perform(WarehouseService& service, Operation operation, qint64 orderId)
+// target: the order of the order reads and the order step, the stock row of the adjustment.
+QCoro::Task<void> perform(WarehouseService& service, Operation operation, qint64 target)
 {
     switch (operation) {
     case Operation::dashboard:
@@ -71,13 +73,20 @@ QCoro::Task<void> perform(WarehouseService& service, Operation operation, qint64
         co_await service.listOrders(std::nullopt);
         break;
     case Operation::order:
-        co_await service.getOrder(orderId);
+        co_await service.getOrder(target);
         break;
     case Operation::statement:
         co_await service.getFinanceStatement();
         break;
     case Operation::orderStep:
-        co_await service.startPreparingOrder(orderId, QString());
+        co_await service.startPreparingOrder(target, QString());
+        break;
+    case Operation::stock:
+        co_await service.listWarehouseProducts(QString(), false);
+        break;
+    case Operation::stockAdjustment:
+        co_await service.recordStockAdjustment(target, QStringLiteral("adjustment_in"), 1,
+                                               QStringLiteral("جرد الرف"));
         break;
     }
 }
@@ -112,6 +121,13 @@ private:
     qint64 anyOrder() const
     {
         const auto reply = m_demo.api("GET", "/warehouse/orders?per_page=1", std::nullopt, m_token.toStdString());
+        const Json& data = reply.json.value("data", Json::array());
+        return data.empty() ? 0 : data.front().value("id", qint64(0));
+    }
+
+    qint64 anyStockRow() const
+    {
+        const auto reply = m_demo.api("GET", "/warehouse/products?per_page=1", std::nullopt, m_token.toStdString());
         const Json& data = reply.json.value("data", Json::array());
         return data.empty() ? 0 : data.front().value("id", qint64(0));
     }
@@ -185,7 +201,8 @@ private slots:
         } reads[] = {{Operation::dashboard, "dashboard"},
                      {Operation::orders, "orders"},
                      {Operation::order, "order"},
-                     {Operation::statement, "statement"}};
+                     {Operation::statement, "statement"},
+                     {Operation::stock, "stock list"}};
         for (const auto& read : reads) {
             const auto row = [&](const char* what) -> QTestData& { return QTest::addRow("%s: %s", read.name, what); };
             const Operation op = read.operation;
@@ -235,40 +252,48 @@ private slots:
             << Operation::dashboard << Fault::neverAnswered << 0 << QByteArray() << false << Result::timeout
             << timeoutText << Disk::absent << 1 << Circuit::open;
 
-        const Operation step = Operation::orderStep;
-        const auto row = [](const char* what) -> QTestData& { return QTest::addRow("order step: %s", what); };
-        row("service down") << step << Fault::down << 0 << QByteArray() << true << Result::transportError
-                            << QString() << Disk::untouched << 0 << Circuit::open;
-        row("closed unanswered") << step << Fault::closed << 0 << QByteArray() << true << Result::transportError
-                                 << QString() << Disk::untouched << 1 << Circuit::open;
-        row("never answered, 8 s limit") << step << Fault::neverAnswered << 0 << QByteArray() << true
-                                         << Result::timeout << timeoutText << Disk::untouched << 1 << Circuit::open;
-        row("slower than the budget") << step << Fault::slow << 0 << QByteArray() << true << Result::online
-                                      << QString() << Disk::removed << 1 << Circuit::closed;
-        row("500") << step << Fault::status << 500 << QByteArray() << true << Result::apiError << simulated
-                   << Disk::untouched << 1 << Circuit::closed;
-        row("503") << step << Fault::status << 503 << QByteArray() << true << Result::apiError << simulated
-                   << Disk::untouched << 1 << Circuit::closed;
-        row("401") << step << Fault::status << 401 << expiredBody << true << Result::apiError << expired
-                   << Disk::untouched << 1 << Circuit::closed;
-        row("404") << step << Fault::status << 404 << missingBody << true << Result::apiError << missing
-                   << Disk::untouched << 1 << Circuit::closed;
-        row("422") << step << Fault::status << 422 << validationBody << true << Result::apiError << invalid
-                   << Disk::untouched << 1 << Circuit::closed;
-        // A success status counts, whatever the body: the screen reloads and shows what the service holds.
-        row("HTML with 200") << step << Fault::html200 << 200 << QByteArray() << true << Result::online << QString()
-                             << Disk::removed << 1 << Circuit::closed;
-        row("body cut short") << step << Fault::cutShort << 0 << QByteArray() << true << Result::transportError
-                              << QString() << Disk::untouched << 1 << Circuit::open;
-        row("reset inside the body") << step << Fault::reset << 0 << QByteArray() << true << Result::transportError
+        // Each write goes out at most once, whatever the failure: a second send could record it twice.
+        const struct
+        {
+            Operation operation;
+            const char* name;
+        } writes[] = {{Operation::orderStep, "order step"}, {Operation::stockAdjustment, "stock adjustment"}};
+        for (const auto& write : writes) {
+            const Operation step = write.operation;
+            const auto row = [&](const char* what) -> QTestData& { return QTest::addRow("%s: %s", write.name, what); };
+            row("service down") << step << Fault::down << 0 << QByteArray() << true << Result::transportError
+                                << QString() << Disk::untouched << 0 << Circuit::open;
+            row("closed unanswered") << step << Fault::closed << 0 << QByteArray() << true << Result::transportError
                                      << QString() << Disk::untouched << 1 << Circuit::open;
-        row("redirect to another origin") << step << Fault::redirect << 307 << QByteArray() << true
-                                          << Result::transportError << QString() << Disk::untouched << 1
-                                          << Circuit::open;
-        row("back while open") << step << Fault::backWhileOpen << 0 << QByteArray() << true << Result::refused
-                               << refusalText << Disk::untouched << 0 << Circuit::open;
-        row("back while half-open") << step << Fault::backWhileHalfOpen << 0 << QByteArray() << true
-                                    << Result::online << QString() << Disk::removed << 1 << Circuit::closed;
+            row("never answered, 8 s limit") << step << Fault::neverAnswered << 0 << QByteArray() << true
+                                             << Result::timeout << timeoutText << Disk::untouched << 1 << Circuit::open;
+            row("slower than the budget") << step << Fault::slow << 0 << QByteArray() << true << Result::online
+                                          << QString() << Disk::removed << 1 << Circuit::closed;
+            row("500") << step << Fault::status << 500 << QByteArray() << true << Result::apiError << simulated
+                       << Disk::untouched << 1 << Circuit::closed;
+            row("503") << step << Fault::status << 503 << QByteArray() << true << Result::apiError << simulated
+                       << Disk::untouched << 1 << Circuit::closed;
+            row("401") << step << Fault::status << 401 << expiredBody << true << Result::apiError << expired
+                       << Disk::untouched << 1 << Circuit::closed;
+            row("404") << step << Fault::status << 404 << missingBody << true << Result::apiError << missing
+                       << Disk::untouched << 1 << Circuit::closed;
+            row("422") << step << Fault::status << 422 << validationBody << true << Result::apiError << invalid
+                       << Disk::untouched << 1 << Circuit::closed;
+            // A success status counts, whatever the body: the screen reloads and shows what the service holds.
+            row("HTML with 200") << step << Fault::html200 << 200 << QByteArray() << true << Result::online << QString()
+                                 << Disk::removed << 1 << Circuit::closed;
+            row("body cut short") << step << Fault::cutShort << 0 << QByteArray() << true << Result::transportError
+                                  << QString() << Disk::untouched << 1 << Circuit::open;
+            row("reset inside the body") << step << Fault::reset << 0 << QByteArray() << true << Result::transportError
+                                         << QString() << Disk::untouched << 1 << Circuit::open;
+            row("redirect to another origin") << step << Fault::redirect << 307 << QByteArray() << true
+                                              << Result::transportError << QString() << Disk::untouched << 1
+                                              << Circuit::open;
+            row("back while open") << step << Fault::backWhileOpen << 0 << QByteArray() << true << Result::refused
+                                   << refusalText << Disk::untouched << 0 << Circuit::open;
+            row("back while half-open") << step << Fault::backWhileHalfOpen << 0 << QByteArray() << true
+                                        << Result::online << QString() << Disk::removed << 1 << Circuit::closed;
+        }
     }
 
     void matrix()
@@ -284,9 +309,10 @@ private slots:
         QFETCH(int, sent);
         QFETCH(Circuit, circuit);
 
-        const bool write = operation == Operation::orderStep;
-        const qint64 orderId = write ? confirmedOrder() : anyOrder();
-        QVERIFY(orderId > 0);
+        const bool write = operation == Operation::orderStep || operation == Operation::stockAdjustment;
+        const bool stock = operation == Operation::stock || operation == Operation::stockAdjustment;
+        const qint64 target = stock ? anyStockRow() : write ? confirmedOrder() : anyOrder();
+        QVERIFY(target > 0);
 
         // "Service down" is a second service that dies once the good answer is saved: its port then refuses
         // connections.
@@ -309,18 +335,27 @@ private slots:
         const QString readPath = operation == Operation::dashboard   ? QStringLiteral("/warehouse/dashboard")
                                  : operation == Operation::orders    ? QStringLiteral("/warehouse/orders")
                                  : operation == Operation::statement ? QStringLiteral("/warehouse/finance/statement")
-                                                                     : QStringLiteral("/warehouse/orders/%1").arg(orderId);
-        // The record that tells the outcome: the read's own, or for an order step the dashboard it invalidates.
-        const QString recordedPath = write ? QStringLiteral("/warehouse/dashboard") : readPath;
+                                 : stock                             ? QStringLiteral("/warehouse/products")
+                                 : QStringLiteral("/warehouse/orders/%1").arg(target);
+        // The record that tells the outcome: the read's own, or for a write a read it invalidates (the dashboard
+        // for an order step, the stock list for an adjustment).
+        const QString recordedPath =
+            operation == Operation::orderStep ? QStringLiteral("/warehouse/dashboard") : readPath;
         const QString recordFile = recordPathOf(directory.path(), token, base(port) + recordedPath);
         if (saved) {
-            const Operation primer = write ? Operation::dashboard : operation;
-            QVERIFY(runTask(perform(service, primer, orderId)).ok());
+            const Operation primer = operation == Operation::orderStep       ? Operation::dashboard
+                                     : operation == Operation::stockAdjustment ? Operation::stock
+                                                                               : operation;
+            QVERIFY(runTask(perform(service, primer, target)).ok());
             QVERIFY(QFile::exists(recordFile));
         }
         const QByteArray before = readRaw(recordFile);
         const QString apiPath = QStringLiteral("/api/v1") +
-                                (write ? QStringLiteral("/warehouse/orders/%1/start-preparing").arg(orderId) : readPath);
+                                (operation == Operation::orderStep
+                                     ? QStringLiteral("/warehouse/orders/%1/start-preparing").arg(target)
+                                 : operation == Operation::stockAdjustment
+                                     ? QStringLiteral("/warehouse/products/%1/stock-adjustments").arg(target)
+                                     : readPath);
         // A tick so that a replaced record differs from the old one by its saved time.
         QTest::qWait(5);
 
@@ -382,7 +417,7 @@ private slots:
 
         const qint64 seq = lastSeq();
         offlineReadStatus().set(OfflineReadStatus{});
-        const auto outcome = runTask(perform(service, operation, orderId));
+        const auto outcome = runTask(perform(service, operation, target));
         const OfflineReadMode mode = offlineReadStatus().value().mode;
         const QString text = shownText(outcome);
 
@@ -465,13 +500,15 @@ private slots:
             clock->advance(ServerCircuitBreaker::openWindow + 1s);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!breaker.hasProbe(), 10000);
-        const Operation reread = write ? Operation::order : operation;
+        const Operation reread = operation == Operation::orderStep       ? Operation::order
+                                 : operation == Operation::stockAdjustment ? Operation::stock
+                                                                           : operation;
         // A half-open circuit with a saved copy serves it and probes behind it; the read after that is live.
-        const auto probing = runTask(perform(service, reread, orderId));
+        const auto probing = runTask(perform(service, reread, target));
         QVERIFY2(probing.ok(), qPrintable(shownText(probing)));
         QTRY_VERIFY_WITH_TIMEOUT(breaker.isClosed(), 5000);
         offlineReadStatus().set(OfflineReadStatus{});
-        const auto again = runTask(perform(service, reread, orderId));
+        const auto again = runTask(perform(service, reread, target));
         QVERIFY2(again.ok(), qPrintable(shownText(again)));
         QCOMPARE(offlineReadStatus().value().mode, OfflineReadMode::online);
     }
