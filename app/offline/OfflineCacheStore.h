@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/HttpMessage.h"
+#include "offline/RecordFormat.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -12,15 +13,6 @@
 #include <optional>
 
 namespace talvo {
-
-// One saved answer as readEntry serves it.
-struct CachedResponse
-{
-    QByteArray body;
-    int statusCode = 200;
-    HttpHeaders headers;
-    UtcTime savedAt;
-};
 
 // Yields the current access token (the scope key); nothing or an empty text means there is no scope.
 using ScopeKeySource = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -45,8 +37,10 @@ public:
     // answer belongs to whatever scope is current when the write runs.
     QCoro::Task<void> saveEntry(QString url, QByteArray body, int statusCode, HttpHeaders headers,
                                 std::optional<QString> scopeKey = std::nullopt);
-    QCoro::Task<void> removeEntry(QString url);
-    QCoro::Task<void> invalidateAfterWrite(QString writtenUrl);
+    // scopeKey, as for saveEntry: nothing is done unless that is still the current scope key, so a late answer of
+    // an ended session never touches the next session's records.
+    QCoro::Task<void> removeEntry(QString url, std::optional<QString> scopeKey = std::nullopt);
+    QCoro::Task<void> invalidateAfterWrite(QString writtenUrl, std::optional<QString> scopeKey = std::nullopt);
     QCoro::Task<void> purgeScope(QString scopeKey);
     QCoro::Task<void> prune();
 

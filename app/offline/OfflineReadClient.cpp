@@ -134,7 +134,7 @@ QCoro::Task<void> completeInBackground(QPointer<HttpExchange> exchange, std::sha
         if (isSuccess(response.statusCode) && isReadableBody(response.body)) {
             co_await store->saveEntry(url, response.body, response.statusCode, response.headers, scopeKey);
         } else if (isLastingClientError(response.statusCode)) {
-            co_await store->removeEntry(url);
+            co_await store->removeEntry(url, scopeKey);
         }
     } catch (const std::exception& e) {
         qWarning() << "offline read: background completion failed:" << e.what();
@@ -289,7 +289,7 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
         }
     } else if (isLastingClientError(status)) {
         try {
-            co_await store->removeEntry(url);
+            co_await store->removeEntry(url, scopeKeyOf(request));
         } catch (...) {
         }
     }
@@ -331,7 +331,7 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendDirect(HttpRequest request)
     circuit->recordSuccess();
     if (offline::isWriteMethod(request.method) && isSuccess(response.statusCode)) {
         try {
-            co_await store->invalidateAfterWrite(urlTextOf(request.url));
+            co_await store->invalidateAfterWrite(urlTextOf(request.url), scopeKeyOf(request));
         } catch (...) {
         }
     }

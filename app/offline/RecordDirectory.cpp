@@ -34,6 +34,14 @@ UtcTime toUtcTime(const struct timespec& ts)
     return UtcTime{seconds{ts.tv_sec} + duration_cast<microseconds>(nanoseconds{ts.tv_nsec})};
 }
 
+void fillStatus(RecordDirectory::Entry& entry, const struct stat& status)
+{
+    entry.modified = toUtcTime(status.st_mtim);
+    entry.size = status.st_size;
+    entry.fileId = quint64(status.st_ino);
+    entry.changedNs = qint64(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+}
+
 std::optional<std::vector<RecordDirectory::Entry>> listPosix(const QString& dir, bool withStatus)
 {
     const QByteArray nativeDir = QFile::encodeName(dir);
@@ -56,8 +64,7 @@ std::optional<std::vector<RecordDirectory::Entry>> listPosix(const QString& dir,
             if (::fstatat(dirFd, item->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
                 continue;
             }
-            entry.modified = toUtcTime(status.st_mtim);
-            entry.size = status.st_size;
+            fillStatus(entry, status);
         } else if (!knownRegular) {
             continue;
         }
@@ -117,8 +124,7 @@ std::optional<RecordDirectory::Entry> RecordDirectory::status(const QString& pat
     }
     Entry entry;
     entry.path = path;
-    entry.modified = toUtcTime(status.st_mtim);
-    entry.size = status.st_size;
+    fillStatus(entry, status);
     return entry;
 #else
     const QFileInfo info(path);

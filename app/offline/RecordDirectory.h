@@ -19,6 +19,16 @@ public:
         QString path;
         UtcTime modified;
         qint64 size = 0;
+        // With status: what tells this file's content apart from what an earlier listing saw under the same
+        // name (inode and change time where the platform has them). Equal only while nobody wrote the file.
+        quint64 fileId = 0;
+        qint64 changedNs = 0;
+
+        bool sameFileAs(const Entry& other) const
+        {
+            return fileId == other.fileId && changedNs == other.changedNs && modified == other.modified &&
+                   size == other.size;
+        }
     };
 
     // Plain files (no links, no directories) directly inside dir whose names end with ".json". With

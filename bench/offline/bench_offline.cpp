@@ -1,5 +1,6 @@
 // Figures of the offline read core: store operations at 100, 1,000 and 5,000 records of 8 KiB bodies, one
-// 1 MiB body, and a cached read through the client while the circuit is open. Prints medians.
+// 1 MiB body, a cached read through the client while the circuit is open, and the longest stall of the UI
+// thread during bursts of cache work. Prints medians.
 
 #include "core/Fnv1a.h"
 #include "core/TransportErrors.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <nlohmann/json.hpp>
 
@@ -178,6 +180,15 @@ int main(int argc, char** argv)
              medianMs(
                  5, [&] { fill(dir, count, body8k); }, [&] { QCoro::waitFor(store.invalidateAfterWrite(adjusted)); }),
              count == 5000 ? QStringLiteral("< 150 ms") : QString()});
+        // The same scan once the store knows the records' keys (it learns them from its own writes and from any
+        // earlier scan): only the deleted history is put back between runs.
+        QCoro::waitFor(store.invalidateAfterWrite(adjusted));
+        rows.push_back(
+            {"invalidateAfterWrite (stock adjustment), keys known", sizeText,
+             medianMs(
+                 11, [&] { placeRecord(dir, token, base + QStringLiteral("/warehouse/products/7/movements"), body8k); },
+                 [&] { QCoro::waitFor(store.invalidateAfterWrite(adjusted)); }),
+             count == 5000 ? QStringLiteral("< 20 ms") : QString()});
         const QString confirmed = base + QStringLiteral("/warehouse/orders/1/confirm");
         rows.push_back(
             {QStringLiteral("invalidateAfterWrite (confirm, deletes %1)").arg(count * 2 / 5), sizeText,
@@ -204,8 +215,9 @@ int main(int argc, char** argv)
         rows.push_back({"saveEntry 1 MiB", "1",
                         medianMs(11, nullptr, [&] { QCoro::waitFor(store.saveEntry(url, body1m, 200, {})); }),
                         QString()});
-        rows.push_back(
-            {"readEntry 1 MiB", "1", medianMs(21, nullptr, [&] { QCoro::waitFor(store.readEntry(url)); }), QString()});
+        rows.push_back({"readEntry 1 MiB", "1",
+                        medianMs(21, nullptr, [&] { QCoro::waitFor(store.readEntry(url)); }),
+                        QStringLiteral("< 10 ms")});
     }
 
     for (const bool large : {false, true}) {
@@ -227,6 +239,47 @@ int main(int argc, char** argv)
         rows.push_back({large ? "cached read, circuit open, 1 MiB" : "cached read, circuit open, 8 KiB", "1000 x 8 KiB",
                         medianMs(101, nullptr, [&] { QCoro::waitFor(client.send(request)); }),
                         large ? QString() : QStringLiteral("< 2 ms")});
+    }
+
+    // The longest the UI thread goes without running its timer while a burst of cache work is under way: 50
+    // saves, 50 reads, an invalidation that deletes two fifths, a purge and a prune.
+    for (const int count : counts) {
+        const QString dir = tmp.path() + QStringLiteral("/stall%1").arg(count);
+        fill(dir, count, body8k);
+        OfflineCacheStore store(QStringLiteral("warehouse"), source, Clock::system(), dir);
+        std::vector<double> stalls;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer sinceTick;
+            sinceTick.start();
+            double longest = 0;
+            QTimer ticker;
+            ticker.setTimerType(Qt::PreciseTimer);
+            ticker.setInterval(1);
+            QObject::connect(&ticker, &QTimer::timeout, [&] {
+                longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
+                sinceTick.restart();
+            });
+            ticker.start();
+            std::vector<QCoro::Task<void>> saves;
+            for (int i = 0; i < 50; ++i) {
+                saves.push_back(store.saveEntry(urlFor(i), body8k, 200, {}));
+            }
+            for (auto& save : saves) {
+                QCoro::waitFor(std::move(save));
+            }
+            for (int i = 0; i < 50; ++i) {
+                QCoro::waitFor(store.readEntry(urlFor(count - 1 - i)));
+            }
+            QCoro::waitFor(store.invalidateAfterWrite(base + QStringLiteral("/warehouse/orders/1/confirm")));
+            QCoro::waitFor(store.purgeScope(otherToken));
+            QCoro::waitFor(store.prune());
+            ticker.stop();
+            stalls.push_back(longest);
+            fill(dir, count, body8k);
+        }
+        std::sort(stalls.begin(), stalls.end());
+        rows.push_back({"longest UI-thread stall during a burst", QStringLiteral("%1 x 8 KiB").arg(count),
+                        stalls[stalls.size() / 2], count == 5000 ? QStringLiteral("<= 16 ms") : QString()});
     }
 
     print(rows);

@@ -229,6 +229,9 @@ private slots:
         QTest::newRow("saved_at not a time") << ordersUrl << with("saved_at", "yesterday");
         QTest::newRow("saved_at number") << ordersUrl << with("saved_at", 1700000000);
         QTest::newRow("bad base64") << ordersUrl << with("body_base64", "@@not base64@@");
+        // The last of two body members counts, as a JSON reader keeps the last of duplicate keys.
+        QTest::newRow("body twice, the last not base64")
+            << ordersUrl << text(good).chopped(2).append("\",\"body_base64\":\"@@\"}");
         QTest::newRow("body number") << ordersUrl << with("body_base64", 5);
         QTest::newRow("orders older than 7 days")
             << ordersUrl << with("saved_at", formatIsoUtc(fixedNow - days{7} - 1s).toStdString());
@@ -245,6 +248,25 @@ private slots:
         QVERIFY(writeRaw(pathOf(url), content));
         QVERIFY(!read(url));
         QVERIFY(!QFile::exists(pathOf(url)));
+    }
+
+    // The store remembers the keys of the records it wrote; a record rewritten behind its back since must be
+    // judged by what it says now.
+    void recordRewrittenBehindTheStoreIsJudgedByItsNewKeys()
+    {
+        save(ordersUrl, "x");
+        const QString offersUrl = base + QStringLiteral("/warehouse/offers");
+        QVERIFY(writeRaw(pathOf(ordersUrl), text(validRecord("token-a", offersUrl, fixedNow))));
+        QVERIFY(runTask(m_store->invalidateAfterWrite(base + "/warehouse/orders/57/confirm")).ok());
+        QVERIFY(QFile::exists(pathOf(ordersUrl)));
+
+        // And the other way round: a file the store saw as an offers record now answers an order list.
+        save(offersUrl, "y");
+        QVERIFY(runTask(m_store->invalidateAfterWrite(base + "/warehouse/orders/57/confirm")).ok());
+        QVERIFY(QFile::exists(pathOf(offersUrl)));
+        QVERIFY(writeRaw(pathOf(offersUrl), text(validRecord("token-a", ordersUrl + "&x=1", fixedNow))));
+        QVERIFY(runTask(m_store->invalidateAfterWrite(base + "/warehouse/orders/57/confirm")).ok());
+        QVERIFY(!QFile::exists(pathOf(offersUrl)));
     }
 
     void tolerantRecordsAreServed_data()
@@ -277,6 +299,11 @@ private slots:
         QTest::newRow("body missing") << ordersUrl << without("body_base64") << 200 << 1 << QByteArray();
         QTest::newRow("namespace of no concern") << ordersUrl << with("namespace", 3) << 200 << 1 << ok;
         QTest::newRow("keys in another order") << ordersUrl << reversedRecord(ordersUrl) << 200 << 0 << QByteArray("x");
+        QTest::newRow("body with escaped slashes")
+            << ordersUrl << with("body_base64", "Pz8/").replace("Pz8/", "Pz8\\/") << 200 << 1 << QByteArray("???");
+        QTest::newRow("body twice, the last counts")
+            << ordersUrl << text(good).chopped(2).append("\",\"body_base64\":\"eA==\"}") << 200 << 1 << QByteArray("x");
+        QTest::newRow("empty body") << ordersUrl << with("body_base64", "") << 200 << 1 << QByteArray();
         QTest::newRow("orders exactly 7 days old")
             << ordersUrl << with("saved_at", formatIsoUtc(fixedNow - days{7}).toStdString()) << 200 << 1 << ok;
         QTest::newRow("statement exactly 24 hours old")
@@ -436,6 +463,20 @@ private slots:
         m_holder->token = QStringLiteral("token-a");
         QVERIFY(runTask(m_store->saveEntry(ordersUrl, "own", 200, {}, QStringLiteral("token-a"))).ok());
         QCOMPARE(read(ordersUrl)->body, QByteArray("own"));
+    }
+
+    // A late answer of an ended session neither removes nor invalidates the next session's records.
+    void removalsOfAnEndedSessionLeaveTheNextSessionsRecords()
+    {
+        m_holder->token = QStringLiteral("token-b");
+        save(ordersUrl, "b");
+        QVERIFY(runTask(m_store->removeEntry(ordersUrl, QStringLiteral("token-a"))).ok());
+        QVERIFY(runTask(m_store->invalidateAfterWrite(base + "/warehouse/orders/57/confirm", QStringLiteral("token-a")))
+                    .ok());
+        QVERIFY(QFile::exists(pathOf(ordersUrl, "token-b")));
+        QVERIFY(runTask(m_store->invalidateAfterWrite(base + "/warehouse/orders/57/confirm", QStringLiteral("token-b")))
+                    .ok());
+        QVERIFY(!QFile::exists(pathOf(ordersUrl, "token-b")));
     }
 
     void failedWriteDoesNotBlockTheQueue()

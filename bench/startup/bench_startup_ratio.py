@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Start-up against a bare Qt window, interleaved in one run: medians and ratios.
+
+Run under a display and a private keyring, from the repository root:
+    xvfb-run -a -s "-screen 0 1440x900x24" scripts/with-keyring \
+        python3 bench/startup/bench_startup_ratio.py build/<dir> [rounds]
+
+Needs the targets talvo_pharma_warehouse, app, talvo_demo_service, bench_dashboard_session and bench_bare_window.
+Each round runs, one after the other: the bare window (bench_bare_window: one Arabic label, right to left); the
+program with an empty secure store up to its painted sign-in screen; the program with a stored session and the
+service up, up to its painted dashboard content; and the same with the service closing every connection (the
+offline cache answers). Times are from spawning the process to reading its marker line, the same clock for all.
+"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from startup_markers import read_markers, start_program, stop_program  # noqa: E402
+
+build = sys.argv[1] if len(sys.argv) > 1 else "build/dev"
+rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
+program = os.path.join(build, "bin", "talvo_pharma_warehouse")
+bare = os.path.join(build, "bench", "startup", "bench_bare_window")
+service_binary = os.path.join(build, "demo", "talvo_demo_service")
+session_tool = os.path.join(build, "bench", "dashboard", "bench_dashboard_session")
+
+
+def control(port, method, path, body=None):
+    data = json.dumps(body).encode() if body is not None else None
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/__control{path}", data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return answer.status
+
+
+def timed(spawn, wanted, other):
+    spawned = time.monotonic()
+    process = spawn()
+    seen = {}
+
+    def note(name):
+        seen.setdefault(name, (time.monotonic() - spawned) * 1000)
+
+    try:
+        reported, output = read_markers(process, [wanted] + other, on_marker=note)
+    finally:
+        stop_program(process)
+    if wanted not in seen:
+        sys.exit(f"no {wanted} reported; stderr was:\n" + output)
+    return seen[wanted]
+
+
+def bare_window():
+    return timed(lambda: subprocess.Popen([bare], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE),
+                 "first-paint", [])
+
+
+def the_program(api_base, wanted):
+    other = ["sign-in-screen" if wanted == "dashboard-content" else "dashboard-content"]
+    return timed(lambda: start_program(program, api_base), wanted, other)
+
+
+service = subprocess.Popen([service_binary, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           text=True)
+results = {"bare": [], "sign-in": [], "dashboard, service up": [], "dashboard, connections closed": []}
+try:
+    api_port = int(service.stdout.readline())
+    control_port = int(service.stdout.readline())
+    api_base = f"http://127.0.0.1:{api_port}/api/v1"
+    # One unmeasured start of each kind first: the disk cache warms the same way for all.
+    bare_window()
+    the_program(api_base, "sign-in-screen")
+    for _ in range(rounds):
+        results["bare"].append(bare_window())
+        results["sign-in"].append(the_program(api_base, "sign-in-screen"))
+        subprocess.run([session_tool, api_base], check=True, stdout=subprocess.DEVNULL)
+        results["bare"].append(bare_window())
+        results["dashboard, service up"].append(the_program(api_base, "dashboard-content"))
+        control(control_port, "POST", "/stop", {"how": "close"})
+        results["bare"].append(bare_window())
+        results["dashboard, connections closed"].append(the_program(api_base, "dashboard-content"))
+        control(control_port, "POST", "/resume")
+        subprocess.run([session_tool, "--sign-out"], check=True, stdout=subprocess.DEVNULL)
+finally:
+    service.terminate()
+    service.wait()
+
+base = statistics.median(results["bare"])
+print(f"rounds: {rounds}; ms from spawn to the marker, median (min..max)")
+for name, values in results.items():
+    median = statistics.median(values)
+    print(f"{name:32s} {median:7.0f} ms  ({min(values):.0f}..{max(values):.0f})  ratio {median / base:.2f}")
