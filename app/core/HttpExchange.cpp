@@ -177,8 +177,7 @@ void HttpExchange::afterInput()
         return;
     }
     // An announced length beyond the limit is refused before any of the body is read.
-    const bool announcedTooLong = m_parser->headersComplete() &&
-                                  headerValue(m_parser->headers(), "content-length").toLongLong() > maximumBodyBytes;
+    const bool announcedTooLong = m_parser->announcedLength() && *m_parser->announcedLength() > maximumBodyBytes;
     if (announcedTooLong || m_parser->body().size() > maximumBodyBytes) {
         failWith(unreadableBodyMessage);
         return;
@@ -297,7 +296,9 @@ void HttpExchange::closeSocket()
     m_socket = nullptr;
     socket->disconnect(this);
     socket->abort();
-    // The socket may be the sender of the signal being handled.
+    // The socket may be the sender of the signal being handled; without a parent, an exchange deleted right
+    // away does not take it along.
+    socket->setParent(nullptr);
     socket->deleteLater();
 }
 

@@ -33,7 +33,7 @@ struct ExchangeLimits
 // The request is written once and never again: a connection that ends before the answer is a TransportError,
 // even when nothing of the answer arrived, because the service may have acted on the request already (a
 // second confirmation of an order is refused). Redirects within the same origin are followed, at most five;
-// one to another origin is the answer, so the bearer token never reaches another host.
+// one to another origin, or one too many, is a TransportError, so the bearer token never reaches another host.
 class HttpExchange : public QObject
 {
     Q_OBJECT

@@ -3,8 +3,11 @@
 namespace talvo {
 
 namespace {
-// A status line and headers beyond this are no answer of the service.
+// Status lines and headers (of interim answers too) beyond these are no answer of the service: a peer that
+// sends headers without end must not grow them until the time-out.
 constexpr qsizetype maximumHeadSize = 256 * 1024;
+constexpr qsizetype maximumHeaderCount = 100;
+constexpr int maximumInterimAnswers = 10;
 } // namespace
 
 HttpResponseParser::HttpResponseParser(bool bodyless)
@@ -16,7 +19,7 @@ bool HttpResponseParser::takeLine(QByteArray& line)
 {
     const qsizetype end = m_buffer.indexOf('\n');
     if (end < 0) {
-        if (m_buffer.size() > maximumHeadSize) {
+        if (m_buffer.size() > maximumHeadSize - m_headBytes) {
             fail();
         }
         return false;
@@ -40,6 +43,11 @@ void HttpResponseParser::feed(QByteArrayView bytes)
         if (!takeLine(line)) {
             return;
         }
+        m_headBytes += line.size() + 1;
+        if (m_headBytes > maximumHeadSize) {
+            fail();
+            return;
+        }
         if (m_state == State::statusLine) {
             if (!parseStatusLine(line)) {
                 fail();
@@ -53,6 +61,10 @@ void HttpResponseParser::feed(QByteArrayView bytes)
             }
         } else if (m_status >= 100 && m_status <= 199) {
             // An interim answer (100 Continue and the like); the real one follows on the same connection.
+            if (++m_interimAnswers > maximumInterimAnswers) {
+                fail();
+                return;
+            }
             m_headers.clear();
             m_reason.clear();
             m_status = 0;
@@ -100,7 +112,7 @@ bool HttpResponseParser::parseHeaderLine(QByteArrayView line)
         return true;
     }
     const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) {
+    if (colon <= 0 || m_headers.size() >= maximumHeaderCount) {
         return false;
     }
     m_headers.append({line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray()});
@@ -112,16 +124,33 @@ void HttpResponseParser::startBody()
     m_state = State::body;
     if (m_bodyless || m_status == 204 || m_status == 304) {
         m_framing = Framing::none;
-    } else if (headerValue(m_headers, "transfer-encoding").toLower().contains("chunked")) {
-        m_framing = Framing::chunked;
-        m_chunkStep = ChunkStep::size;
-    } else if (hasHeader(m_headers, "content-length")) {
-        bool ok = false;
-        m_remaining = headerValue(m_headers, "content-length").trimmed().toLongLong(&ok);
-        if (!ok || m_remaining < 0) {
-            fail();
-            return;
+    } else if (hasHeader(m_headers, "transfer-encoding")) {
+        // Only a final chunked coding frames the body by chunks; any other coding runs to the end of the
+        // connection, and a Content-Length beside it means nothing.
+        const QList<QByteArray> codings = headerValue(m_headers, "transfer-encoding").toLower().split(',');
+        if (codings.last().trimmed() == "chunked") {
+            m_framing = Framing::chunked;
+            m_chunkStep = ChunkStep::size;
+        } else {
+            m_framing = Framing::untilClose;
         }
+    } else if (hasHeader(m_headers, "content-length")) {
+        // Several Content-Length values that disagree leave the body's end unknown.
+        std::optional<qint64> length;
+        for (const auto& [name, value] : m_headers) {
+            if (name.compare("content-length", Qt::CaseInsensitive) != 0) {
+                continue;
+            }
+            bool ok = false;
+            const qint64 announced = value.trimmed().toLongLong(&ok);
+            if (!ok || announced < 0 || (length && *length != announced)) {
+                fail();
+                return;
+            }
+            length = announced;
+        }
+        m_remaining = *length;
+        m_announcedLength = *length;
         m_framing = Framing::length;
     } else {
         m_framing = Framing::untilClose;

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <optional>
+
 namespace talvo {
 
 // Reads one HTTP/1.x answer from the bytes of a connection as they arrive: the status line, the headers and
@@ -33,6 +35,8 @@ public:
     const HttpHeaders& headers() const { return m_headers; }
     const QByteArray& body() const { return m_body; }
     QByteArray takeBody() { return std::move(m_body); }
+    // The body's length as its Content-Length announces it, when that header frames the body.
+    std::optional<qint64> announcedLength() const { return m_announcedLength; }
 
 private:
     enum class Framing { none, length, chunked, untilClose };
@@ -58,6 +62,10 @@ private:
     Framing m_framing = Framing::none;
     qint64 m_remaining = 0;
     ChunkStep m_chunkStep = ChunkStep::size;
+    std::optional<qint64> m_announcedLength;
+    // Bytes of status lines and headers so far, and interim answers skipped.
+    qsizetype m_headBytes = 0;
+    int m_interimAnswers = 0;
 };
 
 } // namespace talvo

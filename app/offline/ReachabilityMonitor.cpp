@@ -66,7 +66,8 @@ QCoro::Task<bool> ReachabilityMonitor::serviceAnswers()
     request.url = url;
     request.headers = {{"Accept", "application/json"}};
     request.timeout = probeTimeout;
-    const HttpResponse response = co_await m_http.send(request);
+    const std::shared_ptr<NetworkHttpClient> http = m_http;
+    const HttpResponse response = co_await http->send(request);
     co_return response.statusCode >= 100 && response.statusCode <= 499;
 }
 

@@ -49,7 +49,8 @@ private:
     Subscription m_subscription;
     QList<ConnectionKind> m_lastKinds;
     bool m_hasLastKinds = false;
-    NetworkHttpClient m_http;
+    // Shared with the probe in flight, so a monitor destroyed meanwhile still lets the probe end.
+    std::shared_ptr<NetworkHttpClient> m_http = NetworkHttpClient::createShared();
     QTimer m_timer;
     bool m_reachable = false;
     bool m_hasNetwork = false;

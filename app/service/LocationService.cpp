@@ -112,6 +112,12 @@ QCoro::Task<LocationStatus> LocationService::handleAnswer(HttpResponse response,
         const std::optional<QString> current = co_await m_tokenSource();
         if (current && *current == token) {
             co_await m_record.save(status, token);
+            // A sign-out that deleted the record between the check and the save would otherwise leave it behind;
+            // at worst this also drops a newer session's record, which its gate then asks the service for again.
+            const std::optional<QString> after = co_await m_tokenSource();
+            if (!after || *after != token) {
+                co_await m_record.remove();
+            }
         }
     } catch (const std::exception& error) {
         qDebug() << "saving the verified location failed:" << error.what();

@@ -1,3 +1,4 @@
+#include "core/HttpExchange.h"
 #include "core/HttpResponseParser.h"
 #include "core/NetworkHttpClient.h"
 #include "core/TransportErrors.h"
@@ -149,6 +150,27 @@ private slots:
         QTest::newRow("closed before headers") << QByteArrayList{"HTTP/1.1 200 OK\r\nContent-"} << false << true << -1
                                                << QByteArray();
         QTest::newRow("not HTTP") << QByteArrayList{"SSH-2.0-OpenSSH\r\n"} << false << false << -1 << QByteArray();
+        const QByteArray longHeader = "X-Filler: " + QByteArray(10000, 'y') + "\r\n";
+        QTest::newRow("headers past 256 KiB")
+            << QByteArrayList{"HTTP/1.1 200 OK\r\n" + longHeader.repeated(30) + "\r\n"} << false << false << -1
+            << QByteArray();
+        QTest::newRow("more than 100 headers")
+            << QByteArrayList{"HTTP/1.1 200 OK\r\n" + QByteArray("X: y\r\n").repeated(101) + "\r\n"} << false
+            << false << -1 << QByteArray();
+        QTest::newRow("interim answers without end")
+            << QByteArrayList{QByteArray("HTTP/1.1 100 Continue\r\n\r\n").repeated(11) +
+                              "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"}
+            << false << false << -1 << QByteArray();
+        QTest::newRow("content lengths that disagree")
+            << QByteArrayList{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 20\r\n\r\n{}"} << false
+            << false << -1 << QByteArray();
+        QTest::newRow("content lengths that agree")
+            << QByteArrayList{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\n{}"} << false
+            << false << 200 << QByteArray("{}");
+        QTest::newRow("a final coding other than chunked runs until close")
+            << QByteArrayList{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\nContent-Length: 2\r\n\r\n",
+                              "abcdef"}
+            << false << true << 200 << QByteArray("abcdef");
     }
     void parserReadsFramedAnswers()
     {
@@ -170,6 +192,37 @@ private slots:
             QCOMPARE(parser.statusCode(), status);
             QCOMPARE(parser.body(), body);
         }
+    }
+
+    // Only a Content-Length that frames the body announces its length: the exchange refuses a long one before
+    // reading, and must not refuse a HEAD answer or a chunked body for it.
+    void announcedLengthIsTheFramingOne()
+    {
+        HttpResponseParser head(true);
+        head.feed("HTTP/1.1 200 OK\r\nContent-Length: 9000000\r\n\r\n");
+        QVERIFY(head.isComplete());
+        QVERIFY(!head.announcedLength());
+        HttpResponseParser chunked;
+        chunked.feed("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 9000000\r\n\r\n");
+        QVERIFY(!chunked.announcedLength());
+        HttpResponseParser framed;
+        framed.feed("HTTP/1.1 200 OK\r\nContent-Length: 9000000\r\n\r\n");
+        QCOMPARE(framed.announcedLength(), std::optional<qint64>(9000000));
+    }
+
+    void redirectOneTooManyIsTransportError()
+    {
+        LoopbackHttpServer server;
+        ScriptedAnswer redirect;
+        redirect.status = 302;
+        redirect.headers = {{"Location", "/api/v1/again"}};
+        server.route("GET", "/api/v1/again", redirect);
+        NetworkHttpClient client;
+        HttpRequest request;
+        request.url = server.url("/api/v1/again");
+        const auto outcome = runTask(client.send(request));
+        QVERIFY(outcome.errorAs<TransportError>().has_value());
+        QCOMPARE(server.requestCount(), 1 + HttpExchange::maximumRedirects);
     }
 
     void redirectWithinTheOriginIsFollowed()

@@ -37,7 +37,7 @@ private:
         // A copy: QCoro moves what co_return names.
         config.tokenSource = [this]() -> QCoro::Task<std::optional<QString>> {
             std::optional<QString> token = m_token;
-            if (m_afterTokenRead) {
+            if (m_afterTokenRead && --m_readsBeforeHook <= 0) {
                 std::exchange(m_afterTokenRead, {})();
             }
             co_return token;
@@ -85,6 +85,8 @@ private:
     std::optional<QString> m_token;
     // Runs once, right after the next read of the token: the session changes while a request is on its way.
     std::function<void()> m_afterTokenRead;
+    // The token read after which m_afterTokenRead runs, counted from 1.
+    int m_readsBeforeHook = 1;
 
 private slots:
     void init()
@@ -98,6 +100,7 @@ private slots:
         m_circuit->reset();
         m_token = QStringLiteral("tok-A");
         m_afterTokenRead = {};
+        m_readsBeforeHook = 1;
     }
 
     void recordValidity_data()
@@ -225,14 +228,20 @@ private slots:
     {
         // Empty: signed out.
         QTest::addColumn<QString>("tokenMeanwhile");
-        QTest::newRow("signed out") << QString();
-        QTest::newRow("another sign-in") << QStringLiteral("tok-B");
+        // The token read the session ends after: the request's own, or the one just before the record is saved.
+        QTest::addColumn<int>("afterRead");
+        QTest::newRow("signed out while asking") << QString() << 1;
+        QTest::newRow("another sign-in while asking") << QStringLiteral("tok-B") << 1;
+        QTest::newRow("signed out while saving") << QString() << 2;
+        QTest::newRow("another sign-in while saving") << QStringLiteral("tok-B") << 2;
     }
     void answerForAnEndedSessionLeavesNoRecord()
     {
         QFETCH(QString, tokenMeanwhile);
+        QFETCH(int, afterRead);
         m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
         auto service = makeService();
+        m_readsBeforeHook = afterRead;
         m_afterTokenRead = [this, tokenMeanwhile] {
             m_token = tokenMeanwhile.isEmpty() ? std::nullopt : std::optional(tokenMeanwhile);
         };

@@ -2,6 +2,7 @@
 
 #include <QCoroSignal>
 #include <QDebug>
+#include <QSettings>
 #include <QTimer>
 
 namespace talvo {
@@ -35,9 +36,37 @@ signals:
 
 } // namespace
 
+namespace {
+
+// The system's last answer, kept between runs: the system never asks again once it has answered, so without it
+// every start would show the permission page to a user who granted the permission long ago.
+const QString answerKey = QStringLiteral("geolocation/system_answer");
+const QString grantedAnswer = QStringLiteral("granted");
+const QString refusedAnswer = QStringLiteral("refused");
+
+QSettings answerSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Talvo"),
+                     QStringLiteral("talvo_pharma_warehouse"));
+}
+
+} // namespace
+
 PositioningGeolocation::PositioningGeolocation(std::function<bool()> openSettings)
     : m_openSettings(std::move(openSettings))
 {
+    const QString answer = answerSettings().value(answerKey).toString();
+    if (answer == grantedAnswer || answer == refusedAnswer) {
+        m_refused = answer == refusedAnswer;
+    }
+}
+
+void PositioningGeolocation::rememberAnswer(bool refused)
+{
+    if (m_refused != refused) {
+        m_refused = refused;
+        answerSettings().setValue(answerKey, refused ? refusedAnswer : grantedAnswer);
+    }
 }
 
 PositioningGeolocation::~PositioningGeolocation()
@@ -57,11 +86,13 @@ QGeoPositionInfoSource* PositioningGeolocation::source()
     return m_source;
 }
 
-LocationPermission PositioningGeolocation::permissionAfter(QGeoPositionInfoSource::Error error)
+LocationPermission PositioningGeolocation::permission() const
 {
+    if (!m_refused) {
+        return LocationPermission::denied;
+    }
     // A desktop asks once; after a refusal only the system settings give the permission back.
-    return error == QGeoPositionInfoSource::AccessError ? LocationPermission::deniedForever
-                                                        : LocationPermission::whileInUse;
+    return *m_refused ? LocationPermission::deniedForever : LocationPermission::whileInUse;
 }
 
 QCoro::Task<std::optional<QGeoPositionInfo>> PositioningGeolocation::requestOnce(std::chrono::milliseconds limit)
@@ -75,14 +106,15 @@ QCoro::Task<std::optional<QGeoPositionInfo>> PositioningGeolocation::requestOnce
     // The source reports its own time-out; the extra second only guards against a source that never answers.
     const auto signalled = co_await qCoro(waiter.get(), &UpdateWaiter::done, limit + std::chrono::seconds(1));
     std::optional<QGeoPositionInfo> position = waiter->position;
-    if (signalled) {
-        m_lastError = waiter->error;
-        m_asked = true;
-    }
+    const QGeoPositionInfoSource::Error error = waiter->error;
     waiter.release()->deleteLater();
     if (position && position->isValid()) {
-        m_lastError = QGeoPositionInfoSource::NoError;
+        rememberAnswer(false);
         co_return position;
+    }
+    // Only a position or a refusal answers the permission; a time-out or a lost source says nothing about it.
+    if (signalled && error == QGeoPositionInfoSource::AccessError) {
+        rememberAnswer(true);
     }
     co_return std::nullopt;
 }
@@ -100,16 +132,12 @@ QCoro::Task<LocationPermission> PositioningGeolocation::checkPermission()
     if (!source()) {
         co_return LocationPermission::unableToDetermine;
     }
-    // Nothing is granted before the system has been asked once; asking is the request's part.
-    if (!m_asked) {
-        co_return LocationPermission::denied;
-    }
-    // Only a refusal of a real request counts; once refused, ask again, since the user may have changed the
-    // setting meanwhile.
-    if (m_lastError == QGeoPositionInfoSource::AccessError) {
+    // Nothing is granted before the system has answered once; asking is the request's part. Once refused, ask
+    // again, since the user may have changed the setting meanwhile.
+    if (m_refused && *m_refused) {
         co_await requestOnce(recheckLimit);
     }
-    co_return permissionAfter(m_lastError);
+    co_return permission();
 }
 
 QCoro::Task<LocationPermission> PositioningGeolocation::requestPermission()
@@ -119,7 +147,7 @@ QCoro::Task<LocationPermission> PositioningGeolocation::requestPermission()
         co_return LocationPermission::unableToDetermine;
     }
     co_await requestOnce(permissionProbeLimit);
-    co_return permissionAfter(m_lastError);
+    co_return permission();
 }
 
 QCoro::Task<bool> PositioningGeolocation::isApproximateOnly()

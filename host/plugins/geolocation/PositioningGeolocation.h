@@ -12,8 +12,9 @@ namespace talvo {
 
 // The operating system's own location service through Qt Positioning: the Windows location API on Windows,
 // GeoClue on Linux. Qt 6.4 cannot ask for the permission before using the service, so what the service said
-// to the last position request stands for the permission: an access error means the user refused it in the
-// system settings; before any refusal the program counts as allowed (the capture still needs a real fix).
+// to the last position request, in this run or an earlier one, stands for the permission: an access error
+// means the user refused it in the system settings, any other answer that it was granted; nothing is granted
+// before the service has answered once (the capture still needs a real fix).
 // It cannot tell a simulated position either, so none is reported as simulated; a position without a
 // horizontal accuracy is given accuracy 0, which the capture refuses.
 class PositioningGeolocation : public Geolocation
@@ -36,20 +37,20 @@ public:
     QCoro::Task<bool> openAppSettings() override;
     QCoro::Task<bool> openLocationSettings() override;
 
-    // How the last failure of a request reads as the permission.
-    static LocationPermission permissionAfter(QGeoPositionInfoSource::Error error);
 
 private:
     QGeoPositionInfoSource* source();
     // One update request; nothing on a failure or time-out, remembering the failure.
     QCoro::Task<std::optional<QGeoPositionInfo>> requestOnce(std::chrono::milliseconds limit);
+    // The system's answer: a position means granted, an access error refused.
+    void rememberAnswer(bool refused);
+    LocationPermission permission() const;
 
     std::function<bool()> m_openSettings;
     QPointer<QGeoPositionInfoSource> m_source;
     bool m_sourceLooked = false;
-    QGeoPositionInfoSource::Error m_lastError = QGeoPositionInfoSource::NoError;
-    // True once a request has had an answer (a position or an error) from the source.
-    bool m_asked = false;
+    // The system's last answer, here or in an earlier run: nothing before the first, then whether it refused.
+    std::optional<bool> m_refused;
 };
 
 } // namespace talvo
