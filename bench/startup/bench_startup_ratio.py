@@ -16,6 +16,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.request
 
@@ -64,6 +65,14 @@ def the_program(api_base, wanted):
     other = ["sign-in-screen" if wanted == "dashboard-content" else "dashboard-content"]
     return timed(lambda: start_program(program, api_base), wanted, other)
 
+
+# A returning user: the system granted the location permission in an earlier run, which the desktop positioning
+# remembers in its settings; without it the location gate stops at the permission page before the dashboard.
+config_home = tempfile.mkdtemp(prefix="bench_startup_config_")
+os.makedirs(os.path.join(config_home, "Talvo"))
+with open(os.path.join(config_home, "Talvo", "talvo_pharma_warehouse.conf"), "w") as settings:
+    settings.write("[geolocation]\nsystem_answer=granted\n")
+os.environ["XDG_CONFIG_HOME"] = config_home
 
 service = subprocess.Popen([service_binary, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            text=True)
