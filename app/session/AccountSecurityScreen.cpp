@@ -194,6 +194,14 @@ QWidget* AccountSecurityScreen::buildContent()
     return scroll;
 }
 
+bool AccountSecurityScreen::hasUnsavedEdits() const
+{
+    if (m_busy) {
+        return false;
+    }
+    return !m_currentField->text().isEmpty() || !m_newField->text().isEmpty() || !m_confirmField->text().isEmpty();
+}
+
 void AccountSecurityScreen::render()
 {
     m_stack->setCurrentWidget(isLoading() ? m_loadingPage : m_contentPage);

@@ -59,6 +59,8 @@ public:
     bool isLoading() const { return m_loadsRunning > 0; }
     bool isBusy() const { return m_busy; }
     const std::optional<AccountProfile>& profile() const { return m_profile; }
+    // Typed passwords that closing the page would throw away; none while their change is on its way.
+    bool hasUnsavedEdits() const override;
 
 public slots:
     void reload();

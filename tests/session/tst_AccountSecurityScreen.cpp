@@ -283,6 +283,7 @@ private slots:
         QVERIFY(!m_screen->isBusy());
         QVERIFY(find<QPushButton>("changePasswordButton")->isEnabled());
         QVERIFY(!m_screen->profile()->mustChangePassword);
+        QVERIFY(!m_screen->hasUnsavedEdits());
     }
 
     void refusedChangeKeepsWhatWasTyped()
@@ -298,6 +299,8 @@ private slots:
         QCOMPARE(field("currentPasswordField")->text(), QStringLiteral("wrong"));
         QCOMPARE(field("newPasswordField")->text(), QStringLiteral("Store@2026"));
         QCOMPARE(m_changed, 0);
+        // Closing the page now would throw the typed passwords away: the page stack asks first.
+        QVERIFY(m_screen->hasUnsavedEdits());
         QCOMPARE(requestsTo(profilePath), 1);
     }
 

@@ -5,6 +5,7 @@
 #include "ui/Icons.h"
 #include "ui/LoadingPage.h"
 #include "ui/PullToRefresh.h"
+#include "ui/ScrollContent.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
 #include "warehouse/team/AddTeamMemberSheet.h"
@@ -131,7 +132,7 @@ QCoro::Task<> TeamScreen::doReload()
         column->addWidget(card);
     }
     column->addStretch();
-    m_listPage->setWidget(list);
+    ui::ScrollContent::replace(m_listPage, list);
     // The floating button comes last from the keyboard too, after the cards created just now.
     const QList<QWidget*> menus = list->findChildren<QWidget*>(QStringLiteral("memberMenuButton"));
     if (!menus.isEmpty()) {
