@@ -48,14 +48,17 @@ MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* par
     m_list->setObjectName(QStringLiteral("catalogList"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new ProductRowDelegate(
-        {CatalogListModel::TitleRole, CatalogListModel::SubtitleRole, CatalogListModel::GlyphRole}, 1, false, m_list));
+        {CatalogListModel::TitleRole, CatalogListModel::SubtitleRole, CatalogListModel::GlyphRole}, 1, false,
+        ProductRowDelegate::Frame::dividers, m_list));
     m_list->setUniformItemSizes(true);
     m_list->setMouseTracking(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setResizeMode(QListView::Adjust);
-    m_list->setStyleSheet(QStringLiteral("QListView#catalogList { background: transparent; }"));
+    // One white surface, its rows apart only by the dividers between them.
+    m_list->setStyleSheet(QStringLiteral("QListView#catalogList { background: #FFFFFF; border: 1px solid #E5E7EB; "
+                                         "border-radius: 14px; padding: 8px 4px; }"));
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setCursor(Qt::PointingHandCursor);
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { choose(index.row()); });

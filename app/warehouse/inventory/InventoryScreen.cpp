@@ -52,7 +52,7 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
       m_model(new StockListModel(this)),
       m_delegate(new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole,
                                          StockListModel::GlyphRole},
-                                        2, true, this)),
+                                        2, true, ProductRowDelegate::Frame::cards, this)),
       m_addButton(new QPushButton(QStringLiteral("إضافة مادة"), this)), m_nextPage(new ui::NextPageTrigger(m_list))
 {
     setObjectName(QStringLiteral("inventoryScreen"));

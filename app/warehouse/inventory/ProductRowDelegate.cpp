@@ -19,8 +19,8 @@ constexpr int menuWidth = 36;
 
 } // namespace
 
-ProductRowDelegate::ProductRowDelegate(Roles roles, int detailLines, bool withMenu, QObject* parent)
-    : QStyledItemDelegate(parent), m_roles(roles), m_detailLines(detailLines), m_withMenu(withMenu)
+ProductRowDelegate::ProductRowDelegate(Roles roles, int detailLines, bool withMenu, Frame frame, QObject* parent)
+    : QStyledItemDelegate(parent), m_roles(roles), m_detailLines(detailLines), m_withMenu(withMenu), m_frame(frame)
 {
 }
 
@@ -47,11 +47,22 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRectF card = QRectF(option.rect).adjusted(1, gap / 2.0, -1, -gap / 2.0);
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool focused = option.state & QStyle::State_HasFocus;
-    QPainterPath path;
-    path.addRoundedRect(card, 14, 14);
-    painter->fillPath(path, hovered ? QColor(0xF0, 0xFB, 0xFA) : ui::colors::card);
-    painter->setPen(QPen(focused ? ui::colors::primary : QColor(0xE5, 0xE7, 0xEB), 1));
-    painter->drawPath(path);
+    const QColor border(0xE5, 0xE7, 0xEB);
+    if (m_frame == Frame::cards) {
+        QPainterPath path;
+        path.addRoundedRect(card, 14, 14);
+        painter->fillPath(path, hovered ? QColor(0xF0, 0xFB, 0xFA) : ui::colors::card);
+        painter->setPen(QPen(focused ? ui::colors::primary : border, 1));
+        painter->drawPath(path);
+    } else {
+        const QRectF row(option.rect);
+        painter->fillRect(row, hovered || focused ? QColor(0xF0, 0xFB, 0xFA) : ui::colors::card);
+        if (index.row() + 1 < index.model()->rowCount(index.parent())) {
+            painter->setPen(QPen(border, 1));
+            painter->drawLine(QPointF(row.left() + padding, row.bottom() - 0.5),
+                              QPointF(row.right() - padding, row.bottom() - 0.5));
+        }
+    }
 
     const auto glyph = WarehouseIcons::Glyph(index.data(m_roles.glyph).toInt());
     const QColor accent = glyph == WarehouseIcons::Glyph::lowStock ? QColor(0xF5, 0x9E, 0x0B) : ui::colors::primary;

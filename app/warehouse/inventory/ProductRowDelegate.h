@@ -4,9 +4,10 @@
 
 namespace talvo {
 
-// Paints a product row as a card: its icon at the leading edge, the name over its detail lines, and, for rows
-// that have one, the three dots of the row's menu at the trailing edge. The model gives the texts and the
-// glyph through the roles passed in.
+// Paints a product row: its icon at the leading edge, the name over its detail lines, and, for rows that have
+// one, the three dots of the row's menu at the trailing edge. Rows are cards of their own, or plain rows of
+// one list with a thin divider between them. The model gives the texts and the glyph through the roles
+// passed in.
 class ProductRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -19,7 +20,9 @@ public:
         int glyph = 0;
     };
 
-    ProductRowDelegate(Roles roles, int detailLines, bool withMenu, QObject* parent = nullptr);
+    enum class Frame { cards, dividers };
+
+    ProductRowDelegate(Roles roles, int detailLines, bool withMenu, Frame frame, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -31,6 +34,7 @@ private:
     Roles m_roles;
     int m_detailLines;
     bool m_withMenu;
+    Frame m_frame;
 };
 
 } // namespace talvo
