@@ -6,6 +6,7 @@
 #include "ui/CardText.h"
 #include "ui/Icons.h"
 #include "ui/LoadingPage.h"
+#include "ui/NextPageTrigger.h"
 #include "ui/RefreshButton.h"
 #include "ui/Theme.h"
 #include "warehouse/orders/FailureText.h"
@@ -37,7 +38,8 @@ QWidget* centredMessage(const QString& text, const QString& objectName)
 
 NotificationsInbox::NotificationsInbox(PlatformService& service, QWidget* parent)
     : ui::PageFrame(QStringLiteral("الإشعارات"), parent), m_service(service), m_stack(new QStackedWidget),
-      m_loadingPage(new ui::LoadingPage), m_list(new ui::CardList), m_markAll(new QPushButton(QStringLiteral("قراءة الكل")))
+      m_loadingPage(new ui::LoadingPage), m_list(new ui::CardList), m_nextPage(new ui::NextPageTrigger(m_list)),
+      m_markAll(new QPushButton(QStringLiteral("قراءة الكل")))
 {
     setObjectName(QStringLiteral("notificationsInbox"));
     m_markAll->setObjectName(QStringLiteral("markAllReadButton"));
@@ -51,6 +53,7 @@ NotificationsInbox::NotificationsInbox(PlatformService& service, QWidget* parent
     m_stack->setObjectName(QStringLiteral("inboxStack"));
     m_list->setObjectName(QStringLiteral("notificationsList"));
     connect(m_list, &ui::CardList::refreshRequested, this, &NotificationsInbox::reload);
+    connect(m_nextPage, &ui::NextPageTrigger::nextPageRequested, this, &NotificationsInbox::loadNextPage);
     m_stack->addWidget(m_loadingPage);
     m_stack->addWidget(m_list);
     setContent(m_stack);
@@ -77,6 +80,7 @@ QCoro::Task<> NotificationsInbox::load()
     QPointer<NotificationsInbox> self(this);
     const quint64 generation = ++m_generation;
     m_loading = true;
+    m_nextPage->reset(false);
     render();
     try {
         NotificationList list = co_await m_service.listNotifications();
@@ -84,6 +88,7 @@ QCoro::Task<> NotificationsInbox::load()
             co_return;
         }
         m_items = std::move(list.items);
+        m_page = list.page;
         m_errorText.reset();
     } catch (...) {
         const QString text = failureText(std::current_exception());
@@ -95,6 +100,40 @@ QCoro::Task<> NotificationsInbox::load()
     }
     m_loading = false;
     render();
+    m_nextPage->reset(!m_errorText && m_page.hasNext());
+}
+
+void NotificationsInbox::loadNextPage()
+{
+    doLoadNextPage(m_generation, m_page.nextPage());
+}
+
+QCoro::Task<> NotificationsInbox::doLoadNextPage(quint64 generation, qint64 page)
+{
+    QPointer<NotificationsInbox> self(this);
+    try {
+        NotificationList list = co_await m_service.listNotifications(page);
+        // A reload since then shows its own first page.
+        if (!self || generation != m_generation) {
+            co_return;
+        }
+        if (list.page.currentPage != page || !m_rows) {
+            m_nextPage->pageLoaded(false);
+            co_return;
+        }
+        for (const NotificationItem& item : std::as_const(list.items)) {
+            addRow(item, int(m_items.size()));
+            m_items.append(item);
+        }
+        m_page = list.page;
+        m_nextPage->pageLoaded(m_page.hasNext());
+    } catch (...) {
+        // The rows shown stay; scrolling to the end again asks for the page again.
+        qWarning() << "notifications page not loaded:" << failureText(std::current_exception());
+        if (self && generation == m_generation) {
+            m_nextPage->pageFailed();
+        }
+    }
 }
 
 void NotificationsInbox::render()
@@ -104,6 +143,7 @@ void NotificationsInbox::render()
         return;
     }
     m_list->clear();
+    m_rows = nullptr;
     if (m_errorText) {
         m_list->addCard(centredMessage(*m_errorText, QStringLiteral("errorText")));
     } else if (m_items.isEmpty()) {
@@ -119,52 +159,56 @@ QWidget* NotificationsInbox::buildRows()
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("notificationsCard"));
     card->setProperty("card", true);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(0, 4, 0, 4);
-    column->setSpacing(0);
+    m_rows = new QVBoxLayout(card);
+    m_rows->setContentsMargins(0, 4, 0, 4);
+    m_rows->setSpacing(0);
     for (int i = 0; i < m_items.size(); ++i) {
-        const NotificationItem& item = m_items.at(i);
-        if (i > 0) {
-            auto* divider = new QFrame;
-            divider->setFixedHeight(1);
-            divider->setStyleSheet(QStringLiteral("background: #E5E7EB; border: none;"));
-            column->addWidget(divider);
-        }
-        auto* row = new ui::CardButton;
-        row->setObjectName(QStringLiteral("notification_%1").arg(i));
-        row->setProperty("unread", !item.read);
-        row->setAccessibleName(item.title);
-        // Rows of one card, apart only by the dividers: none of a card's own frame.
-        row->setStyleSheet(QStringLiteral("QFrame#%1 { background: transparent; border: none; border-radius: 0; }"
-                                          "QFrame#%1:focus { background: #E6F8F6; }")
-                               .arg(row->objectName()));
-        if (item.read) {
-            row->setCursor(Qt::ArrowCursor);
-        }
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(18, 12, 18, 12);
-        layout->setSpacing(14);
-        auto* icon = new QLabel;
-        icon->setObjectName(QStringLiteral("notificationIcon"));
-        const QColor color = item.read ? ui::colors::secondaryText : ui::colors::primary;
-        icon->setPixmap(ui::Icons::make(ui::Icons::Shape::bell, color, !item.read, 24).pixmap(24, 24));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        // Unread titles stand out; read ones read like the rest.
-        texts->addWidget(ui::CardText::make(item.title, QStringLiteral("notificationTitle"),
-                                            item.read ? ui::CardText::Look::body : ui::CardText::Look::title));
-        texts->addWidget(ui::CardText::make(item.body, QStringLiteral("notificationBody"), ui::CardText::Look::secondary));
-        texts->addWidget(
-            ui::CardText::make(item.createdAt, QStringLiteral("notificationTime"), ui::CardText::Look::secondary));
-        layout->addWidget(icon, 0, Qt::AlignTop);
-        layout->addLayout(texts, 1);
-        for (QLabel* label : row->findChildren<QLabel*>()) {
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        }
-        connect(row, &ui::CardButton::clicked, this, [this, i] { openItem(i); });
-        column->addWidget(row);
+        addRow(m_items.at(i), i);
     }
     return card;
+}
+
+void NotificationsInbox::addRow(const NotificationItem& item, int index)
+{
+    if (index > 0) {
+        auto* divider = new QFrame;
+        divider->setFixedHeight(1);
+        divider->setStyleSheet(QStringLiteral("background: #E5E7EB; border: none;"));
+        m_rows->addWidget(divider);
+    }
+    auto* row = new ui::CardButton;
+    row->setObjectName(QStringLiteral("notification_%1").arg(index));
+    row->setProperty("unread", !item.read);
+    row->setAccessibleName(item.title);
+    // Rows of one card, apart only by the dividers: none of a card's own frame.
+    row->setStyleSheet(QStringLiteral("QFrame#%1 { background: transparent; border: none; border-radius: 0; }"
+                                      "QFrame#%1:focus { background: #E6F8F6; }")
+                           .arg(row->objectName()));
+    if (item.read) {
+        row->setCursor(Qt::ArrowCursor);
+    }
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(18, 12, 18, 12);
+    layout->setSpacing(14);
+    auto* icon = new QLabel;
+    icon->setObjectName(QStringLiteral("notificationIcon"));
+    const QColor color = item.read ? ui::colors::secondaryText : ui::colors::primary;
+    icon->setPixmap(ui::Icons::make(ui::Icons::Shape::bell, color, !item.read, 24).pixmap(24, 24));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    // Unread titles stand out; read ones read like the rest.
+    texts->addWidget(ui::CardText::make(item.title, QStringLiteral("notificationTitle"),
+                                        item.read ? ui::CardText::Look::body : ui::CardText::Look::title));
+    texts->addWidget(ui::CardText::make(item.body, QStringLiteral("notificationBody"), ui::CardText::Look::secondary));
+    texts->addWidget(
+        ui::CardText::make(item.createdAt, QStringLiteral("notificationTime"), ui::CardText::Look::secondary));
+    layout->addWidget(icon, 0, Qt::AlignTop);
+    layout->addLayout(texts, 1);
+    for (QLabel* label : row->findChildren<QLabel*>()) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    connect(row, &ui::CardButton::clicked, this, [this, index] { openItem(index); });
+    m_rows->addWidget(row);
 }
 
 void NotificationsInbox::openItem(int index)

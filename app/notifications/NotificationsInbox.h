@@ -8,18 +8,21 @@
 #include <optional>
 
 class QPushButton;
+class QVBoxLayout;
 class QStackedWidget;
 
 namespace talvo {
 
 namespace ui {
 class CardList;
+class NextPageTrigger;
 }
 
 class PlatformService;
 
-// The notifications addressed to the signed-in user, always read live from the service. An unread one is
-// marked read by pressing it, all of them by "قراءة الكل"; a mark that fails changes nothing and says nothing.
+// The notifications addressed to the signed-in user, always read live from the service, a page at a time as
+// the user scrolls. An unread one is marked read by pressing it, all of them by "قراءة الكل"; a mark that
+// fails changes nothing and says nothing.
 class NotificationsInbox : public ui::PageFrame
 {
     Q_OBJECT
@@ -45,17 +48,24 @@ protected:
 
 private:
     QCoro::Task<> load();
+    void loadNextPage();
+    QCoro::Task<> doLoadNextPage(quint64 generation, qint64 page);
     QCoro::Task<> doMarkRead(qint64 id);
     QCoro::Task<> doMarkAllRead();
     void render();
     QWidget* buildRows();
+    void addRow(const NotificationItem& item, int index);
 
     PlatformService& m_service;
     QStackedWidget* m_stack;
     QWidget* m_loadingPage;
     ui::CardList* m_list;
+    ui::NextPageTrigger* m_nextPage;
     QPushButton* m_markAll;
+    // The column of rows in the list's card, while entries are shown.
+    QVBoxLayout* m_rows = nullptr;
     QList<NotificationItem> m_items;
+    PageInfo m_page;
     bool m_loading = true;
     std::optional<QString> m_errorText;
     quint64 m_generation = 0;

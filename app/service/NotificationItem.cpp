@@ -27,6 +27,7 @@ NotificationList NotificationList::parse(const nlohmann::ordered_json& answer)
         list.items.append(NotificationItem::parse(entry));
     }
     list.unreadCount = unreadCountOf(answer);
+    list.page = PageInfo::parse(jsonObject(answer, "notifications"));
     return list;
 }
 

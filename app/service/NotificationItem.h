@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/PageInfo.h"
+
 #include <QList>
 #include <QString>
 
@@ -21,11 +23,12 @@ struct NotificationItem
     static NotificationItem parse(const nlohmann::ordered_json& entry);
 };
 
-// The answer of the notifications list: its entries and the count of unread ones.
+// The answer of the notifications list: one page of its entries and the count of unread ones.
 struct NotificationList
 {
     QList<NotificationItem> items;
     qint64 unreadCount = 0;
+    PageInfo page;
 
     // Raises JsonTypeError when "notifications" is not an object, its "data" not a list, or an entry not an
     // object; the count alone never fails.

@@ -14,9 +14,9 @@ PlatformService::PlatformService(QString baseUrl, TokenSource tokenSource, QObje
 {
 }
 
-QCoro::Task<NotificationList> PlatformService::listNotifications()
+QCoro::Task<NotificationList> PlatformService::listNotifications(qint64 page)
 {
-    const ordered_json answer = co_await m_api.get(notificationsPath);
+    const ordered_json answer = co_await m_api.get(notificationsPath, PageInfo::withPage({}, page));
     co_return NotificationList::parse(answer);
 }
 

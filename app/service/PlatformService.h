@@ -23,7 +23,8 @@ public:
 
     ApiClient& api() { return m_api; }
 
-    QCoro::Task<NotificationList> listNotifications();
+    // Page 1 is asked for without a "page" parameter.
+    QCoro::Task<NotificationList> listNotifications(qint64 page = 1);
     // The same request as the list; only its "unread_count" is read.
     QCoro::Task<qint64> unreadNotificationCount();
     QCoro::Task<void> markNotificationRead(qint64 id);

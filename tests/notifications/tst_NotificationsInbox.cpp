@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace talvo;
 using namespace talvo::test;
@@ -181,6 +182,35 @@ private slots:
         QCOMPARE(f.requestsTo("GET", listPath).size(), 1);
         QVERIFY(!window.findChild<QLabel*>("transientMessage"));
         QVERIFY(inbox->findChild<QWidget*>("notification_0"));
+    }
+
+    void laterPagesFollowAsTheListEndsAndTheirRowsMarkTheirOwnEntries()
+    {
+        InboxFixture f;
+        f.server.enqueue("GET", listPath, ScriptedAnswer::json(200, R"({"unread_count":2,"notifications":{
+            "current_page":1,"last_page":2,"data":[{"id":5,"title":"أ","read_at":null},
+            {"id":6,"title":"ب","read_at":"2026-12-14T09:00:00Z"}]}})"));
+        f.server.route("GET", listPath, ScriptedAnswer::json(200, R"({"unread_count":2,"notifications":{
+            "current_page":2,"last_page":2,"data":[{"id":3,"title":"ج","read_at":null}]}})"));
+        f.server.route("POST", listPath + "/3/read", ScriptedAnswer::json(200, "{}"));
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* inbox = new NotificationsInbox(f.service);
+        layout->addWidget(inbox);
+        window.resize(1440, 900);
+        window.show();
+        // Two rows do not fill the page, so the next page is asked for without scrolling.
+        QTRY_VERIFY(inbox->findChild<QWidget*>("notification_2"));
+        QCOMPARE(labelIn(inbox->findChild<QWidget*>("notification_2"), "notificationTitle"), QStringLiteral("ج"));
+        QTest::qWait(100);
+        const auto reads = f.requestsTo("GET", listPath);
+        QCOMPARE(reads.size(), 2);
+        QCOMPARE(reads.at(0).target, listPath);
+        QCOMPARE(reads.at(1).target, listPath + "?page=2");
+        QCOMPARE(inbox->items().size(), 3);
+
+        inbox->openItem(2);
+        QTRY_COMPARE(f.requestsTo("POST", listPath + "/3/read").size(), 1);
     }
 
     void failedLoadShowsTheMessageAndPullingRetries()
