@@ -80,7 +80,11 @@ AccountSecurityScreen::AccountSecurityScreen(AccountService& service, bool force
             signOutButton->setIcon(ui::Icons::make(ui::Icons::Shape::signOut, ui::colors::error, false, 20));
             signOutButton->setStyleSheet(QStringLiteral("QPushButton { color: #EF4444; border-color: #EF4444; }"));
             signOutButton->setCursor(Qt::PointingHandCursor);
-            connect(signOutButton, &QPushButton::clicked, this, [this] { m_signOut(); });
+            // One sign-out only, however often the button is pressed while it runs.
+            connect(signOutButton, &QPushButton::clicked, this, [this, signOutButton] {
+                signOutButton->setEnabled(false);
+                m_signOut();
+            });
             addTitleAction(signOutButton);
         }
     }
@@ -235,6 +239,8 @@ QCoro::Task<> AccountSecurityScreen::doReload()
 QCoro::Task<> AccountSecurityScreen::loadProfile()
 {
     QPointer<AccountSecurityScreen> self(this);
+    // Loads may overlap (a refresh, the reload after a change): only the latest one's answer is shown.
+    const int generation = ++m_loadGeneration;
     ++m_loadsRunning;
     render();
     struct LoadEnd
@@ -250,7 +256,7 @@ QCoro::Task<> AccountSecurityScreen::loadProfile()
     } loadEnd{self};
     try {
         AccountProfile profile = co_await m_service.getProfile();
-        if (!self) {
+        if (!self || generation != m_loadGeneration) {
             co_return;
         }
         m_profile = std::move(profile);
@@ -290,6 +296,8 @@ void AccountSecurityScreen::setBusy(bool busy)
 {
     m_busy = busy;
     m_changeButton->setBusy(busy);
+    // A page left while its password change runs stays until the answer, so what follows it still happens.
+    setWorkRunning(busy);
 }
 
 QCoro::Task<> AccountSecurityScreen::doChangePassword(QString currentPassword, QString newPassword,

@@ -100,6 +100,7 @@ private:
     ui::BusyButton* m_changeButton;
     QWidget* m_logoutOthersButton = nullptr;
     int m_loadsRunning = 0;
+    int m_loadGeneration = 0;
     bool m_busy = false;
     std::optional<AccountProfile> m_profile;
 };

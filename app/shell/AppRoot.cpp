@@ -214,7 +214,8 @@ void AppRoot::onSignedIn(const UserSession& session)
 
 void AppRoot::onPasswordChanged()
 {
-    if (!m_session) {
+    // The user already chose to leave: the account's pages must not come back in the meantime.
+    if (!m_session || m_signingOut) {
         return;
     }
     UserSession changed = *m_session;
@@ -227,6 +228,7 @@ QCoro::Task<void> AppRoot::signOut()
 {
     QPointer<AppRoot> self(this);
     const std::shared_ptr<SessionService> sessions = m_sessions;
+    m_signingOut = true;
     try {
         co_await sessions->signOut();
     } catch (const std::exception& error) {
@@ -235,6 +237,7 @@ QCoro::Task<void> AppRoot::signOut()
     if (!self) {
         co_return;
     }
+    m_signingOut = false;
     m_session.reset();
     rebuild();
 }

@@ -91,6 +91,7 @@ private:
     bool m_loading = true;
     std::optional<UserSession> m_session;
     bool m_versionCheckStarted = false;
+    bool m_signingOut = false;
     Screen m_screen = Screen::loading;
 };
 

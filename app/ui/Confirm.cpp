@@ -66,14 +66,17 @@ Confirm::Confirm(QWidget* parent, Question question) : QDialog(parent), m_questi
     setWindowTitle(m_question.title);
     setMinimumWidth(420);
 
+    // Questions name people and goods as typed: shown as text, never read as markup.
     auto* title = new QLabel(m_question.title);
     title->setObjectName(QStringLiteral("confirmTitle"));
+    title->setTextFormat(Qt::PlainText);
     QFont titleFont = title->font();
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     title->setFont(titleFont);
     auto* text = new QLabel(m_question.text);
     text->setObjectName(QStringLiteral("confirmText"));
+    text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
 
     auto* cancel = new QPushButton(m_question.cancelLabel);

@@ -10,6 +10,8 @@ TransientMessage::TransientMessage(QWidget* window)
     setObjectName(QStringLiteral("transientMessage"));
     setAlignment(Qt::AlignCenter);
     setWordWrap(true);
+    // Messages carry the service's words and people's names: shown as typed, never read as markup.
+    setTextFormat(Qt::PlainText);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);

@@ -63,6 +63,8 @@ private slots:
         TransientMessage::show(&window, QStringLiteral("رسالة أحدث"));
         QCOMPARE(window.findChildren<TransientMessage*>().size(), 1);
         QCOMPARE(message->text(), QStringLiteral("رسالة أحدث"));
+        // A name that looks like markup is shown as typed.
+        QCOMPARE(message->textFormat(), Qt::PlainText);
         QTRY_VERIFY_WITH_TIMEOUT(!message->isVisible(), TransientMessage::durationMs + 1000);
     }
 
@@ -162,15 +164,20 @@ private slots:
         QVERIFY(outcome.ok() && *outcome.value);
         QString shownText;
         QString cancelLabel;
+        bool shownAsTyped = false;
         QTimer::singleShot(50, [&] {
             Confirm* dialog = Confirm::current();
-            shownText = dialog->findChild<QLabel*>(QStringLiteral("confirmText"))->text();
+            auto* title = dialog->findChild<QLabel*>(QStringLiteral("confirmTitle"));
+            auto* text = dialog->findChild<QLabel*>(QStringLiteral("confirmText"));
+            shownAsTyped = title->textFormat() == Qt::PlainText && text->textFormat() == Qt::PlainText;
+            shownText = text->text();
             cancelLabel = dialog->findChild<QPushButton*>(QStringLiteral("confirmCancelButton"))->text();
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
         outcome = talvo::test::runTask(Confirm::ask(&window, question));
         QVERIFY(outcome.ok() && !*outcome.value);
         QCOMPARE(shownText, question.text);
+        QVERIFY(shownAsTyped);
         QCOMPARE(cancelLabel, QStringLiteral("إلغاء"));
 
         Confirm::answerNext(true);

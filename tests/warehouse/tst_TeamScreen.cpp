@@ -356,8 +356,15 @@ private slots:
         QTest::keyClick(confirmation, Qt::Key_Return);
         QTRY_COMPARE(message(dialog), QStringLiteral("مرفوض مؤقتاً."));
         QVERIFY(dialog->isVisible());
-        m_server->route("POST", resetPath, ScriptedAnswer::json(200, R"({"message":"ok"})"));
+        ScriptedAnswer slowAnswer = ScriptedAnswer::json(200, R"({"message":"ok"})");
+        slowAnswer.delayBeforeHeadersMs = 300;
+        m_server->route("POST", resetPath, slowAnswer);
         dialog->findChild<QPushButton*>(QStringLiteral("saveButton"))->click();
+        // Leaving while the password is on its way would lose the outcome: the dialog waits for it.
+        QTRY_COMPARE(requestsTo("POST", resetPath).size(), 2);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        dialog->findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+        QVERIFY(dialog->isVisible());
         QTRY_VERIFY(!m_screen->findChild<TemporaryPasswordDialog*>());
         QTRY_COMPARE(message(m_screen.get()), TeamScreen::temporaryPasswordText);
         QTRY_COMPARE(requestsTo("GET", teamPath).size(), 2);

@@ -90,11 +90,13 @@ void TeamScreen::reload()
 QCoro::Task<> TeamScreen::doReload()
 {
     QPointer<TeamScreen> self(this);
+    // Reloads may overlap (a refresh, the reload after a change): only the latest one's answer is shown.
+    const int generation = ++m_loadGeneration;
     ++m_loadsRunning;
     render();
     try {
         QList<TeamMember> members = co_await m_service.listTeamMembers(m_organization);
-        if (self) {
+        if (self && generation == m_loadGeneration) {
             m_members = std::move(members);
         }
     } catch (const ApiException& error) {
@@ -109,6 +111,10 @@ QCoro::Task<> TeamScreen::doReload()
         co_return;
     }
     --m_loadsRunning;
+    if (generation != m_loadGeneration) {
+        render();
+        co_return;
+    }
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("memberListContent"));
     auto* column = new QVBoxLayout(list);
@@ -177,19 +183,25 @@ QCoro::Task<> TeamScreen::doChangeStatus(TeamMember member)
     if (!self || !confirmed) {
         co_return;
     }
+    // A page left while the change runs stays until the answer, so the change is not cut off half-way.
+    setWorkRunning(true);
     try {
         co_await m_service.setMemberStatus(m_organization, member.membershipId, change.newStatus);
-        if (!self) {
-            co_return;
+        if (self) {
+            ui::TransientMessage::show(this, statusChangedText);
+            if (!isClosing()) {
+                reload();
+            }
         }
-        ui::TransientMessage::show(this, statusChangedText);
-        reload();
     } catch (const ApiException& error) {
         if (self) {
             ui::TransientMessage::show(this, error.message());
         }
     } catch (const std::exception& error) {
         qWarning("staff status change failed: %s", error.what());
+    }
+    if (self) {
+        setWorkRunning(false);
     }
 }
 

@@ -56,6 +56,7 @@ private:
     QPushButton* m_addButton;
     QList<TeamMember> m_members;
     int m_loadsRunning = 0;
+    int m_loadGeneration = 0;
 };
 
 } // namespace talvo

@@ -72,6 +72,9 @@ TemporaryPasswordDialog::TemporaryPasswordDialog(TeamService& service, TeamServi
 
 void TemporaryPasswordDialog::save()
 {
+    if (m_saving) {
+        return;
+    }
     const QString password = m_password->text();
     const QString confirmation = m_confirmation->text();
     const PasswordCheck check = checkPasswords(password, confirmation);
@@ -86,6 +89,7 @@ void TemporaryPasswordDialog::save()
 QCoro::Task<> TemporaryPasswordDialog::doSave(QString password, QString confirmation)
 {
     QPointer<TemporaryPasswordDialog> self(this);
+    m_saving = true;
     try {
         co_await m_service.resetMemberPassword(m_organization, m_membershipId, std::move(password),
                                                std::move(confirmation));
@@ -99,6 +103,19 @@ QCoro::Task<> TemporaryPasswordDialog::doSave(QString password, QString confirma
     } catch (const std::exception& error) {
         qWarning("temporary password failed: %s", error.what());
     }
+    if (self) {
+        m_saving = false;
+    }
+}
+
+void TemporaryPasswordDialog::reject()
+{
+    // Once the new password is on its way, the dialog waits for the service's answer: closing now would lose the
+    // message that it was set and the list's reload.
+    if (m_saving) {
+        return;
+    }
+    QDialog::reject();
 }
 
 void TemporaryPasswordDialog::done(int result)

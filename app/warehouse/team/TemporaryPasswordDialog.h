@@ -39,6 +39,7 @@ public:
 public slots:
     void save();
     void done(int result) override;
+    void reject() override;
 
 private:
     QCoro::Task<> doSave(QString password, QString confirmation);
@@ -50,6 +51,7 @@ private:
     ui::PasswordField* m_confirmation;
     QLabel* m_passwordError;
     QLabel* m_confirmationError;
+    bool m_saving = false;
 };
 
 } // namespace talvo
