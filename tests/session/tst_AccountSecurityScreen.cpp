@@ -272,7 +272,10 @@ private slots:
         QTest::keyClick(field("confirmPasswordField"), Qt::Key_Return);
         QVERIFY(m_screen->isBusy());
         QVERIFY(!find<QPushButton>("changePasswordButton")->isEnabled());
+        // Leaving now would only hide the page: the change and what follows it still happen.
+        QVERIFY(m_screen->isWorkRunning());
         QTRY_COMPARE(m_changed, 1);
+        QVERIFY(!m_screen->isWorkRunning());
         QCOMPARE(requestsTo(profilePath), 2);
         QVERIFY(m_messageAtAction != AccountSecurityScreen::changedText);
         QCOMPARE(message(), AccountSecurityScreen::changedText);
@@ -284,6 +287,37 @@ private slots:
         QVERIFY(find<QPushButton>("changePasswordButton")->isEnabled());
         QVERIFY(!m_screen->profile()->mustChangePassword);
         QVERIFY(!m_screen->hasUnsavedEdits());
+    }
+
+    void onlyTheLatestOfOverlappingLoadsIsShown()
+    {
+        open(false);
+        ScriptedAnswer slow = ScriptedAnswer::json(
+            200, R"({"user":{"name":"قديم","phone":"07700000000","email":null,"roles":[],"must_change_password":false}})");
+        slow.delayBeforeHeadersMs = 300;
+        m_server->route("GET", profilePath, slow);
+        m_screen->reload();
+        QTRY_COMPARE(requestsTo(profilePath), 2);
+        m_server->route("GET", profilePath, ScriptedAnswer::json(200, profileAnswer()));
+        m_screen->reload();
+        QTRY_COMPARE(requestsTo(profilePath), 3);
+        QTRY_VERIFY(!m_screen->isLoading());
+        QCOMPARE(m_screen->profile()->name, QStringLiteral("مصطفى جاسم"));
+    }
+
+    void forcedSignOutRunsOnce()
+    {
+        m_server->route("GET", profilePath, ScriptedAnswer::json(200, profileAnswer(true)));
+        int signOuts = 0;
+        m_screen = std::make_unique<AccountSecurityScreen>(*m_service, true, [] {}, [&signOuts] { ++signOuts; });
+        m_screen->show();
+        QTRY_VERIFY(!m_screen->isLoading());
+        auto* signOut = find<QPushButton>("signOutButton");
+        signOut->click();
+        signOut->click();
+        QCOMPARE(signOuts, 1);
+        QVERIFY(!signOut->isEnabled());
+        m_screen.reset();
     }
 
     void refusedChangeKeepsWhatWasTyped()

@@ -265,6 +265,22 @@ private slots:
         QCOMPARE(requestsTo("GET", teamPath).size(), 2);
     }
 
+    void onlyTheLatestOfOverlappingReloadsIsShown()
+    {
+        open(R"({"members":[]})");
+        ScriptedAnswer slow = ScriptedAnswer::json(200, R"({"members":[]})");
+        slow.delayBeforeHeadersMs = 300;
+        m_server->route("GET", teamPath, slow);
+        m_screen->reload();
+        QTRY_COMPARE(requestsTo("GET", teamPath).size(), 2);
+        m_server->route("GET", teamPath, ScriptedAnswer::json(200, twoMembers));
+        m_screen->reload();
+        QTRY_COMPARE(requestsTo("GET", teamPath).size(), 3);
+        QTRY_VERIFY(!m_screen->isLoading());
+        QCOMPARE(m_screen->members().size(), 2);
+        QVERIFY(card(4));
+    }
+
     void refusedReloadKeepsTheList()
     {
         open();
