@@ -207,6 +207,51 @@ private slots:
         }
     }
 
+    // A gun ends its scan with Enter, and people press Enter after a number: neither may submit the form.
+    void enterInAFieldMovesOnAndOnlyCtrlEnterSubmits_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("quantity of an adjustment") << QStringLiteral("adjustment") << QStringLiteral("quantityInput")
+                                                   << QStringLiteral("12") << QStringLiteral("reasonInput");
+        QTest::newRow("scan into the add form") << QStringLiteral("add") << QStringLiteral("skuInput")
+                                                << QStringLiteral("RF-10001") << QStringLiteral("shelfInput");
+    }
+
+    void enterInAFieldMovesOnAndOnlyCtrlEnterSubmits()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, next);
+        std::unique_ptr<QDialog> dialog;
+        if (form == QStringLiteral("adjustment")) {
+            dialog = std::make_unique<StockAdjustmentDialog>(WarehouseProduct{});
+        } else {
+            MasterProduct product;
+            product.id = 5;
+            product.name = QStringLiteral("بنادول");
+            dialog = std::make_unique<AddStockProductDialog>(product);
+        }
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        auto* input = dialog->findChild<QLineEdit*>(field);
+        QVERIFY(input);
+        input->setFocus();
+        QTest::keyClicks(input, typed);
+        QTest::keyClick(input, Qt::Key_Return);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->result(), 0);
+        QCOMPARE(input->text(), typed);
+        QVERIFY(dialog->focusWidget());
+        QCOMPARE(dialog->focusWidget()->objectName(), next);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+
     void movementLabels_data()
     {
         QTest::addColumn<QByteArray>("movement");

@@ -1,6 +1,7 @@
 #include "AddStockProductDialog.h"
 
 #include "ui/Bidi.h"
+#include "ui/FormKeys.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -117,12 +118,12 @@ AddStockProductDialog::AddStockProductDialog(const MasterProduct& product, QWidg
     auto* add = new QPushButton(QStringLiteral("إضافة للمخزون"));
     add->setObjectName(QStringLiteral("addButton"));
     add->setProperty("primary", true);
-    add->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(add);
     outer->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(add, &QPushButton::clicked, this, &QDialog::accept);
+    ui::FormKeys::install(this, add);
     m_fields[opening]->setFocus();
 }
 

@@ -1,6 +1,7 @@
 #include "StockAdjustmentDialog.h"
 
 #include "ui/Bidi.h"
+#include "ui/FormKeys.h"
 #include "warehouse/inventory/StockMovementType.h"
 
 #include <QComboBox>
@@ -82,13 +83,13 @@ StockAdjustmentDialog::StockAdjustmentDialog(const WarehouseProduct& product, QW
     auto* save = new QPushButton(QStringLiteral("حفظ"));
     save->setObjectName(QStringLiteral("saveButton"));
     save->setProperty("primary", true);
-    save->setDefault(true);
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     column->addSpacing(6);
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &QDialog::accept);
+    ui::FormKeys::install(this, save);
     m_quantity->setFocus();
 }
 
