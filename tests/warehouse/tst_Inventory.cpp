@@ -501,6 +501,34 @@ private slots:
         QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), listsBefore + 1);
     }
 
+    void rowMenuActsOnItsProductAfterAReload()
+    {
+        WarehouseFixture fixture;
+        fixture.server.enqueue("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        fixture.server.enqueue("GET", productsPath, ScriptedAnswer::json(200, R"({"data":[
+            {"id":8,"product":{"name_ar":"أموكسيسيلين"},"available_quantity":39},
+            {"id":7,"product":{"trade_name_ar":"بنادول"},"available_quantity":3}]})"));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* screen = new InventoryScreen(fixture.service, &window);
+        screen->resize(window.size());
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+
+        screen->openRowMenu(0);
+        QMenu* menu = openMenu();
+        QVERIFY(menu);
+        screen->reload();
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(screen->products().first().id, 8);
+        menu->findChild<QAction*>("adjustAction")->trigger();
+        menu->close();
+        auto* dialog = topLevel<StockAdjustmentDialog>("stockAdjustmentDialog");
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("تعديل مخزون: بنادول"));
+        dialog->reject();
+    }
+
     void invalidOrRefusedAdjustment_data()
     {
         QTest::addColumn<QString>("quantity");

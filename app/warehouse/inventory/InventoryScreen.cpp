@@ -298,11 +298,24 @@ void InventoryScreen::openRowMenu(int row)
     adjust->setObjectName(QStringLiteral("adjustAction"));
     QAction* history = menu->addAction(QStringLiteral("سجل الحركات"));
     history->setObjectName(QStringLiteral("movementsAction"));
-    connect(adjust, &QAction::triggered, this, [this, row] { adjustStock(row); });
-    connect(history, &QAction::triggered, this, [this, row] { showMovements(row); });
+    // The list may reload while the menu is open (a chip, a scan, a save finishing), and the row number then names
+    // another product; the menu holds on to the product it was opened for.
+    const WarehouseProduct product = m_model->products().at(row);
+    connect(adjust, &QAction::triggered, this, [this, product] { doAdjustStock(latest(product)); });
+    connect(history, &QAction::triggered, this, [this, product] { doShowMovements(latest(product)); });
     const QRect rowRect = m_list->visualRect(m_model->index(row));
     const QRect dots = m_delegate->menuRect(rowRect, m_list->layoutDirection());
     menu->popup(m_list->viewport()->mapToGlobal(dots.center()));
+}
+
+WarehouseProduct InventoryScreen::latest(const WarehouseProduct& product) const
+{
+    for (const WarehouseProduct& shown : m_model->products()) {
+        if (shown.id == product.id) {
+            return shown;
+        }
+    }
+    return product;
 }
 
 void InventoryScreen::adjustStock(int row)

@@ -59,6 +59,8 @@ protected:
 
 private:
     void loadNextPage();
+    // The product as the list now shows it, or as given when the list no longer holds it.
+    WarehouseProduct latest(const WarehouseProduct& product) const;
     QCoro::Task<> doReload(quint64 generation, QString search, bool lowStockOnly);
     QCoro::Task<> doLoadNextPage(quint64 generation, QString search, bool lowStockOnly, qint64 page);
     QCoro::Task<> doAdjustStock(WarehouseProduct product);
