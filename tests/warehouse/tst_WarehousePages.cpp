@@ -2,6 +2,7 @@
 #include "platform/Printing.h"
 #include "support/FakePrinting.h"
 #include "support/LoopbackHttpServer.h"
+#include "ui/BusyButton.h"
 #include "ui/DocumentOutput.h"
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
@@ -499,6 +500,54 @@ private slots:
         Printing::install(nullptr);
         QTest::mouseClick(screen->findChild<QPushButton*>("printButton"), Qt::LeftButton);
         QCOMPARE(transientText(screen), ui::DocumentOutput::unavailableMessage);
+    }
+
+    void statementOutputReadsEveryPageFirst_data()
+    {
+        QTest::addColumn<int>("lastStatus");
+        QTest::addColumn<QStringList>("documents");
+        QTest::newRow("all pages read") << 200 << QStringList{"D-1", "D-2", "D-3", "D-4"};
+        QTest::newRow("a page fails") << 500 << QStringList{};
+    }
+
+    // The screen stays hidden, so only the save itself asks for the further pages.
+    void statementOutputReadsEveryPageFirst()
+    {
+        QFETCH(int, lastStatus);
+        QFETCH(QStringList, documents);
+        QTemporaryDir directory;
+        auto printing = std::make_shared<FakePrinting>(directory.path());
+        Printing::install(printing);
+        WarehouseFixture f;
+        f.server.enqueue("GET", statementPath, ScriptedAnswer::json(200, R"({"summary":{"balance":1},
+            "entries":{"current_page":1,"last_page":3,"data":[{"id":1,"document_number":"D-1"},
+            {"id":2,"document_number":"D-2"}]}})"));
+        // A new ledger row moved the last row of page 1 onto page 2.
+        f.server.enqueue("GET", statementPath, ScriptedAnswer::json(200, R"({"summary":{"balance":1},
+            "entries":{"current_page":2,"last_page":3,"data":[{"id":2,"document_number":"D-2"},
+            {"id":3,"document_number":"D-3"}]}})"));
+        f.server.enqueue("GET", statementPath, ScriptedAnswer::json(lastStatus, R"({"summary":{"balance":1},
+            "entries":{"current_page":3,"last_page":3,"data":[{"id":4,"document_number":"D-4"}]}})"));
+        FinanceStatementScreen screen(f.service);
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(screen.statement()->entries.size(), 2);
+        auto* save = screen.findChild<ui::BusyButton*>("savePdfButton");
+        save->click();
+        QVERIFY(save->isBusy());
+        QVERIFY(!screen.findChild<QPushButton*>("printButton")->isEnabled());
+        QTRY_VERIFY(save->isEnabled());
+        QCOMPARE(f.requestsTo("GET", statementPath).size(), 3);
+        if (documents.isEmpty()) {
+            QVERIFY(printing->saved.isEmpty());
+            QVERIFY(ui::TransientMessage::current(&screen)->text().startsWith(FinanceStatementScreen::incompleteMessage));
+        } else {
+            QCOMPARE(printing->saved.size(), 1);
+            const QString text = pdfPages(printing->saved.first()).join(QLatin1Char('\n'));
+            for (const QString& document : documents) {
+                QCOMPARE(text.count(document), 1);
+            }
+        }
+        Printing::install(nullptr);
     }
 };
 

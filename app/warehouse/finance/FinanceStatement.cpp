@@ -34,6 +34,7 @@ QList<FinanceStatement::Entry> FinanceStatement::parseEntries(const nlohmann::or
         shown.title = title.value_or(QStringLiteral("قيد"));
         shown.documentNumber = jsonText(entry, "document_number", QStringLiteral("—"));
         shown.balanceAfter = amount(entry, "balance_after_iqd");
+        shown.id = jsonText(entry, "id", QString());
         entries.append(shown);
     }
     return entries;

@@ -18,6 +18,8 @@ struct FinanceStatement
         QString title;
         QString documentNumber;
         QString balanceAfter;
+        // Empty when the service gave none.
+        QString id;
     };
 
     QString balance;

@@ -1,13 +1,16 @@
 #include "FinanceStatementScreen.h"
 
 #include "service/JsonRules.h"
+#include "service/JsonTypeError.h"
 #include "service/WarehouseService.h"
+#include "ui/BusyButton.h"
 #include "ui/CardList.h"
 #include "ui/CardText.h"
 #include "ui/DocumentOutput.h"
 #include "ui/LoadingPage.h"
 #include "ui/NextPageTrigger.h"
 #include "ui/Theme.h"
+#include "ui/TransientMessage.h"
 #include "warehouse/orders/FailureText.h"
 #include "warehouse/orders/WarehouseIcons.h"
 #include "warehouse/printing/StatementPrintout.h"
@@ -24,9 +27,9 @@
 namespace talvo {
 
 namespace {
-QPushButton* titleButton(const QString& text, const QString& objectName)
+ui::BusyButton* titleButton(const QString& text, const QString& objectName)
 {
-    auto* button = new QPushButton(text);
+    auto* button = new ui::BusyButton(text);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
     button->setEnabled(false);
@@ -99,18 +102,13 @@ QCoro::Task<> FinanceStatementScreen::doLoadNextPage(qint64 page)
         if (!self) {
             co_return;
         }
-        const PageInfo answered = PageInfo::parse(jsonObject(answer, "entries"));
-        if (answered.currentPage != page) {
+        const bool appended = appendPage(page, answer);
+        if (!appended && m_statement->entriesPage.nextPage() == page) {
+            // The service answered another page than the one asked for.
             m_nextPage->pageLoaded(false);
             co_return;
         }
-        const QList<FinanceStatement::Entry> entries = FinanceStatement::parseEntries(answer);
-        for (const FinanceStatement::Entry& entry : entries) {
-            addEntryCard(entry, int(m_statement->entries.size()));
-            m_statement->entries.append(entry);
-        }
-        m_statement->entriesPage = answered;
-        m_nextPage->pageLoaded(answered.hasNext());
+        m_nextPage->pageLoaded(m_statement->entriesPage.hasNext());
     } catch (...) {
         // The entries shown stay; scrolling to the end again asks for the page again.
         qWarning() << "statement page not loaded:" << failureText(std::current_exception());
@@ -120,9 +118,28 @@ QCoro::Task<> FinanceStatementScreen::doLoadNextPage(qint64 page)
     }
 }
 
+bool FinanceStatementScreen::appendPage(qint64 page, const nlohmann::ordered_json& answer)
+{
+    const PageInfo answered = PageInfo::parse(jsonObject(answer, "entries"));
+    // Printing and scrolling may both read the same page: only the first answer is added.
+    if (answered.currentPage != page || m_statement->entriesPage.nextPage() != page) {
+        return false;
+    }
+    const QList<FinanceStatement::Entry> entries = FinanceStatement::parseEntries(answer);
+    for (const FinanceStatement::Entry& entry : entries) {
+        if (!entry.id.isEmpty() && m_shownIds.contains(entry.id)) {
+            continue;
+        }
+        addEntryCard(entry, int(m_statement->entries.size()));
+        m_statement->entries.append(entry);
+    }
+    m_statement->entriesPage = answered;
+    return true;
+}
+
 void FinanceStatementScreen::render()
 {
-    const bool shown = !m_loading && !m_errorText && m_statement;
+    const bool shown = !m_loading && !m_errorText && m_statement && !m_outputting;
     m_printButton->setEnabled(shown);
     m_pdfButton->setEnabled(shown);
     if (m_loading) {
@@ -138,6 +155,7 @@ void FinanceStatementScreen::render()
 void FinanceStatementScreen::fillList()
 {
     m_list->clear();
+    m_shownIds.clear();
     const ui::CardList::Card balance = ui::CardList::newCard(QStringLiteral("balanceCard"));
     balance.frame->setStyleSheet(QStringLiteral("QFrame#balanceCard { background: #E6F8F6; border-color: #00B8A9; }"));
     auto* icon = new QLabel;
@@ -158,6 +176,9 @@ void FinanceStatementScreen::fillList()
 
 void FinanceStatementScreen::addEntryCard(const FinanceStatement::Entry& entry, int index)
 {
+    if (!entry.id.isEmpty()) {
+        m_shownIds.insert(entry.id);
+    }
     const ui::CardList::Card card = ui::CardList::newCard(QStringLiteral("entry_%1").arg(index));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -173,15 +194,59 @@ void FinanceStatementScreen::addEntryCard(const FinanceStatement::Entry& entry, 
 
 void FinanceStatementScreen::print()
 {
-    if (m_statement) {
-        ui::DocumentOutput::print(this, StatementPrintout::build(*m_statement, QDateTime::currentDateTime()));
-    }
+    output(m_printButton);
 }
 
 void FinanceStatementScreen::savePdf()
 {
-    if (m_statement) {
-        ui::DocumentOutput::savePdf(this, StatementPrintout::build(*m_statement, QDateTime::currentDateTime()));
+    output(m_pdfButton);
+}
+
+QCoro::Task<> FinanceStatementScreen::output(ui::BusyButton* button)
+{
+    if (!m_statement || m_outputting) {
+        co_return;
+    }
+    QPointer<FinanceStatementScreen> self(this);
+    if (m_statement->entriesPage.hasNext()) {
+        m_outputting = true;
+        render();
+        button->setBusy(true);
+        std::optional<QString> failure;
+        try {
+            while (m_statement->entriesPage.hasNext()) {
+                const qint64 page = m_statement->entriesPage.nextPage();
+                const nlohmann::ordered_json answer = co_await m_service.getFinanceStatement(page);
+                if (!self) {
+                    co_return;
+                }
+                if (!appendPage(page, answer) && m_statement->entriesPage.nextPage() == page) {
+                    throw JsonTypeError(QStringLiteral("the statement page asked for was not answered"));
+                }
+            }
+        } catch (...) {
+            failure = failureText(std::current_exception());
+            qWarning() << "statement not complete for printing:" << *failure;
+        }
+        if (!self) {
+            co_return;
+        }
+        button->setBusy(false);
+        m_outputting = false;
+        render();
+        if (!m_nextPage->isLoadingPage()) {
+            m_nextPage->pageLoaded(m_statement->entriesPage.hasNext());
+        }
+        if (failure) {
+            ui::TransientMessage::show(this, incompleteMessage + QLatin1Char(' ') + *failure);
+            co_return;
+        }
+    }
+    const ui::TableDocument printout = StatementPrintout::build(*m_statement, QDateTime::currentDateTime());
+    if (button == m_printButton) {
+        ui::DocumentOutput::print(this, printout);
+    } else {
+        ui::DocumentOutput::savePdf(this, printout);
     }
 }
 

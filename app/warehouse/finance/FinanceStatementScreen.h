@@ -4,16 +4,17 @@
 #include "warehouse/finance/FinanceStatement.h"
 
 #include <QCoroTask>
+#include <QSet>
 
 #include <optional>
 
 class QLabel;
-class QPushButton;
 class QStackedWidget;
 
 namespace talvo {
 
 namespace ui {
+class BusyButton;
 class CardList;
 class NextPageTrigger;
 }
@@ -22,12 +23,14 @@ class WarehouseService;
 
 // The warehouse's statement, read-only: the balance due, then the ledger entries. One request per opening,
 // and one more for each further page of entries as the user scrolls to the end; once shown it can be printed
-// or saved as a PDF from what is on the page.
+// or saved as a PDF; the pages not read yet are read first, so the printout always holds every entry.
 class FinanceStatementScreen : public ui::PageFrame
 {
     Q_OBJECT
 
 public:
+    static inline const QString incompleteMessage = QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُطبع:");
+
     // service must outlive the page. The request starts at once.
     explicit FinanceStatementScreen(WarehouseService& service, QWidget* parent = nullptr);
 
@@ -43,6 +46,9 @@ private:
     QCoro::Task<> load();
     void loadNextPage();
     QCoro::Task<> doLoadNextPage(qint64 page);
+    // Adds the page's entries when it is the page that follows those shown; false when it is not.
+    bool appendPage(qint64 page, const nlohmann::ordered_json& answer);
+    QCoro::Task<> output(ui::BusyButton* button);
     void render();
     void fillList();
     void addEntryCard(const FinanceStatement::Entry& entry, int index);
@@ -53,9 +59,12 @@ private:
     QLabel* m_errorLabel;
     ui::CardList* m_list;
     ui::NextPageTrigger* m_nextPage;
-    QPushButton* m_printButton;
-    QPushButton* m_pdfButton;
+    ui::BusyButton* m_printButton;
+    ui::BusyButton* m_pdfButton;
     bool m_loading = true;
+    bool m_outputting = false;
+    // The ids of the entries shown: a page read after a new ledger row starts with the last row already shown.
+    QSet<QString> m_shownIds;
     std::optional<QString> m_errorText;
     std::optional<FinanceStatement> m_statement;
 };
