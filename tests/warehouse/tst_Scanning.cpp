@@ -155,8 +155,12 @@ private slots:
                                                 << QStringLiteral("RF-10001") << 27 << QStringLiteral("RF-10001");
         QTest::newRow("stray key, then a scan") << QList<int>{0, 600, 5, 5, 5, 5, 5} << QStringLiteral("x628101")
                                                 << 5 << QStringLiteral("628101");
-        QTest::newRow("burst interrupted by a pause") << QList<int>{0, 5, 5, 5, 400, 5, 5} << QStringLiteral("6281ABC")
-                                                      << 5 << QString();
+        QTest::newRow("burst interrupted by a pause")
+            << QList<int>{0, 5, 5, 5, 5, 5, 5, 400, 5, 5, 5, 5} << QStringLiteral("RF-100012345") << 5 << QString();
+        QTest::newRow("burst interrupted twice") << QList<int>{0, 5, 5, 300, 5, 5, 5, 200, 5, 5, 5, 5}
+                                                 << QStringLiteral("RF-100012345") << 5 << QString();
+        QTest::newRow("quick pair, a while later a scan") << QList<int>{0, 30, 1500, 5, 5, 5, 5, 5}
+                                                          << QStringLiteral("ab628101") << 5 << QStringLiteral("628101");
         QTest::newRow("late terminator") << QList<int>{0, 5, 5, 5, 5} << QStringLiteral("62810") << 300 << QString();
         QTest::newRow("too short") << QList<int>{0, 5, 5} << QStringLiteral("abc") << 5 << QString();
         QTest::newRow("shortest") << QList<int>{0, 5, 5, 5} << QStringLiteral("A-12") << 5 << QStringLiteral("A-12");

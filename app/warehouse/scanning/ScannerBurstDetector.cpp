@@ -14,10 +14,25 @@ bool ScannerBurstDetector::withinGap() const
     return gap >= std::chrono::microseconds(0) && gap <= maxKeyGap;
 }
 
+bool ScannerBurstDetector::withinStall() const
+{
+    if (!m_lastKey) {
+        return false;
+    }
+    const auto gap = m_clock->now() - *m_lastKey;
+    return gap >= std::chrono::microseconds(0) && gap <= maxStall;
+}
+
 void ScannerBurstDetector::addCharacter(const QString& text)
 {
     if (!withinGap()) {
-        m_sequence.clear();
+        // Two or more keys together came at a scanner's pace.
+        if (m_sequence.size() >= 2 && withinStall()) {
+            m_broken = true;
+        } else {
+            m_sequence.clear();
+            m_broken = false;
+        }
     }
     m_sequence += text;
     m_lastKey = m_clock->now();
@@ -26,7 +41,7 @@ void ScannerBurstDetector::addCharacter(const QString& text)
 std::optional<QString> ScannerBurstDetector::finish()
 {
     std::optional<QString> code;
-    if (withinGap() && m_sequence.size() >= minimumLength) {
+    if (withinGap() && !m_broken && m_sequence.size() >= minimumLength) {
         code = m_sequence;
     }
     reset();
@@ -37,6 +52,7 @@ void ScannerBurstDetector::reset()
 {
     m_sequence.clear();
     m_lastKey.reset();
+    m_broken = false;
 }
 
 bool ScannerBurstDetector::isBursting() const

@@ -13,7 +13,8 @@ namespace talvo {
 // Tells a barcode gun that types like a keyboard from a person typing, by the pace of the keys. USB and
 // Bluetooth scanners send a whole code within a few milliseconds per character, then Enter (some Tab); even a
 // fast typist leaves 60 ms or more between most keys. A pause longer than the gap starts a new sequence, so a
-// stray key before a scan does not spoil it.
+// stray key before a scan does not spoil it; but a sequence already running at a scanner's pace that stalls is a
+// broken scan, and its tail, however long, is no code of its own.
 class ScannerBurstDetector
 {
 public:
@@ -21,6 +22,8 @@ public:
     static constexpr std::chrono::milliseconds maxKeyGap{50};
     // Shorter runs are taken for typing: the shortest codes in use (EAN-8, short SKUs) are longer.
     static constexpr int minimumLength = 4;
+    // A stall longer than this no longer belongs to the scan before it: the next key starts afresh.
+    static constexpr std::chrono::milliseconds maxStall{1000};
 
     explicit ScannerBurstDetector(std::shared_ptr<Clock> clock);
 
@@ -36,10 +39,12 @@ public:
 
 private:
     bool withinGap() const;
+    bool withinStall() const;
 
     std::shared_ptr<Clock> m_clock;
     QString m_sequence;
     std::optional<UtcTime> m_lastKey;
+    bool m_broken = false;
 };
 
 } // namespace talvo
