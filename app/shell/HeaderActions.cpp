@@ -80,12 +80,13 @@ void HeaderActions::reloadUnreadCount()
 QCoro::Task<void> HeaderActions::doReloadUnreadCount()
 {
     QPointer<HeaderActions> self(this);
+    const quint64 generation = ++m_countGeneration;
     try {
         if (!m_platformService) {
             co_return;
         }
         const qint64 unread = co_await m_platformService->unreadNotificationCount();
-        if (!self) {
+        if (!self || generation != m_countGeneration) {
             co_return;
         }
         m_unreadCount = unread;
@@ -97,7 +98,7 @@ QCoro::Task<void> HeaderActions::doReloadUnreadCount()
         // The badge keeps what it showed; a missing count is not worth a message.
         qDebug() << "unread count not loaded:" << error.what();
     }
-    if (self) {
+    if (self && generation == m_countGeneration) {
         emit unreadCountLoaded();
     }
 }

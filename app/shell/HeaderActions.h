@@ -40,6 +40,8 @@ private:
     QToolButton* m_notifications;
     QLabel* m_badge;
     qint64 m_unreadCount = 0;
+    // Counts the count requests: an answer is shown only when no newer request was made after its own.
+    quint64 m_countGeneration = 0;
 };
 
 } // namespace talvo

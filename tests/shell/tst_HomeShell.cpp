@@ -191,6 +191,26 @@ private slots:
         QCOMPARE(fixture.shell->headerActions()->unreadCount(), qint64(0));
     }
 
+    // A slow count asked before "قراءة الكل" must not bring the old number back after the newer count.
+    void badgeShowsTheNewestCountOnly()
+    {
+        ShellFixture fixture(approvedSession);
+        HeaderActions* actions = fixture.shell->headerActions();
+        QTRY_COMPARE(actions->shownBadge(), QStringLiteral("9+"));
+        const int before = fixture.requestsTo("/api/v1/notifications");
+        ScriptedAnswer slow = ScriptedAnswer::json(200, R"({"unread_count":5})");
+        slow.delayBeforeHeadersMs = 300;
+        fixture.server.enqueue("GET", "/api/v1/notifications", slow);
+        fixture.server.enqueue("GET", "/api/v1/notifications", ScriptedAnswer::json(200, R"({"unread_count":0})"));
+        actions->reloadUnreadCount();
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/notifications"), before + 1);
+        actions->reloadUnreadCount();
+        QTRY_COMPARE(actions->shownBadge(), QString());
+        QTest::qWait(500);
+        QCOMPARE(actions->shownBadge(), QString());
+        QCOMPARE(actions->unreadCount(), qint64(0));
+    }
+
     void accountTabNames_data()
     {
         QTest::addColumn<QString>("session");
