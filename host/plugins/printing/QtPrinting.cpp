@@ -56,15 +56,17 @@ Printing::Outcome QtPrinting::print(QWidget* parent, const PrintableDocument& do
 Printing::Outcome QtPrinting::savePdf(QWidget* parent, const PrintableDocument& document)
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("حفظ PDF"),
-                                                QDir(folder).filePath(suggestedFileName(document.documentName())),
-                                                QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty()) {
+    QFileDialog dialog(parent, QStringLiteral("حفظ PDF"),
+                       QDir(folder).filePath(suggestedFileName(document.documentName())), QStringLiteral("PDF (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The dialog adds the suffix itself, so a name typed without it still gets the question before an
+    // existing file is replaced.
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return Outcome::cancelled;
     }
-    if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
-        path += QStringLiteral(".pdf");
-    }
+    const QString path = dialog.selectedFiles().constFirst();
     return writePdf(document, path) ? Outcome::done : Outcome::failed;
 }
 
