@@ -175,6 +175,39 @@ private slots:
         QCOMPARE(typeAtPace(gaps, text, terminatorGap), code.isEmpty() ? std::nullopt : std::optional<QString>(code));
     }
 
+    // Under the Arabic layout a gun's letter keys arrive as Arabic letters; the key itself names the letter.
+    void latinLetterFromThePhysicalKey_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<quint32>("scanCode");
+        QTest::addColumn<quint32>("virtualKey");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<QString>("letter"); // empty: none
+        QTest::newRow("Windows, Shift+R") << QStringLiteral("windows") << 0x13u << quint32('R') << true
+                                          << QStringLiteral("R");
+        QTest::newRow("Windows, f") << QStringLiteral("windows") << 0x21u << quint32('F') << false
+                                    << QStringLiteral("f");
+        QTest::newRow("Windows, a digit") << QStringLiteral("windows") << 0x02u << quint32('1') << false << QString();
+        QTest::newRow("Windows, the minus key") << QStringLiteral("windows") << 0x0cu << 0xbdu << false << QString();
+        QTest::newRow("X11, Shift+R") << QStringLiteral("xcb") << 27u << 0x5c2u << true << QStringLiteral("R");
+        QTest::newRow("X11, first of a row") << QStringLiteral("xcb") << 38u << 0x5d4u << false << QStringLiteral("a");
+        QTest::newRow("X11, last letter") << QStringLiteral("xcb") << 58u << 0x5c9u << false << QStringLiteral("m");
+        QTest::newRow("X11, past a row") << QStringLiteral("xcb") << 47u << 0x5e3u << false << QString();
+        QTest::newRow("X11, a digit") << QStringLiteral("xcb") << 10u << 0x31u << false << QString();
+        QTest::newRow("other platform") << QStringLiteral("offscreen") << 27u << quint32('R') << false << QString();
+    }
+
+    void latinLetterFromThePhysicalKey()
+    {
+        QFETCH(QString, platform);
+        QFETCH(quint32, scanCode);
+        QFETCH(quint32, virtualKey);
+        QFETCH(bool, shift);
+        QFETCH(QString, letter);
+        const std::optional<QChar> found = KeyboardWedge::latinLetter(platform, scanCode, virtualKey, shift);
+        QCOMPARE(found ? QString(*found) : QString(), letter);
+    }
+
     void wedgeKeepsTextFieldsAndTakesOtherFocus()
     {
         QWidget window;

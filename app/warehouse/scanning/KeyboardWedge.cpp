@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,7 +28,40 @@ bool isModifierKey(int key)
     }
 }
 
+// The letters of the three letter rows of a US keyboard, in key order, with the X11 key code of each row's first
+// key (evdev codes, which every current X server uses).
+struct LetterRow
+{
+    quint32 firstKeyCode;
+    const char* letters;
+};
+constexpr LetterRow x11LetterRows[] = {{24, "qwertyuiop"}, {38, "asdfghjkl"}, {52, "zxcvbnm"}};
+
 } // namespace
+
+std::optional<QChar> KeyboardWedge::latinLetter(const QString& platform, quint32 scanCode, quint32 virtualKey,
+                                                 bool shift)
+{
+    std::optional<char> letter;
+    if (platform == QLatin1String("windows")) {
+        // Under the Arabic (101) layout VK_A to VK_Z sit on the same keys as on a US keyboard.
+        if (virtualKey >= 'A' && virtualKey <= 'Z') {
+            letter = char(virtualKey - 'A' + 'a');
+        }
+    } else if (platform == QLatin1String("xcb")) {
+        for (const LetterRow& row : x11LetterRows) {
+            const quint32 length = quint32(qstrlen(row.letters));
+            if (scanCode >= row.firstKeyCode && scanCode < row.firstKeyCode + length) {
+                letter = row.letters[scanCode - row.firstKeyCode];
+            }
+        }
+    }
+    if (!letter) {
+        return std::nullopt;
+    }
+    const QChar character = QLatin1Char(*letter);
+    return shift ? character.toUpper() : character;
+}
 
 KeyboardWedge::KeyboardWedge(QWidget* owner, std::function<bool()> isActive, TextFields textFields,
                              std::shared_ptr<Clock> clock)
@@ -89,8 +123,16 @@ bool KeyboardWedge::eventFilter(QObject* watched, QEvent* event)
         emit scanned(*code);
         return true;
     }
-    const QString text = key->text();
+    QString text = key->text();
     if (modifiers == Qt::NoModifier && text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
+        // Only the detector's copy changes: a field still receives what the layout typed.
+        if (text.at(0).unicode() > 0x7f) {
+            if (const std::optional<QChar> latin =
+                    latinLetter(QGuiApplication::platformName(), key->nativeScanCode(), key->nativeVirtualKey(),
+                                key->modifiers().testFlag(Qt::ShiftModifier))) {
+                text = *latin;
+            }
+        }
         m_detector.addCharacter(text);
         return !intoText;
     }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -30,6 +31,11 @@ public:
 
     // Line edits, text edits, spin boxes and editable combo boxes: widgets that take typed text.
     static bool isTextInput(const QWidget* widget);
+    // The Latin letter on the physical key pressed, whatever layout is active: a gun types the keys of a US
+    // keyboard, so under the Arabic layout its letters arrive as Arabic ones. From the Windows virtual key, or the
+    // X11 key code; none on other platforms or for a key that is no letter.
+    static std::optional<QChar> latinLetter(const QString& platform, quint32 scanCode, quint32 virtualKey,
+                                            bool shift);
 
 signals:
     void scanned(const QString& code);
