@@ -20,8 +20,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto maximumAge = std::chrono::days{30};
-
 // Every cache file operation of the process runs here, one at a time in the order it was asked for, so the UI
 // thread never waits on the disk and two operations never touch the records at once.
 QThreadPool& fileThread()
@@ -182,8 +180,8 @@ QCoro::Task<std::optional<CachedResponse>> OfflineCacheStore::readEntry(QString 
     }
     const QString scope = d->scopeHashOf(*key);
     const UtcTime now = d->clock->now();
-    const auto maxAge = std::min<std::chrono::seconds>(offline::retentionWindow(QUrl(url).path().toLower()),
-                                                       std::chrono::duration_cast<std::chrono::seconds>(maximumAge));
+    const auto maxAge =
+        std::min<std::chrono::seconds>(offline::retentionWindow(QUrl(url).path().toLower()), RecordFiles::maximumAge);
     const QFuture<std::optional<CachedResponse>> read = d->onFileThread([scope, url, now, maxAge](RecordFiles& files) {
         const QString path = files.recordPath(scope, url);
         std::optional<CachedResponse> response;

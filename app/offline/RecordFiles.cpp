@@ -12,7 +12,6 @@ namespace talvo {
 
 namespace {
 
-constexpr auto maximumAge = std::chrono::days{30};
 constexpr qint64 maximumTotalSize = 52'428'800;
 constexpr qint64 pruneTarget = 41'943'040;
 // A record holds at most one answer body (8 MiB) in base64 plus its small keys.

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -19,6 +20,9 @@ namespace talvo {
 class RecordFiles
 {
 public:
+    // No record is served or kept past this age, whatever its own retention window.
+    static constexpr std::chrono::days maximumAge{30};
+
     // directory: empty when the platform cannot supply one; every operation then does nothing.
     RecordFiles(QString nameSpace, QString directory);
 

@@ -6,6 +6,7 @@
 #include "core/TransportErrors.h"
 #include "offline/OfflineCacheStore.h"
 #include "offline/OfflineReadClient.h"
+#include "offline/RecordFormat.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -75,20 +75,12 @@ QByteArray bodyOf(qsizetype size)
 // Writes a record file the way the store does, without paying a prune per file while filling the directory.
 void placeRecord(const QString& dir, const QString& key, const QString& url, const QByteArray& body)
 {
-    nlohmann::ordered_json record;
-    record["schema_version"] = 1;
-    record["namespace"] = "warehouse";
-    record["scope_hash"] = scopeOf(key).toStdString();
-    record["request_url"] = url.toStdString();
-    record["saved_at"] = formatIsoUtc(Clock::system()->now()).toStdString();
-    record["status_code"] = 200;
-    record["headers"] = {{"content-type", "application/json"}};
-    record["body_base64"] = body.toBase64().toStdString();
     QFile file(recordPath(dir, key, url));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qFatal("cannot write %s", qPrintable(file.fileName()));
     }
-    file.write(QByteArray::fromStdString(record.dump()));
+    file.write(RecordFormat::encode(QStringLiteral("warehouse"), scopeOf(key), url, body, 200,
+                                    {{"Content-Type", "application/json"}}, Clock::system()->now()));
 }
 
 void fill(const QString& dir, int count, const QByteArray& body)
