@@ -1,9 +1,9 @@
 #include "HttpExchange.h"
 
+#include "SignalWait.h"
 #include "TlsSettings.h"
 #include "TransportErrors.h"
 
-#include <QCoroSignal>
 #include <QTcpSocket>
 
 #if QT_CONFIG(ssl)
@@ -321,7 +321,7 @@ HttpResponse HttpExchange::takeResult() const
 QCoro::Task<HttpResponse> HttpExchange::result()
 {
     if (!m_finished) {
-        co_await qCoro(this, &HttpExchange::finished);
+        co_await nextSignal(this, &HttpExchange::finished);
     }
     co_return takeResult();
 }

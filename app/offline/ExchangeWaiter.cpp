@@ -1,6 +1,6 @@
 #include "ExchangeWaiter.h"
 
-#include <QCoroSignal>
+#include "core/SignalWait.h"
 
 #include <memory>
 
@@ -41,7 +41,7 @@ QCoro::Task<ExchangeWaiter::Outcome> ExchangeWaiter::wait(QPointer<HttpExchange>
         connect(&w->m_timer, &QTimer::timeout, w, [w] { w->settle(Outcome::timedOut); });
         w->m_timer.start(*limit);
     }
-    co_await qCoro(w, &ExchangeWaiter::settled);
+    co_await nextSignal(w, &ExchangeWaiter::settled);
     co_return w->m_outcome;
 }
 

@@ -1,11 +1,11 @@
 #include "OfflineCacheStore.h"
 
 #include "core/Fnv1a.h"
+#include "core/SignalWait.h"
 #include "offline/OfflineRules.h"
 #include "offline/RecordFiles.h"
 
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -140,7 +140,7 @@ public:
     static QCoro::Task<void> settledUpTo(QPointer<OfflineCacheStore> store, quint64 ticket)
     {
         while (store && store->d->settled < ticket) {
-            co_await qCoro(store.data(), &OfflineCacheStore::writeSettled);
+            co_await nextSignal(store.data(), &OfflineCacheStore::writeSettled);
         }
     }
 };

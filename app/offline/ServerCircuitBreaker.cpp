@@ -1,6 +1,6 @@
 #include "ServerCircuitBreaker.h"
 
-#include <QCoroSignal>
+#include "core/SignalWait.h"
 
 namespace talvo {
 
@@ -84,7 +84,7 @@ void ServerCircuitBreaker::endProbe()
 QCoro::Task<void> ServerCircuitBreaker::probeEnded()
 {
     if (m_probe) {
-        co_await qCoro(this, &ServerCircuitBreaker::probeFinished);
+        co_await nextSignal(this, &ServerCircuitBreaker::probeFinished);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Confirm.h"
 
-#include <QCoroSignal>
+#include "core/SignalWait.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -55,7 +56,7 @@ QCoro::Task<bool> Confirm::ask(QWidget* context, Question question)
     g_current = dialog;
     dialog->open();
     // Always answered: also from the dialog's destructor when its window goes away first.
-    const bool confirmed = co_await qCoro(dialog, &Confirm::answered);
+    const bool confirmed = co_await nextSignal(dialog, &Confirm::answered);
     co_return confirmed;
 }
 

@@ -1,9 +1,9 @@
 #include "PageStack.h"
 
+#include "core/SignalWait.h"
 #include "ui/Confirm.h"
 #include "ui/PageFrame.h"
 
-#include <QCoroSignal>
 #include <QEvent>
 
 namespace talvo::ui {
@@ -38,7 +38,7 @@ QCoro::Task<void> PageStack::pushAndWait(QWidget* context, PageFrame* page)
         co_return;
     }
     push(context, page);
-    co_await qCoro(page, &PageFrame::closed);
+    co_await nextSignal(page, &PageFrame::closed);
 }
 
 PageFrame* PageStack::top(QWidget* context)

@@ -1,5 +1,6 @@
 #include "InventoryScreen.h"
 
+#include "core/SignalWait.h"
 #include "service/ApiException.h"
 #include "service/WarehouseService.h"
 #include "ui/Icons.h"
@@ -22,7 +23,6 @@
 #include "warehouse/orders/WarehouseIcons.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
-#include <QCoroSignal>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -342,7 +342,7 @@ QCoro::Task<> InventoryScreen::doAdjustStock(WarehouseProduct product)
     QPointer<InventoryScreen> self(this);
     QPointer<StockAdjustmentDialog> dialog = new StockAdjustmentDialog(product, window());
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await nextSignal(dialog.data(), &QDialog::finished);
     if (!dialog) {
         co_return;
     }
@@ -391,7 +391,7 @@ QCoro::Task<> InventoryScreen::doAddProduct()
     const MasterProduct product = **chosen;
     QPointer<AddStockProductDialog> dialog = new AddStockProductDialog(product, window());
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await nextSignal(dialog.data(), &QDialog::finished);
     if (!dialog) {
         co_return;
     }

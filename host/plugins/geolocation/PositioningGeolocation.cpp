@@ -1,6 +1,7 @@
 #include "PositioningGeolocation.h"
 
-#include <QCoroSignal>
+#include "core/SignalWait.h"
+
 #include <QDebug>
 #include <QSettings>
 #include <QTimer>
@@ -104,7 +105,7 @@ QCoro::Task<std::optional<QGeoPositionInfo>> PositioningGeolocation::requestOnce
     auto waiter = std::make_unique<UpdateWaiter>(positions);
     positions->requestUpdate(int(limit.count()));
     // The source reports its own time-out; the extra second only guards against a source that never answers.
-    const auto signalled = co_await qCoro(waiter.get(), &UpdateWaiter::done, limit + std::chrono::seconds(1));
+    const auto signalled = co_await nextSignal(waiter.get(), &UpdateWaiter::done, limit + std::chrono::seconds(1));
     std::optional<QGeoPositionInfo> position = waiter->position;
     const QGeoPositionInfoSource::Error error = waiter->error;
     waiter.release()->deleteLater();

@@ -1,6 +1,7 @@
 #include "SerialNmeaGeolocation.h"
 
-#include <QCoroSignal>
+#include "core/SignalWait.h"
+
 #include <QDebug>
 #include <QPointer>
 #include <QSerialPort>
@@ -151,7 +152,7 @@ QCoro::Task<std::optional<PositionFix>> SerialNmeaGeolocation::currentPosition(s
     // Sentences already waiting in the port belong to an earlier moment.
     port->clear(QSerialPort::Input);
     auto collector = std::make_unique<FixCollector>(*port, m_clock, limit);
-    co_await qCoro(collector.get(), &FixCollector::finished);
+    co_await nextSignal(collector.get(), &FixCollector::finished);
     std::optional<NmeaFix> best = collector->best();
     if (collector->checksumErrors() > 0) {
         qDebug() << "the GPS port sent" << collector->checksumErrors() << "sentences with a wrong checksum";

@@ -1,8 +1,8 @@
 #include "KeychainSecureStore.h"
 
+#include "core/SignalWait.h"
 #include "platform/SecureStoreError.h"
 
-#include <QCoroSignal>
 #include <QMetaObject>
 #include <qt6keychain/keychain.h>
 
@@ -31,7 +31,7 @@ template <typename JobType> std::unique_ptr<JobType, DeleteLater> prepare(const 
 QCoro::Task<void> run(QKeychain::Job* job)
 {
     QMetaObject::invokeMethod(job, &QKeychain::Job::start, Qt::QueuedConnection);
-    co_await qCoro(job, &QKeychain::Job::finished);
+    co_await nextSignal(job, &QKeychain::Job::finished);
 }
 
 } // namespace
