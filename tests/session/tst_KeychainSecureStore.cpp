@@ -121,6 +121,46 @@ private slots:
         QVERIFY(runTask(m_store.remove(name)).ok());
     }
 
+    // Reads of one key asked together share one keychain job; a write or removal asked after a read started is
+    // seen by every later read, never hidden by the earlier one still in flight.
+    void readsInFlightAndLaterChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<std::optional<QString>>("afterChange");
+        QTest::newRow("reads only") << QString() << std::optional<QString>(QStringLiteral("first"));
+        QTest::newRow("write") << QStringLiteral("write") << std::optional<QString>(QStringLiteral("second"));
+        QTest::newRow("removal") << QStringLiteral("remove") << std::optional<QString>();
+    }
+    void readsInFlightAndLaterChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(std::optional<QString>, afterChange);
+        const QString name = key(QStringLiteral("in-flight-") + QString::fromLatin1(QTest::currentDataTag()));
+        m_written.append(name);
+        QVERIFY(runTask(m_store.write(name, QStringLiteral("first"))).ok());
+
+        auto before = captureOutcome(m_store.read(name));
+        auto alongside = captureOutcome(m_store.read(name));
+        std::optional<QCoro::Task<Outcome<Done>>> changing;
+        if (change == QLatin1String("write")) {
+            changing = captureOutcome(m_store.write(name, QStringLiteral("second")));
+        } else if (change == QLatin1String("remove")) {
+            changing = captureOutcome(m_store.remove(name));
+        }
+        auto after = captureOutcome(m_store.read(name));
+
+        const auto beforeRead = QCoro::waitFor(std::move(before));
+        const auto alongsideRead = QCoro::waitFor(std::move(alongside));
+        if (changing) {
+            QVERIFY(QCoro::waitFor(std::move(*changing)).ok());
+        }
+        const auto afterRead = QCoro::waitFor(std::move(after));
+        QVERIFY(beforeRead.ok() && alongsideRead.ok() && afterRead.ok());
+        QCOMPARE(*beforeRead.value, std::optional<QString>(QStringLiteral("first")));
+        QCOMPARE(*alongsideRead.value, std::optional<QString>(QStringLiteral("first")));
+        QCOMPARE(*afterRead.value, afterChange);
+    }
+
     void missingKeyReadsAsNothing()
     {
         const auto read = runTask(m_store.read(key(QStringLiteral("never-written"))));

@@ -2,19 +2,44 @@
 
 #include "platform/SecureStore.h"
 
+#include <QFuture>
+#include <QHash>
+
 namespace talvo {
 
 // The secure store on the operating system's credential facility through QtKeychain: the Secret Service
 // (GNOME Keyring, KWallet) on Linux, DPAPI-protected entries on Windows (see WINDOWS.md). Its plain-text
 // fallback is always off: with no facility available every operation fails instead.
+//
+// The keychain's jobs run on a thread of their own, in the order they were asked for, and complete on the
+// caller's thread; a read of a key that is still in flight, with no write or removal of that key asked since it
+// started, is joined instead of asked again. Operations are called from one thread.
 class KeychainSecureStore : public SecureStore
 {
 public:
     static inline const QString serviceName = QStringLiteral("talvo_pharma_warehouse");
 
+    // What a keychain job ended with; text is the value a read found.
+    struct JobOutcome
+    {
+        int error = 0;
+        QString errorString;
+        QString text;
+    };
+
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
+
+private:
+    struct ReadInFlight
+    {
+        quint64 number = 0;
+        QFuture<JobOutcome> outcome;
+    };
+
+    QHash<QString, ReadInFlight> m_readsInFlight;
+    quint64 m_readsStarted = 0;
 };
 
 } // namespace talvo
