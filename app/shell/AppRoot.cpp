@@ -33,7 +33,8 @@ AppRoot::AppRoot(AppRootConfig config, QWidget* parent)
     , m_monitor(new ReachabilityMonitor(m_config.baseUrl,
                                         m_config.platform ? m_config.platform->connectivity : nullptr, this))
     , m_layout(new QVBoxLayout(this))
-    , m_banner(new OfflineBanner(m_monitor))
+    // Parented at once: the banner shows itself as it is built, which would open it as a window of its own.
+    , m_banner(new OfflineBanner(m_monitor, Clock::system(), this))
 {
     setObjectName(QStringLiteral("rootPage"));
     setAttribute(Qt::WA_StyledBackground);
