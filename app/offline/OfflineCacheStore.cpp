@@ -246,15 +246,10 @@ QCoro::Task<void> OfflineCacheStore::invalidateAfterWrite(QString writtenUrl, st
     }
     const QString scope = d->scopeHashOf(*key);
     const QFuture<void> scanned = d->onFileThread([written, scope, nameSpace = d->nameSpace](RecordFiles& files) {
-        files.removeWhere([&](const RoutingKeys& keys) {
+        files.removeWhere([&](const RoutingKeys& keys, const QStringList& cached) {
             if (!keys.schemaIsOne || keys.nameSpace != nameSpace || keys.scopeHash != scope) {
                 return false;
             }
-            const QUrl cachedUrl(keys.requestUrl, QUrl::StrictMode);
-            if (!cachedUrl.isValid()) {
-                return false;
-            }
-            const QStringList cached = offline::roleSegmentsOfPath(cachedUrl.path());
             return !cached.isEmpty() && offline::isInvalidatedBy(written, cached);
         });
     });
@@ -268,7 +263,7 @@ QCoro::Task<void> OfflineCacheStore::purgeScope(QString scopeKey)
     }
     const QString scope = d->scopeHashOf(scopeKey);
     const QFuture<void> purged = d->onFileThread([scope](RecordFiles& files) {
-        files.removeWhere([&](const RoutingKeys& keys) { return keys.scopeHash == scope; });
+        files.removeWhere([&](const RoutingKeys& keys, const QStringList&) { return keys.scopeHash == scope; });
     });
     co_await purged;
 }

@@ -1,10 +1,12 @@
 #include "RecordFiles.h"
 
 #include "core/Fnv1a.h"
+#include "offline/OfflineRules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -41,10 +43,17 @@ bool RecordFiles::ensureDirectory()
     return m_directoryCreated;
 }
 
+RecordFiles::Known RecordFiles::knownFrom(RecordDirectory::Entry file, RoutingKeys keys)
+{
+    const QUrl url(keys.requestUrl, QUrl::StrictMode);
+    QStringList segments = url.isValid() ? offline::roleSegmentsOfPath(url.path()) : QStringList();
+    return Known{std::move(file), std::move(keys), std::move(segments)};
+}
+
 void RecordFiles::remember(const QString& path, const RoutingKeys& keys)
 {
-    if (const std::optional<RecordDirectory::Entry> status = RecordDirectory::status(path)) {
-        m_known[path] = Known{*status, keys};
+    if (std::optional<RecordDirectory::Entry> status = RecordDirectory::status(path)) {
+        m_known.insert_or_assign(path, knownFrom(std::move(*status), keys));
     } else {
         m_known.erase(path);
     }
@@ -102,37 +111,39 @@ void RecordFiles::remove(const QString& path)
     forget(path);
 }
 
-void RecordFiles::removeWhere(const std::function<bool(const RoutingKeys&)>& doomed)
+void RecordFiles::removeWhere(const std::function<bool(const RoutingKeys&, const QStringList&)>& doomed)
 {
     auto listed = RecordDirectory::listRecords(m_directory, true);
     if (!listed) {
         return;
     }
-    std::unordered_map<QString, Known> known;
-    known.reserve(listed->size());
+    const quint64 listing = ++m_listings;
     for (RecordDirectory::Entry& entry : *listed) {
         try {
-            std::optional<RoutingKeys> keys;
-            if (const auto it = m_known.find(entry.path); it != m_known.end() && it->second.file.sameFileAs(entry)) {
-                keys = std::move(it->second.keys);
-            } else {
-                keys = RecordFormat::readRoutingKeys(entry.path);
+            auto it = m_known.find(entry.path);
+            if (it == m_known.end() || !it->second.file.sameFileAs(entry)) {
+                std::optional<RoutingKeys> keys = RecordFormat::readRoutingKeys(entry.path);
+                if (!keys) {
+                    if (it != m_known.end()) {
+                        m_known.erase(it);
+                    }
+                    continue;
+                }
+                QString path = entry.path;
+                it = m_known.insert_or_assign(std::move(path), knownFrom(std::move(entry), std::move(*keys))).first;
             }
-            if (!keys) {
+            if (doomed(it->second.keys, it->second.roleSegments)) {
+                RecordDirectory::remove(it->first);
+                m_known.erase(it);
                 continue;
             }
-            if (doomed(*keys)) {
-                RecordDirectory::remove(entry.path);
-                continue;
-            }
-            QString path = entry.path;
-            known.emplace(std::move(path), Known{std::move(entry), std::move(*keys)});
+            it->second.listing = listing;
         } catch (...) {
             // One unreadable record never stops the scan.
         }
     }
-    // Files that are gone, and files whose keys could not be read, leave the memory with this listing.
-    m_known = std::move(known);
+    // Files that are gone leave the memory with this listing.
+    std::erase_if(m_known, [listing](const auto& item) { return item.second.listing != listing; });
 }
 
 void RecordFiles::prune(UtcTime now)

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -34,8 +35,9 @@ public:
     // The bytes of the record at path. A file that is not a plain file of plausible size is deleted.
     std::optional<QByteArray> read(const QString& path);
     void remove(const QString& path);
-    // Deletes every record whose routing keys doomed accepts; records whose keys cannot be read are left.
-    void removeWhere(const std::function<bool(const RoutingKeys&)>& doomed);
+    // Deletes every record that doomed accepts, given its routing keys and the role segments of its request
+    // URL's path (empty when the URL is not valid); records whose keys cannot be read are left.
+    void removeWhere(const std::function<bool(const RoutingKeys&, const QStringList&)>& doomed);
     // Deletes records older than the maximum age, then the oldest until the total is under its target.
     void prune(UtcTime now);
 
@@ -44,7 +46,12 @@ private:
     {
         RecordDirectory::Entry file;
         RoutingKeys keys;
+        // Derived from the keys once, so a scan compares instead of parsing thousands of URLs.
+        QStringList roleSegments;
+        quint64 listing = 0;
     };
+
+    static Known knownFrom(RecordDirectory::Entry file, RoutingKeys keys);
 
     bool ensureDirectory();
     void remember(const QString& path, const RoutingKeys& keys);
@@ -56,6 +63,8 @@ private:
     // Routing keys by record path, each with the file status it was read from; a listing that shows another
     // status means the file changed behind the store's back and its keys are read again.
     std::unordered_map<QString, Known> m_known;
+    // Counts the scans, so one scan can tell the records it listed from those that are gone.
+    quint64 m_listings = 0;
 };
 
 } // namespace talvo
