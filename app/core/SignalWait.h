@@ -85,21 +85,17 @@ public:
     void await_suspend(std::coroutine_handle<> waiting)
     {
         m_state->waiting = waiting;
-        // Queued, so the waiting coroutine never runs inside the sender's emit.
+        // Queued, so the waiting coroutine never runs inside the sender's emit. Deliveries are addressed to the
+        // sender and go with it: a coroutine of the sender's own that awaits its signal never resumes after
+        // the sender is gone.
         m_state->signalConnection = QObject::connect(
             m_sender.data(), m_signal, m_sender.data(),
-            [state = m_state](auto&&... args) {
-                const std::shared_ptr<State<Value>> keep = state;
-                keep->finish(Value(std::forward<decltype(args)>(args)...));
-            },
+            [state = m_state](auto&&... args) { state->finish(Value(std::forward<decltype(args)>(args)...)); },
             Qt::QueuedConnection);
         if (m_limit) {
             m_state->timer = new QTimer;
             m_state->timer->setSingleShot(true);
-            QObject::connect(m_state->timer, &QTimer::timeout, [state = m_state] {
-                const std::shared_ptr<State<Value>> keep = state;
-                keep->finish(std::nullopt);
-            });
+            QObject::connect(m_state->timer, &QTimer::timeout, [state = m_state] { state->finish(std::nullopt); });
             m_state->timer->start(*m_limit);
         }
     }
@@ -122,7 +118,8 @@ private:
 // The next emission of a signal, delivered through the event loop: its arguments (one argument as itself,
 // several or none as a tuple), or nothing when the limit passes first. Unlike QCoro's signal awaiter, a signal
 // emitted again before the first delivery never resumes the coroutine a second time, after it may have ended.
-// A sender destroyed before it emits leaves the coroutine waiting, as QCoro does.
+// When the sender is destroyed first, emissions not yet delivered, those of its destructor included, go with
+// it: the limit then ends the wait, and without one the coroutine stays waiting, as with QCoro.
 template<typename Object, typename Signal>
 QCoro::Task<std::optional<typename signalwait::Arguments<Signal>::type>>
 nextSignal(Object* sender, Signal signal, std::chrono::milliseconds limit)
@@ -137,6 +134,7 @@ QCoro::Task<typename signalwait::Arguments<Signal>::type> nextSignal(Object* sen
 {
     signalwait::Awaiter<Object, Signal> awaiter(sender, signal, std::nullopt);
     std::optional<typename signalwait::Arguments<Signal>::type> value = co_await awaiter;
+    // Empty only when the sender was already gone.
     co_return value ? std::move(*value) : typename signalwait::Arguments<Signal>::type{};
 }
 

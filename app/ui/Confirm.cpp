@@ -55,7 +55,8 @@ QCoro::Task<bool> Confirm::ask(QWidget* context, Question question)
     auto* dialog = new Confirm(context->window(), std::move(question));
     g_current = dialog;
     dialog->open();
-    // Always answered: also from the dialog's destructor when its window goes away first.
+    // Answered when the user answers or closes the dialog. A dialog that goes with its window first answers
+    // only its direct listeners: the delivery to this wait goes with the dialog, and the wait stays suspended.
     const bool confirmed = co_await nextSignal(dialog, &Confirm::answered);
     co_return confirmed;
 }
@@ -110,7 +111,7 @@ Confirm::Confirm(QWidget* parent, Question question) : QDialog(parent), m_questi
 
 Confirm::~Confirm()
 {
-    // A dialog that goes with its window has answered nothing: those waiting hear "no".
+    // A dialog that goes with its window has answered nothing: direct listeners hear "no".
     if (!m_answered) {
         m_answered = true;
         emit answered(false);

@@ -54,7 +54,8 @@ PageFrame::PageFrame(const QString& title, QWidget* parent)
 
 PageFrame::~PageFrame()
 {
-    // A page that goes with its window, without being closed, still tells those waiting for it.
+    // A page that goes with its window, without being closed, still tells its direct listeners (the page
+    // stack). A coroutine waiting for the page to close is not told: that delivery goes with the page.
     notifyClosed();
 }
 

@@ -129,10 +129,27 @@ private slots:
 
     void senderAlreadyGoneDoesNotWait()
     {
+        auto within = std::make_shared<Seen>();
+        auto task = awaitValueWithin(static_cast<Emitter*>(nullptr), 10s, within);
+        QVERIFY(within->ended);
+        QCOMPARE(within->value, std::optional<int>());
+        auto unlimited = std::make_shared<Seen>();
+        auto other = awaitValue(nullptr, unlimited);
+        QVERIFY(unlimited->ended);
+        QCOMPARE(unlimited->value, std::optional<int>(0));
+    }
+
+    // An emission not yet delivered goes with its sender, so a coroutine of the sender never resumes after it.
+    void senderGoneBeforeTheDeliveryEndsAtTheLimit()
+    {
+        auto emitter = std::make_unique<Emitter>();
         auto seen = std::make_shared<Seen>();
-        auto task = awaitValueWithin(static_cast<Emitter*>(nullptr), 10s, seen);
-        QVERIFY(seen->ended);
+        auto task = awaitValueWithin(emitter.get(), 20ms, seen);
+        emit emitter->value(3);
+        emitter.reset();
+        QTRY_VERIFY(seen->ended);
         QCOMPARE(seen->value, std::optional<int>());
+        QCOMPARE(seen->resumes, 1);
     }
 };
 
