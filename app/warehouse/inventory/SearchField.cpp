@@ -3,6 +3,7 @@
 #include "ui/Bidi.h"
 #include "ui/Theme.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -12,8 +13,9 @@ namespace talvo {
 
 namespace {
 
-// A magnifying glass, drawn: the embedded Arabic font has no pictographs.
-QIcon magnifier(const QColor& color, int size)
+// An icon of size x size drawn by paint, at twice the pixel density.
+template <typename Paint>
+QIcon drawnIcon(int size, Paint paint)
 {
     const qreal ratio = 2.0;
     QPixmap pixmap(QSize(size, size) * ratio);
@@ -21,12 +23,36 @@ QIcon magnifier(const QColor& color, int size)
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(color, size / 10.0, Qt::SolidLine, Qt::RoundCap));
-    const qreal r = size * 0.28;
-    const QPointF centre(size * 0.42, size * 0.42);
-    painter.drawEllipse(centre, r, r);
-    painter.drawLine(centre + QPointF(r * 0.72, r * 0.72), QPointF(size * 0.85, size * 0.85));
+    paint(painter);
     return QIcon(pixmap);
+}
+
+// A magnifying glass, drawn: the embedded Arabic font has no pictographs.
+QIcon magnifier(const QColor& color, int size)
+{
+    return drawnIcon(size, [&](QPainter& painter) {
+        painter.setPen(QPen(color, size / 10.0, Qt::SolidLine, Qt::RoundCap));
+        const qreal r = size * 0.28;
+        const QPointF centre(size * 0.42, size * 0.42);
+        painter.drawEllipse(centre, r, r);
+        painter.drawLine(centre + QPointF(r * 0.72, r * 0.72), QPointF(size * 0.85, size * 0.85));
+    });
+}
+
+// The clear mark, drawn: the line edit's own clear button takes its icon from the desktop's icon theme, whose index
+// is read the first time, while the home shell is being built.
+QIcon clearMark(const QColor& color, int size)
+{
+    return drawnIcon(size, [&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(1, 1, size - 2, size - 2));
+        painter.setPen(QPen(Qt::white, size / 9.0, Qt::SolidLine, Qt::RoundCap));
+        const qreal a = size * 0.34;
+        const qreal b = size * 0.66;
+        painter.drawLine(QPointF(a, a), QPointF(b, b));
+        painter.drawLine(QPointF(a, b), QPointF(b, a));
+    });
 }
 
 } // namespace
@@ -41,7 +67,12 @@ SearchField::SearchField(const QString& label, QWidget* parent)
     m_edit->setObjectName(QStringLiteral("searchInput"));
     m_edit->setPlaceholderText(label);
     m_edit->setAccessibleName(label);
-    m_edit->setClearButtonEnabled(true);
+    // Shown while there is text, like the line edit's own clear button.
+    QAction* clear = m_edit->addAction(clearMark(ui::colors::secondaryText, 16), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("searchClearAction"));
+    clear->setVisible(false);
+    connect(m_edit, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
+    connect(clear, &QAction::triggered, m_edit, &QLineEdit::clear);
     ui::Bidi::alignToLeadingEdge(m_edit);
     m_button->setObjectName(QStringLiteral("searchButton"));
     m_button->setToolTip(QStringLiteral("بحث"));
