@@ -10,6 +10,8 @@ Each round runs, one after the other: the bare window (bench_bare_window: one Ar
 program with an empty secure store up to its painted sign-in screen; the program with a stored session and the
 service up, up to its painted dashboard content; and the same with the service closing every connection (the
 offline cache answers). Times are from spawning the process to reading its marker line, the same clock for all.
+Beside them, the CPU time the main thread had used when the marker was read (Linux schedstat): it varies less than
+the elapsed time on a loaded machine, and shows how much of a ratio is work and how much is waiting.
 """
 import json
 import os
@@ -39,13 +41,20 @@ def control(port, method, path, body=None):
         return answer.status
 
 
+def main_thread_cpu_ms(pid):
+    with open(f"/proc/{pid}/schedstat") as stat:
+        return int(stat.read().split()[0]) / 1e6
+
+
 def timed(spawn, wanted, other):
+    """(elapsed ms, main-thread CPU ms) at the wanted marker."""
     spawned = time.monotonic()
     process = spawn()
     seen = {}
 
     def note(name):
-        seen.setdefault(name, (time.monotonic() - spawned) * 1000)
+        if name not in seen:
+            seen[name] = ((time.monotonic() - spawned) * 1000, main_thread_cpu_ms(process.pid))
 
     try:
         reported, output = read_markers(process, [wanted] + other, on_marker=note)
@@ -99,8 +108,12 @@ finally:
     service.terminate()
     service.wait()
 
-base = statistics.median(results["bare"])
-print(f"rounds: {rounds}; ms from spawn to the marker, median (min..max)")
+base = statistics.median(elapsed for elapsed, _ in results["bare"])
+base_cpu = statistics.median(cpu for _, cpu in results["bare"])
+print(f"rounds: {rounds}; ms from spawn to the marker, median (min..max); main-thread CPU ms at the marker, median")
 for name, values in results.items():
-    median = statistics.median(values)
-    print(f"{name:32s} {median:7.0f} ms  ({min(values):.0f}..{max(values):.0f})  ratio {median / base:.2f}")
+    elapsed = [value for value, _ in values]
+    cpu = statistics.median(value for _, value in values)
+    median = statistics.median(elapsed)
+    print(f"{name:32s} {median:7.0f} ms  ({min(elapsed):.0f}..{max(elapsed):.0f})  ratio {median / base:.2f}"
+          f"   CPU {cpu:5.0f} ms  ratio {cpu / base_cpu:.2f}")
