@@ -19,6 +19,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <vector>
+
 using namespace talvo;
 using namespace talvo::test;
 using namespace std::chrono_literals;
@@ -66,7 +69,9 @@ private:
         config.geolocation = m_geolocation;
         config.clock = m_clock;
         config.circuit = m_circuit.get();
-        return LocationService::create(config);
+        std::shared_ptr<LocationService> service = LocationService::create(config);
+        m_services.push_back(service);
+        return service;
     }
 
     std::unique_ptr<LocationGate> makeGate()
@@ -122,6 +127,8 @@ private:
     std::shared_ptr<ManualClock> m_clock;
     std::unique_ptr<ServerCircuitBreaker> m_circuit = std::make_unique<ServerCircuitBreaker>();
     QList<View> m_views;
+    // A service lives on while a request of its own is in flight, past its gate and its test.
+    std::vector<std::weak_ptr<LocationService>> m_services;
     int m_signOuts = 0;
     int m_childrenBuilt = 0;
 
@@ -133,6 +140,16 @@ private slots:
         QWidget first;
         first.show();
         QVERIFY(QTest::qWaitForWindowActive(&first));
+    }
+
+    // A request still in flight when a test ends would otherwise reach the shared breaker during the next test,
+    // and count as a failure there once its server is gone.
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(m_services.begin(), m_services.end(),
+                                             [](const std::weak_ptr<LocationService>& s) { return s.expired(); }),
+                                 20000);
+        m_services.clear();
     }
 
     void init()
