@@ -121,20 +121,28 @@ private slots:
         QVERIFY(runTask(m_store.remove(name)).ok());
     }
 
-    // Reads of one key asked together share one keychain job; a write or removal asked after a read started is
-    // seen by every later read, never hidden by the earlier one still in flight.
+    // Reads of one key asked together may share one keychain job; a write or removal asked after a read started,
+    // through this store or another of the process, is seen by every later read, never hidden by the earlier one
+    // still in flight.
     void readsInFlightAndLaterChanges_data()
     {
         QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("throughOther");
         QTest::addColumn<std::optional<QString>>("afterChange");
-        QTest::newRow("reads only") << QString() << std::optional<QString>(QStringLiteral("first"));
-        QTest::newRow("write") << QStringLiteral("write") << std::optional<QString>(QStringLiteral("second"));
-        QTest::newRow("removal") << QStringLiteral("remove") << std::optional<QString>();
+        QTest::newRow("reads only") << QString() << false << std::optional<QString>(QStringLiteral("first"));
+        QTest::newRow("write") << QStringLiteral("write") << false << std::optional<QString>(QStringLiteral("second"));
+        QTest::newRow("removal") << QStringLiteral("remove") << false << std::optional<QString>();
+        QTest::newRow("write through another store")
+            << QStringLiteral("write") << true << std::optional<QString>(QStringLiteral("second"));
+        QTest::newRow("removal through another store") << QStringLiteral("remove") << true << std::optional<QString>();
     }
     void readsInFlightAndLaterChanges()
     {
         QFETCH(QString, change);
+        QFETCH(bool, throughOther);
         QFETCH(std::optional<QString>, afterChange);
+        KeychainSecureStore other;
+        KeychainSecureStore& changer = throughOther ? other : m_store;
         const QString name = key(QStringLiteral("in-flight-") + QString::fromLatin1(QTest::currentDataTag()));
         m_written.append(name);
         QVERIFY(runTask(m_store.write(name, QStringLiteral("first"))).ok());
@@ -143,9 +151,9 @@ private slots:
         auto alongside = captureOutcome(m_store.read(name));
         std::optional<QCoro::Task<Outcome<Done>>> changing;
         if (change == QLatin1String("write")) {
-            changing = captureOutcome(m_store.write(name, QStringLiteral("second")));
+            changing = captureOutcome(changer.write(name, QStringLiteral("second")));
         } else if (change == QLatin1String("remove")) {
-            changing = captureOutcome(m_store.remove(name));
+            changing = captureOutcome(changer.remove(name));
         }
         auto after = captureOutcome(m_store.read(name));
 

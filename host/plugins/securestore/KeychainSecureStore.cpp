@@ -2,11 +2,16 @@
 
 #include "platform/SecureStoreError.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
+#include <QDeadlineTimer>
+#include <QFuture>
+#include <QHash>
 #include <QPromise>
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -16,21 +21,63 @@ namespace {
 
 using JobOutcome = KeychainSecureStore::JobOutcome;
 
+// Jobs asked and not yet ended, counted on the thread that asks and on the keychain thread.
+std::atomic<int> jobsRunning{0};
+QThread* thread = nullptr;
+
+// Lets the jobs still running end (a write just asked is the stored session), then stops the thread, so that no
+// keychain code runs while the process takes its libraries down. Runs when the application object is destroyed.
+void stopKeychainThread()
+{
+    const QDeadlineTimer limit(2000);
+    while (jobsRunning.load() > 0 && !limit.hasExpired()) {
+        QThread::msleep(5);
+    }
+    thread->quit();
+    thread->wait(QDeadlineTimer(std::max<qint64>(limit.remainingTime(), 0) + 500));
+}
+
 // The thread every keychain job of the process runs on. The Secret Service answers in several D-Bus round trips
 // per job, each continued from the event loop of the thread that started the job: on the UI thread they waited
 // while the window was built and painted. QtKeychain queues its jobs on the thread of the first one, so there
-// is one such thread per process; it is never destroyed, as the process may end with a job in flight.
+// is one such thread per process. Its objects are not destroyed: a job cut off at the limit may still hold them.
 QObject* keychainThread()
 {
     static QObject* context = [] {
-        auto* thread = new QThread;
+        thread = new QThread;
         thread->setObjectName(QStringLiteral("keychain"));
         auto* object = new QObject;
         object->moveToThread(thread);
         thread->start();
+        qAddPostRoutine(stopKeychainThread);
         return object;
     }();
     return context;
+}
+
+// Reads in flight by key, for every store of the process: a write through one store must keep a later read
+// through another from joining a read that started before it.
+struct ReadInFlight
+{
+    quint64 number = 0;
+    QFuture<JobOutcome> outcome;
+};
+
+QHash<QString, ReadInFlight>& readsInFlight()
+{
+    static QHash<QString, ReadInFlight> reads;
+    return reads;
+}
+
+quint64 readsStarted = 0;
+
+// The outcome of a job, or a failure when the job ended without one (its promise was dropped unanswered).
+JobOutcome outcomeOf(const QFuture<JobOutcome>& future, const QString& key)
+{
+    if (future.resultCount() == 0) {
+        throw SecureStoreError(key, QStringLiteral("the keychain job ended without an answer"));
+    }
+    return future.result();
 }
 
 // Starts a job of the given type on the keychain thread; the outcome is delivered to whoever awaits the future.
@@ -40,6 +87,7 @@ QFuture<JobOutcome> startJob(const QString& key, std::function<void(JobType&)> p
     auto promise = std::make_shared<QPromise<JobOutcome>>();
     QFuture<JobOutcome> future = promise->future();
     promise->start();
+    jobsRunning.fetch_add(1);
     QMetaObject::invokeMethod(
         keychainThread(),
         [promise, key, prepare = std::move(prepare)] {
@@ -57,6 +105,7 @@ QFuture<JobOutcome> startJob(const QString& key, std::function<void(JobType&)> p
                 }
                 promise->addResult(std::move(outcome));
                 promise->finish();
+                jobsRunning.fetch_sub(1);
             });
             job->start();
         },
@@ -69,18 +118,21 @@ QFuture<JobOutcome> startJob(const QString& key, std::function<void(JobType&)> p
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     ReadInFlight flight;
-    if (const auto joined = m_readsInFlight.constFind(key); joined != m_readsInFlight.constEnd()) {
+    if (const auto joined = readsInFlight().constFind(key); joined != readsInFlight().constEnd()) {
         flight = *joined;
     } else {
-        flight = ReadInFlight{++m_readsStarted, startJob<QKeychain::ReadPasswordJob>(key)};
-        m_readsInFlight.insert(key, flight);
+        flight = ReadInFlight{++readsStarted, startJob<QKeychain::ReadPasswordJob>(key)};
+        readsInFlight().insert(key, flight);
     }
-    const JobOutcome outcome = co_await flight.outcome;
+    // Waits without taking the result, which a future cancelled without one would not have.
+    const QFuture<void> ended(flight.outcome);
+    co_await ended;
     // Only a read still in flight is joined: once answered, the next read asks the keychain again.
-    if (const auto current = m_readsInFlight.constFind(key);
-        current != m_readsInFlight.constEnd() && current->number == flight.number) {
-        m_readsInFlight.erase(current);
+    if (const auto current = readsInFlight().constFind(key);
+        current != readsInFlight().constEnd() && current->number == flight.number) {
+        readsInFlight().erase(current);
     }
+    const JobOutcome outcome = outcomeOf(flight.outcome, key);
     if (outcome.error == QKeychain::EntryNotFound) {
         co_return std::nullopt;
     }
@@ -93,10 +145,12 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 {
     // A read asked after this write must see its value: it no longer joins a read that started before.
-    m_readsInFlight.remove(key);
+    readsInFlight().remove(key);
     const QFuture<JobOutcome> written =
         startJob<QKeychain::WritePasswordJob>(key, [value](QKeychain::WritePasswordJob& job) { job.setTextData(value); });
-    const JobOutcome outcome = co_await written;
+    const QFuture<void> ended(written);
+    co_await ended;
+    const JobOutcome outcome = outcomeOf(written, key);
     if (outcome.error != QKeychain::NoError) {
         throw SecureStoreError(key, outcome.errorString);
     }
@@ -104,9 +158,11 @@ QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)
 
 QCoro::Task<void> KeychainSecureStore::remove(QString key)
 {
-    m_readsInFlight.remove(key);
+    readsInFlight().remove(key);
     const QFuture<JobOutcome> removed = startJob<QKeychain::DeletePasswordJob>(key);
-    const JobOutcome outcome = co_await removed;
+    const QFuture<void> ended(removed);
+    co_await ended;
+    const JobOutcome outcome = outcomeOf(removed, key);
     if (outcome.error != QKeychain::NoError && outcome.error != QKeychain::EntryNotFound) {
         throw SecureStoreError(key, outcome.errorString);
     }

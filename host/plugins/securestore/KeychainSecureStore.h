@@ -2,8 +2,7 @@
 
 #include "platform/SecureStore.h"
 
-#include <QFuture>
-#include <QHash>
+#include <QString>
 
 namespace talvo {
 
@@ -13,7 +12,8 @@ namespace talvo {
 //
 // The keychain's jobs run on a thread of their own, in the order they were asked for, and complete on the
 // caller's thread; a read of a key that is still in flight, with no write or removal of that key asked since it
-// started, is joined instead of asked again. Operations are called from one thread.
+// started through any store of the process, is joined instead of asked again. Operations of every store are
+// called from one thread. Jobs still running when the application object is destroyed get two seconds to end.
 class KeychainSecureStore : public SecureStore
 {
 public:
@@ -30,16 +30,6 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
-
-private:
-    struct ReadInFlight
-    {
-        quint64 number = 0;
-        QFuture<JobOutcome> outcome;
-    };
-
-    QHash<QString, ReadInFlight> m_readsInFlight;
-    quint64 m_readsStarted = 0;
 };
 
 } // namespace talvo
