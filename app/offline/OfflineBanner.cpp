@@ -1,14 +1,12 @@
 #include "OfflineBanner.h"
 
 #include "offline/ReachabilityMonitor.h"
+#include "ui/Icons.h"
 
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QTextLayout>
 
 namespace talvo {
@@ -18,35 +16,6 @@ namespace {
 const QColor red800{0xC6, 0x28, 0x28};
 const QColor deepOrange800{0xD8, 0x43, 0x15};
 const QColor orange800{0xEF, 0x6C, 0x00};
-
-// The banner's icons, white like its text, drawn on a 24 x 24 grid: a drive for saved data, a warning triangle
-// otherwise. The style's standard icons would be looked up in the desktop's icon theme, whose index is read at
-// every start, before the first frame, since the banner shows from the start until the first probe answers.
-QPixmap bannerIcon(bool savedData, int size, qreal pixelRatio)
-{
-    QPainterPath path;
-    path.setFillRule(Qt::OddEvenFill);
-    if (savedData) {
-        path.addRoundedRect(2, 6, 20, 12, 2.5, 2.5);
-        path.addRect(5, 11, 8, 2);
-        path.addEllipse(QPointF(17.5, 12), 1.5, 1.5);
-    } else {
-        path.moveTo(12, 2);
-        path.lineTo(23, 21.5);
-        path.lineTo(1, 21.5);
-        path.closeSubpath();
-        path.addRoundedRect(10.9, 8, 2.2, 7.5, 1, 1);
-        path.addEllipse(QPointF(12, 18.2), 1.3, 1.3);
-    }
-    QPixmap pixmap(QSize(size, size) * pixelRatio);
-    pixmap.setDevicePixelRatio(pixelRatio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(size / 24.0, size / 24.0);
-    painter.fillPath(path, Qt::white);
-    return pixmap;
-}
 } // namespace
 
 QString OfflineBanner::ageText(const std::optional<UtcTime>& savedAt, UtcTime now)
@@ -167,7 +136,9 @@ void OfflineBanner::refresh()
     }
     showText();
     // Drawn: the embedded Arabic font has no pictographs.
-    m_icon->setPixmap(bannerIcon(m_content.savedDataIcon, 20, devicePixelRatioF()));
+    // White like the text: a drive for saved data, a warning triangle otherwise.
+    const ui::Icons::Shape shape = m_content.savedDataIcon ? ui::Icons::Shape::savedData : ui::Icons::Shape::warning;
+    m_icon->setPixmap(ui::Icons::make(shape, Qt::white, true, 20).pixmap(QSize(20, 20), devicePixelRatioF()));
     setStyleSheet(QStringLiteral("QWidget#offlineBanner { background: %1; } QLabel { color: white; }")
                       .arg(m_content.background.name()));
 }

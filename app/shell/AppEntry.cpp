@@ -53,8 +53,8 @@ extern "C" Q_DECL_EXPORT int talvo_app_main(talvo::HostContext* host)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
 
-    // The first frame is ready once the pending layout requests have been handled; showing the window then
-    // paints it before it is exposed. Drawing it off screen beforehand only painted the whole window twice.
+    // The first frame is ready once the pending layout requests have been handled; the window shown then is
+    // painted as soon as it is exposed. Drawing it off screen beforehand only painted the whole window twice.
     QPointer<AppRoot> guarded(root);
     std::function<void()> firstFrameReady = host->firstFrameReady;
     QTimer::singleShot(0, root, [guarded, firstFrameReady] {

@@ -12,6 +12,21 @@ QPainterPath pathFor(Icons::Shape shape)
 {
     QPainterPath path;
     switch (shape) {
+    case Icons::Shape::warning:
+        path.setFillRule(Qt::OddEvenFill);
+        path.moveTo(12, 2);
+        path.lineTo(23, 21.5);
+        path.lineTo(1, 21.5);
+        path.closeSubpath();
+        path.addRoundedRect(10.9, 8, 2.2, 7.5, 1, 1);
+        path.addEllipse(QPointF(12, 18.2), 1.3, 1.3);
+        break;
+    case Icons::Shape::savedData:
+        path.setFillRule(Qt::OddEvenFill);
+        path.addRoundedRect(2, 6, 20, 12, 2.5, 2.5);
+        path.addRect(5, 11, 8, 2);
+        path.addEllipse(QPointF(17.5, 12), 1.5, 1.5);
+        break;
     case Icons::Shape::home:
         path.moveTo(3, 11);
         path.lineTo(12, 3);
@@ -154,6 +169,11 @@ QPainterPath pathFor(Icons::Shape shape)
     return path;
 }
 
+bool isSolidShape(Icons::Shape shape)
+{
+    return shape == Icons::Shape::barcode || shape == Icons::Shape::warning || shape == Icons::Shape::savedData;
+}
+
 bool isLineShape(Icons::Shape shape)
 {
     return shape == Icons::Shape::signOut || shape == Icons::Shape::refresh || shape == Icons::Shape::verified ||
@@ -173,9 +193,9 @@ QIcon Icons::make(Shape shape, const QColor& color, bool filled, int size)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.scale(size / 24.0, size / 24.0);
         QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        // Bars drawn with an outline would run into each other.
-        painter.setPen(shape == Shape::barcode ? QPen(Qt::NoPen) : pen);
-        const bool fill = (filled && !isLineShape(shape)) || shape == Shape::barcode;
+        // Bars and cut-out marks drawn with an outline would run into each other.
+        painter.setPen(isSolidShape(shape) ? QPen(Qt::NoPen) : pen);
+        const bool fill = (filled && !isLineShape(shape)) || isSolidShape(shape);
         painter.setBrush(fill ? QBrush(color) : Qt::NoBrush);
         painter.drawPath(pathFor(shape));
         painter.end();

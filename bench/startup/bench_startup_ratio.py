@@ -11,7 +11,7 @@ program with an empty secure store up to its painted sign-in screen; the program
 service up, up to its painted dashboard content; and the same with the service closing every connection (the
 offline cache answers). Times are from spawning the process to reading its marker line, the same clock for all.
 Beside them, the CPU time the main thread had used when the marker was read (Linux schedstat): it varies less than
-the elapsed time on a loaded machine, and shows how much of a ratio is work and how much is waiting.
+the elapsed time on a loaded machine. Work of other threads (the keychain's, the network's) counts as waiting.
 """
 import json
 import os

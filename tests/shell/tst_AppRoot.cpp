@@ -224,7 +224,8 @@ private slots:
         QCOMPARE(root->screen(), after);
         QCOMPARE(root->session().has_value(), after == Screen::signedIn);
         if (root->session()) {
-            QCOMPARE(root->session()->name, name);
+            // The revalidation's answer comes 100 ms after the request and may still be on its way.
+            QTRY_COMPARE(root->session()->name, name);
         } else {
             QVERIFY(!m_secure->contains(SessionStore::tokenKey));
         }

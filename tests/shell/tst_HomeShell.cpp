@@ -155,13 +155,14 @@ private slots:
             emit page->backRequested();
             QTRY_VERIFY(!ui::PageStack::top(fixture.shell));
         };
+        // The page's own request may still be on its way when the page closes.
         openAndClose("financeCard", "financeStatementScreen");
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/finance/statement"), 1);
         QTest::qWait(50);
         QCOMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
-        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/finance/statement"), 1);
         openAndClose("offersCard", "offersScreen");
         QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 2);
-        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/offers"), 1);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/offers"), 1);
     }
 
     void returnsTabLoadsWithTheShell()
