@@ -7,7 +7,7 @@ namespace talvo::ui {
 
 // The program's few icons, drawn rather than shipped: outline for the normal state, filled for the selected one.
 // Drawn, not looked up in the desktop's icon theme, whose index would be read at every start. The solid shapes
-// (barcode, warning, savedData) are always filled, their marks cut out.
+// (barcode, warning, savedData) are always filled, without an outline.
 class Icons
 {
 public:

@@ -84,10 +84,15 @@ JobOutcome outcomeOf(const QFuture<JobOutcome>& future, const QString& key)
 template <typename JobType>
 QFuture<JobOutcome> startJob(const QString& key, std::function<void(JobType&)> prepare = {})
 {
-    auto promise = std::make_shared<QPromise<JobOutcome>>();
+    // Counts as running until the job and its promise are gone, answered or dropped unanswered.
+    struct RunningPromise : QPromise<JobOutcome>
+    {
+        RunningPromise() { jobsRunning.fetch_add(1); }
+        ~RunningPromise() { jobsRunning.fetch_sub(1); }
+    };
+    auto promise = std::make_shared<RunningPromise>();
     QFuture<JobOutcome> future = promise->future();
     promise->start();
-    jobsRunning.fetch_add(1);
     QMetaObject::invokeMethod(
         keychainThread(),
         [promise, key, prepare = std::move(prepare)] {
@@ -105,7 +110,6 @@ QFuture<JobOutcome> startJob(const QString& key, std::function<void(JobType&)> p
                 }
                 promise->addResult(std::move(outcome));
                 promise->finish();
-                jobsRunning.fetch_sub(1);
             });
             job->start();
         },
