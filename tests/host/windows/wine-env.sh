@@ -55,9 +55,20 @@ start_scratch_wine() {
 
     local start
     start=$(seconds)
-    timeout 300 "$wine64" wineboot -i </dev/null >"$scratch/wineboot.log" 2>&1 || {
-        cat "$scratch/wineboot.log" >&2
-        fail "creating the wine prefix (wineboot -i) failed or took more than 300 s"
-    }
+    # The first boot of a new prefix now and then ends with "ShellExecuteEx failed" on a busy machine; a prefix
+    # started afresh once more then boots. A second failure is reported.
+    local attempt
+    for attempt in 1 2; do
+        if timeout 300 "$wine64" wineboot -i </dev/null >"$scratch/wineboot.log" 2>&1; then
+            break
+        fi
+        if [ "$attempt" = 2 ]; then
+            cat "$scratch/wineboot.log" >&2
+            fail "creating the wine prefix (wineboot -i) failed twice or took more than 300 s"
+        fi
+        "$wineserver" -k >/dev/null 2>&1 || true
+        timeout 30 "$wineserver" -w >/dev/null 2>&1 || true
+        rm -rf "$WINEPREFIX"
+    done
     echo "wine prefix created in $(elapsed "$start") s"
 }
