@@ -1,10 +1,12 @@
-"""What the benchmark scripts share: starting the program with its opt-in start-up timing and reading the
-"talvo-startup NAME N ms" markers it prints (see host/MainWindow.cpp)."""
+"""What the benchmark scripts share: starting the program with its opt-in start-up timing, reading the
+"talvo-startup NAME N ms" markers it prints (see host/MainWindow.cpp), and the demo service's control calls."""
+import json
 import os
 import re
 import select
 import subprocess
 import time
+import urllib.request
 
 _pattern = re.compile(r"talvo-startup (\S+) ([0-9.]+) ms")
 
@@ -43,3 +45,12 @@ def stop_program(process):
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
+
+
+def control(port, method, path, body=None):
+    """A call to the demo service's fault and seed controls; answers the HTTP status."""
+    data = json.dumps(body).encode() if body is not None else None
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/__control{path}", data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return answer.status

@@ -123,4 +123,14 @@ ordered_json jsonObject(const ordered_json& object, std::string_view key)
     return jsonObject(member(object, key));
 }
 
+const ordered_json& jsonObjectOrEmpty(const ordered_json& object, std::string_view key)
+{
+    static const ordered_json empty = ordered_json::object();
+    if (!object.is_object()) {
+        return empty;
+    }
+    const auto it = object.find(key);
+    return it != object.end() && it->is_object() ? *it : empty;
+}
+
 } // namespace talvo

@@ -38,5 +38,8 @@ ordered_json::array_t jsonList(const ordered_json& object, std::string_view key)
 // An empty object when absent or null; JsonTypeError for any other non-object.
 ordered_json jsonObject(const ordered_json& value);
 ordered_json jsonObject(const ordered_json& object, std::string_view key);
+// The member when it is an object; an empty object for anything else, a parent that is not an object included.
+// Never raises: for nested objects whose absence or wrong type only means that their fields are absent.
+const ordered_json& jsonObjectOrEmpty(const ordered_json& object, std::string_view key);
 
 } // namespace talvo

@@ -186,22 +186,29 @@ QIcon Icons::make(Shape shape, const QColor& color, bool filled, int size)
 {
     QIcon icon;
     for (const qreal ratio : {1.0, 2.0}) {
-        QPixmap pixmap(QSize(size, size) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 24.0, size / 24.0);
-        QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        // Bars and cut-out marks drawn with an outline would run into each other.
-        painter.setPen(isSolidShape(shape) ? QPen(Qt::NoPen) : pen);
-        const bool fill = (filled && !isLineShape(shape)) || isSolidShape(shape);
-        painter.setBrush(fill ? QBrush(color) : Qt::NoBrush);
-        painter.drawPath(pathFor(shape));
-        painter.end();
-        icon.addPixmap(pixmap);
+        icon.addPixmap(draw(size, ratio, [&](QPainter& painter) {
+            painter.scale(size / 24.0, size / 24.0);
+            QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            // Bars and cut-out marks drawn with an outline would run into each other.
+            painter.setPen(isSolidShape(shape) ? QPen(Qt::NoPen) : pen);
+            const bool fill = (filled && !isLineShape(shape)) || isSolidShape(shape);
+            painter.setBrush(fill ? QBrush(color) : Qt::NoBrush);
+            painter.drawPath(pathFor(shape));
+        }));
     }
     return icon;
+}
+
+QPixmap Icons::draw(int size, qreal ratio, const std::function<void(QPainter&)>& paint)
+{
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paint(painter);
+    painter.end();
+    return pixmap;
 }
 
 } // namespace talvo::ui

@@ -2,6 +2,11 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPixmap>
+
+#include <functional>
+
+class QPainter;
 
 namespace talvo::ui {
 
@@ -15,6 +20,9 @@ public:
                        eye, eyeOff, lock, devices, personAdd, more, warning, savedData };
 
     static QIcon make(Shape shape, const QColor& color, bool filled = false, int size = 28);
+
+    // A transparent picture of size × size units at the given pixel ratio, drawn antialiased by paint in units.
+    static QPixmap draw(int size, qreal ratio, const std::function<void(QPainter&)>& paint);
 };
 
 } // namespace talvo::ui

@@ -14,16 +14,14 @@ program reports the milliseconds since its process started (TALVO_PRINT_STARTUP_
 Resident memory is VmRSS from /proc/PID/status, read after the tabs' first loads have settled (all tabs are
 built and load at once with the dashboard).
 """
-import json
 import os
 import statistics
 import subprocess
 import sys
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from startup_markers import read_markers, start_program, stop_program  # noqa: E402
+from startup_markers import control, read_markers, start_program, stop_program  # noqa: E402
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build/dev"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
@@ -31,15 +29,6 @@ settle_s = 3.0
 program = os.path.join(build, "bin", "talvo_pharma_warehouse")
 service_binary = os.path.join(build, "demo", "talvo_demo_service")
 session_tool = os.path.join(build, "bench", "dashboard", "bench_dashboard_session")
-
-
-
-def control(port, method, path, body=None):
-    data = json.dumps(body).encode() if body is not None else None
-    request = urllib.request.Request(f"http://127.0.0.1:{port}/__control{path}", data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=10) as answer:
-        return answer.status
 
 
 def resident_kib(pid):

@@ -13,17 +13,15 @@ offline cache answers). Times are from spawning the process to reading its marke
 Beside them, the CPU time the main thread had used when the marker was read (Linux schedstat): it varies less than
 the elapsed time on a loaded machine. Work of other threads (the keychain's, the network's) counts as waiting.
 """
-import json
 import os
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
-import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from startup_markers import read_markers, start_program, stop_program  # noqa: E402
+from startup_markers import control, read_markers, start_program, stop_program  # noqa: E402
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build/dev"
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
@@ -31,14 +29,6 @@ program = os.path.join(build, "bin", "talvo_pharma_warehouse")
 bare = os.path.join(build, "bench", "startup", "bench_bare_window")
 service_binary = os.path.join(build, "demo", "talvo_demo_service")
 session_tool = os.path.join(build, "bench", "dashboard", "bench_dashboard_session")
-
-
-def control(port, method, path, body=None):
-    data = json.dumps(body).encode() if body is not None else None
-    request = urllib.request.Request(f"http://127.0.0.1:{port}/__control{path}", data=data, method=method,
-                                     headers={"Content-Type": "application/json"})
-    with urllib.request.urlopen(request, timeout=10) as answer:
-        return answer.status
 
 
 def main_thread_cpu_ms(pid):

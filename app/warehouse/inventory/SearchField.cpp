@@ -1,6 +1,7 @@
 #include "SearchField.h"
 
 #include "ui/Bidi.h"
+#include "ui/Icons.h"
 #include "ui/Theme.h"
 
 #include <QAction>
@@ -14,17 +15,9 @@ namespace talvo {
 namespace {
 
 // An icon of size x size drawn by paint, at twice the pixel density.
-template <typename Paint>
-QIcon drawnIcon(int size, Paint paint)
+QIcon drawnIcon(int size, const std::function<void(QPainter&)>& paint)
 {
-    const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter);
-    return QIcon(pixmap);
+    return QIcon(ui::Icons::draw(size, 2.0, paint));
 }
 
 // A magnifying glass, drawn: the embedded Arabic font has no pictographs.

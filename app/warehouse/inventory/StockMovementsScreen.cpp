@@ -3,6 +3,7 @@
 #include "service/WarehouseService.h"
 #include "ui/Bidi.h"
 #include "ui/CardText.h"
+#include "ui/Icons.h"
 #include "ui/LoadingPage.h"
 #include "ui/PullToRefresh.h"
 #include "ui/StateText.h"
@@ -29,25 +30,20 @@ const QColor outColor(0xEF, 0x44, 0x44);
 // An arrow on a pale disc: down for stock that left, up for stock that came in or stayed.
 QPixmap directionBadge(bool leaving, int size)
 {
-    const qreal ratio = 2.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = leaving ? outColor : ui::colors::primary;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(WarehouseIcons::paleTint(color));
-    painter.drawEllipse(QRectF(0, 0, size, size));
-    QPen pen(color, size / 14.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    const qreal c = size / 2.0;
-    const qreal h = size * 0.22;
-    const qreal dir = leaving ? 1 : -1;
-    painter.drawLine(QPointF(c, c - dir * h), QPointF(c, c + dir * h));
-    painter.drawLine(QPointF(c - h * 0.7, c + dir * h * 0.3), QPointF(c, c + dir * h));
-    painter.drawLine(QPointF(c + h * 0.7, c + dir * h * 0.3), QPointF(c, c + dir * h));
-    return pixmap;
+    return ui::Icons::draw(size, 2.0, [&](QPainter& painter) {
+        const QColor color = leaving ? outColor : ui::colors::primary;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(WarehouseIcons::paleTint(color));
+        painter.drawEllipse(QRectF(0, 0, size, size));
+        QPen pen(color, size / 14.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(pen);
+        const qreal c = size / 2.0;
+        const qreal h = size * 0.22;
+        const qreal dir = leaving ? 1 : -1;
+        painter.drawLine(QPointF(c, c - dir * h), QPointF(c, c + dir * h));
+        painter.drawLine(QPointF(c - h * 0.7, c + dir * h * 0.3), QPointF(c, c + dir * h));
+        painter.drawLine(QPointF(c + h * 0.7, c + dir * h * 0.3), QPointF(c, c + dir * h));
+    });
 }
 
 } // namespace

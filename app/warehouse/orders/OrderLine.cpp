@@ -7,16 +7,6 @@ namespace talvo {
 
 namespace {
 
-const nlohmann::ordered_json& objectOrEmpty(const nlohmann::ordered_json& parent, const char* key)
-{
-    static const nlohmann::ordered_json empty = nlohmann::ordered_json::object();
-    if (!parent.is_object()) {
-        return empty;
-    }
-    const auto it = parent.find(key);
-    return it != parent.end() && it->is_object() ? *it : empty;
-}
-
 bool present(const nlohmann::ordered_json& object, const char* key)
 {
     const auto it = object.find(key);
@@ -29,8 +19,8 @@ OrderLine OrderLine::parse(const nlohmann::ordered_json& line)
 {
     static const nlohmann::ordered_json empty = nlohmann::ordered_json::object();
     const nlohmann::ordered_json& self = line.is_object() ? line : empty;
-    const nlohmann::ordered_json& product = objectOrEmpty(self, "product");
-    const nlohmann::ordered_json& stock = objectOrEmpty(self, "warehouse_product");
+    const nlohmann::ordered_json& product = jsonObjectOrEmpty(self, "product");
+    const nlohmann::ordered_json& stock = jsonObjectOrEmpty(self, "warehouse_product");
 
     OrderLine result;
     result.id = jsonInt(self, "id");

@@ -1,5 +1,6 @@
 #include "WarehouseIcons.h"
 
+#include "ui/Icons.h"
 #include "warehouse/orders/OrderStatus.h"
 #include "warehouse/orders/PackingStatus.h"
 
@@ -34,29 +35,19 @@ WarehouseIcons::Glyph WarehouseIcons::orderRowGlyph(const OrderSummary& order)
 QPixmap WarehouseIcons::badge(Glyph glyph, const QColor& color, int size)
 {
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(paleTint(color));
-    painter.drawRoundedRect(QRectF(0, 0, size, size), size * 0.3, size * 0.3);
-    const qreal inset = size * 0.25;
-    paintGlyph(painter, glyph, QRectF(inset, inset, size - 2 * inset, size - 2 * inset), color);
-    return pixmap;
+    return ui::Icons::draw(size, ratio, [&](QPainter& painter) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(paleTint(color));
+        painter.drawRoundedRect(QRectF(0, 0, size, size), size * 0.3, size * 0.3);
+        const qreal inset = size * 0.25;
+        paintGlyph(painter, glyph, QRectF(inset, inset, size - 2 * inset, size - 2 * inset), color);
+    });
 }
 
 QIcon WarehouseIcons::icon(Glyph glyph, const QColor& color, int size)
 {
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.setDevicePixelRatio(2.0);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintGlyph(painter, glyph, QRectF(1, 1, size - 2, size - 2), color);
-    painter.end();
-    return QIcon(pixmap);
+    return QIcon(ui::Icons::draw(
+        size, 2.0, [&](QPainter& painter) { paintGlyph(painter, glyph, QRectF(1, 1, size - 2, size - 2), color); }));
 }
 
 void WarehouseIcons::paintGlyph(QPainter& painter, Glyph glyph, const QRectF& b, const QColor& color)

@@ -6,16 +6,6 @@ namespace talvo {
 
 namespace {
 
-const nlohmann::ordered_json& objectOrEmpty(const nlohmann::ordered_json& parent, const char* key)
-{
-    static const nlohmann::ordered_json empty = nlohmann::ordered_json::object();
-    if (!parent.is_object()) {
-        return empty;
-    }
-    const auto it = parent.find(key);
-    return it != parent.end() && it->is_object() ? *it : empty;
-}
-
 std::optional<QString> nonBlankTrimmed(const nlohmann::ordered_json& object, const char* key)
 {
     if (!object.is_object()) {
@@ -36,8 +26,8 @@ std::optional<QString> nonBlankTrimmed(const nlohmann::ordered_json& object, con
 
 std::optional<QString> BarcodeMatch::lineBarcodeKey(const nlohmann::ordered_json& line)
 {
-    const nlohmann::ordered_json& product = objectOrEmpty(line, "product");
-    const nlohmann::ordered_json& stock = objectOrEmpty(line, "warehouse_product");
+    const nlohmann::ordered_json& product = jsonObjectOrEmpty(line, "product");
+    const nlohmann::ordered_json& stock = jsonObjectOrEmpty(line, "warehouse_product");
     for (const auto& [object, key] : {std::pair{&product, "barcode"}, std::pair{&product, "sku"},
                                       std::pair{&stock, "sku"}, std::pair{&line, "barcode"}}) {
         if (std::optional<QString> found = nonBlankTrimmed(*object, key)) {
