@@ -6,6 +6,8 @@
 
 #include <QDebug>
 
+#include <cmath>
+
 namespace talvo {
 
 namespace {
@@ -163,6 +165,9 @@ QCoro::Task<std::optional<LocationStatus>> LocationService::refresh()
 QCoro::Task<LocationStatus> LocationService::submit(PositionFix reading)
 {
     const std::shared_ptr<LocationService> keep = weak_from_this().lock();
+    if (!isSendable(reading)) {
+        throw LocationServiceError(invalidReadingMessage, 0);
+    }
     const QString token = co_await requireToken();
     const HttpHeaders headers{{"Accept", "application/json"},
                               {"Authorization", "Bearer " + token.toUtf8()},
@@ -179,6 +184,17 @@ QCoro::Task<LocationStatus> LocationService::submit(PositionFix reading)
     }
     m_circuit->recordSuccess();
     co_return co_await handleAnswer(std::move(*response), token);
+}
+
+bool LocationService::isSendable(const PositionFix& reading)
+{
+    using namespace std::chrono;
+    const bool onTheGlobe = std::isfinite(reading.latitude) && std::isfinite(reading.longitude) &&
+                            std::abs(reading.latitude) <= 90.0 && std::abs(reading.longitude) <= 180.0;
+    const UtcTime earliest = sys_days(year(2000) / January / 1);
+    const UtcTime latest = sys_days(year(2100) / January / 1);
+    return onTheGlobe && std::isfinite(reading.accuracyMeters) && reading.accuracyMeters > 0 &&
+           reading.time >= earliest && reading.time < latest;
 }
 
 ordered_json LocationService::submitBody(const PositionFix& reading)

@@ -57,6 +57,8 @@ public:
         QStringLiteral("تعذر الوصول إلى الخادم. تحقق من الشبكة وأعد المحاولة.");
     static inline const QString mismatchMessage =
         QStringLiteral("هوية المذخر في الاستجابة لا تطابق الجلسة الحالية.");
+    static inline const QString invalidReadingMessage =
+        QStringLiteral("قراءة GPS غير صالحة: الإحداثيات أو الوقت خارج الحدود. أعد المحاولة.");
 
     // The form the gate uses: deleted later on the event loop, never inside a reply's signal.
     static std::shared_ptr<LocationService> create(LocationServiceConfig config);
@@ -80,6 +82,9 @@ public:
     QCoro::Task<LocationStatus> submit(PositionFix reading);
     QCoro::Task<LocationPermissionState> checkPermission(bool requestIfDenied);
 
+    // Finite coordinates on the globe, a finite positive accuracy and a time between 2000 and 2099 (the years an
+    // NMEA date can name): what submit sends, checked whatever the source of the reading.
+    static bool isSendable(const PositionFix& reading);
     // The body of submit, members in their fixed order.
     static ordered_json submitBody(const PositionFix& reading);
     static LocationPermissionState permissionStateOf(LocationPermission permission, bool approximateOnly);

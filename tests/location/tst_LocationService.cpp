@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace talvo;
 using namespace talvo::test;
 using namespace std::chrono_literals;
@@ -295,6 +297,43 @@ private slots:
         QVERIFY(body["accuracy_meters"].is_number());
         QVERIFY(body["is_mocked"].is_boolean());
         QVERIFY(m_secure->contains(LocationGateRecord::key));
+    }
+
+    // Whatever the source let through, the service never receives a reading that is not a place and a moment.
+    void submitRefusesAnImpossibleReading_data()
+    {
+        QTest::addColumn<double>("latitude");
+        QTest::addColumn<double>("longitude");
+        QTest::addColumn<double>("accuracy");
+        QTest::addColumn<QString>("time");
+        const QString time = QStringLiteral("2026-03-01T09:15:02.114Z");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("latitude NaN") << nan << 44.4219 << 8.0 << time;
+        QTest::newRow("latitude 99.98") << 99.9833 << 44.4219 << 8.0 << time;
+        QTest::newRow("longitude -180.5") << 33.3152 << -180.5 << 8.0 << time;
+        QTest::newRow("longitude infinite") << 33.3152 << inf << 8.0 << time;
+        QTest::newRow("accuracy NaN") << 33.3152 << 44.4219 << nan << time;
+        QTest::newRow("accuracy 0") << 33.3152 << 44.4219 << 0.0 << time;
+        QTest::newRow("year 1999") << 33.3152 << 44.4219 << 8.0 << QStringLiteral("1999-12-31T23:59:59.000Z");
+        QTest::newRow("year 2100") << 33.3152 << 44.4219 << 8.0 << QStringLiteral("2100-01-01T00:00:00.000Z");
+    }
+    void submitRefusesAnImpossibleReading()
+    {
+        QFETCH(double, latitude);
+        QFETCH(double, longitude);
+        QFETCH(double, accuracy);
+        QFETCH(QString, time);
+        m_server->route("POST", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
+        PositionFix reading = FakeGeolocation::goodFix(accuracy);
+        reading.latitude = latitude;
+        reading.longitude = longitude;
+        reading.time = *parseIsoTime(time);
+        auto service = makeService();
+        const auto error = runTask(service->submit(reading)).errorAs<LocationServiceError>();
+        QVERIFY(error);
+        QCOMPARE(error->message(), LocationService::invalidReadingMessage);
+        QVERIFY(m_server->requests().isEmpty());
     }
 
     void submitWithoutAnswerOpensTheCircuit()

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <cmath>
+
 using namespace talvo;
 using namespace talvo::test;
 using namespace std::chrono_literals;
@@ -73,6 +75,65 @@ private slots:
         QVERIFY(qAbs(fix->longitude - 44.4219) < 1e-9);
         QCOMPARE(formatIsoUtc(fix->time), QStringLiteral("2026-03-01T09:15:02.000Z"));
         QVERIFY(!fix->simulated);
+    }
+
+    // A receiver that sends garbage with a right checksum (or a line that mangles it) must not become a precise
+    // fix: every one of these epochs is read as no position at all.
+    void readerRefusesImpossibleValues_data()
+    {
+        QTest::addColumn<QByteArray>("time");
+        QTest::addColumn<QByteArray>("position");
+        QTest::addColumn<QByteArray>("date");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QString>("capturedAt");
+        const QByteArray time = "091502.00";
+        const QByteArray position = "3318.9120,N,04425.3140,E";
+        const QByteArray date = "010326";
+        QTest::newRow("sound") << time << position << date << true << QStringLiteral("2026-03-01T09:15:02.000Z");
+        QTest::newRow("long fraction of a second") << QByteArray("091502.1234567") << position << date << true
+                                                   << QStringLiteral("2026-03-01T09:15:02.123Z");
+        QTest::newRow("no date yet: arrival time") << time << position << QByteArray() << true
+                                                   << QStringLiteral("2026-03-01T09:15:03.000Z");
+        QTest::newRow("latitude 48nan") << time << QByteArray("48nan,N,04425.3140,E") << date << false << QString();
+        QTest::newRow("latitude 9959.000 (99.98)") << time << QByteArray("9959.000,N,04425.3140,E") << date << false
+                                                   << QString();
+        QTest::newRow("longitude 18030.000 (180.5)") << time << QByteArray("3318.9120,N,18030.000,W") << date << false
+                                                     << QString();
+        QTest::newRow("sign in the degrees") << time << QByteArray("-318.9120,N,04425.3140,E") << date << false
+                                             << QString();
+        QTest::newRow("sign in the minutes") << time << QByteArray("3318.9120,N,044-5.3140,E") << date << false
+                                             << QString();
+        QTest::newRow("exponent in the minutes") << time << QByteArray("331.5e1,N,04425.3140,E") << date << false
+                                                 << QString();
+        QTest::newRow("infinite longitude") << time << QByteArray("3318.9120,N,044inf,E") << date << false << QString();
+        QTest::newRow("exponent in the time") << QByteArray("091502.5e15") << position << date << false << QString();
+        QTest::newRow("sign in the time") << QByteArray("0915-2.00") << position << date << false << QString();
+        QTest::newRow("letters in the time") << QByteArray("0915O2.00") << position << date << false << QString();
+        QTest::newRow("sign in the date") << time << position << QByteArray("+10326") << false << QString();
+        QTest::newRow("31 February") << time << position << QByteArray("310226") << false << QString();
+    }
+    void readerRefusesImpossibleValues()
+    {
+        QFETCH(QByteArray, time);
+        QFETCH(QByteArray, position);
+        QFETCH(QByteArray, date);
+        QFETCH(bool, usable);
+        QFETCH(QString, capturedAt);
+        NmeaFixReader reader;
+        const UtcTime received = *parseIsoTime(QStringLiteral("2026-03-01T09:15:03.000Z"));
+        reader.addLine(PtyGpsReceiver::sentence("GPGGA," + time + "," + position + ",1,09,0.9,41.0,M,-21.0,M,,"),
+                       received);
+        if (!date.isEmpty()) {
+            reader.addLine(PtyGpsReceiver::sentence("GPRMC," + time + ",A," + position + ",0.0,0.0," + date + ",,,A"),
+                           received);
+        }
+        const std::optional<NmeaFix> fix = reader.flush();
+        QVERIFY(fix);
+        QCOMPARE(fix->isUsable(), usable);
+        if (usable) {
+            QCOMPARE(formatIsoUtc(fix->time), capturedAt);
+            QVERIFY(std::isfinite(fix->latitude) && qAbs(fix->latitude) <= 90);
+        }
     }
 
     void receiverOverThePort_data()

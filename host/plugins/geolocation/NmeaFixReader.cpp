@@ -4,26 +4,46 @@
 #include <QList>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace talvo {
 
 namespace {
 
-// ddmm.mmmm (latitude) or dddmm.mmmm (longitude) with its hemisphere letter.
-std::optional<double> coordinate(const QByteArray& value, const QByteArray& hemisphere, int degreeDigits)
+bool allDigits(const QByteArray& text)
 {
-    if (value.size() < degreeDigits + 2) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Digits, optionally followed by a point and more digits: no sign, exponent, "nan" or "inf" gets through.
+bool isPlainDecimal(const QByteArray& text)
+{
+    const qsizetype point = text.indexOf('.');
+    if (point < 0) {
+        return allDigits(text);
+    }
+    const QByteArray fraction = text.mid(point + 1);
+    return allDigits(text.left(point)) && (fraction.isEmpty() || allDigits(fraction));
+}
+
+// ddmm.mmmm (latitude) or dddmm.mmmm (longitude) with its hemisphere letter, within -limit..limit degrees.
+std::optional<double> coordinate(const QByteArray& value, const QByteArray& hemisphere, int degreeDigits,
+                                 double limit)
+{
+    if (value.size() < degreeDigits + 2 || !allDigits(value.left(degreeDigits)) ||
+        !isPlainDecimal(value.mid(degreeDigits))) {
         return std::nullopt;
     }
-    bool degreesOk = false;
-    bool minutesOk = false;
-    const double degrees = value.left(degreeDigits).toDouble(&degreesOk);
-    const double minutes = value.mid(degreeDigits).toDouble(&minutesOk);
-    if (!degreesOk || !minutesOk || minutes < 0 || minutes >= 60) {
+    const double degrees = value.left(degreeDigits).toDouble();
+    const double minutes = value.mid(degreeDigits).toDouble();
+    if (!std::isfinite(minutes) || minutes < 0 || minutes >= 60) {
         return std::nullopt;
     }
     double result = degrees + minutes / 60.0;
+    if (!std::isfinite(result) || result > limit) {
+        return std::nullopt;
+    }
     if (hemisphere == "S" || hemisphere == "W") {
         result = -result;
     } else if (hemisphere != "N" && hemisphere != "E") {
@@ -32,9 +52,21 @@ std::optional<double> coordinate(const QByteArray& value, const QByteArray& hemi
     return result;
 }
 
+// hhmmss with an optional fraction of a second.
+bool isTimeField(const QByteArray& time)
+{
+    if (time.size() < 6 || !allDigits(time.left(6))) {
+        return false;
+    }
+    if (time.size() == 6) {
+        return true;
+    }
+    return time.at(6) == '.' && (time.size() == 7 || allDigits(time.mid(7)));
+}
+
 std::optional<UtcTime> epochTime(const QByteArray& date, const QByteArray& time)
 {
-    if (date.size() != 6 || time.size() < 6) {
+    if (date.size() != 6 || !allDigits(date) || !isTimeField(time)) {
         return std::nullopt;
     }
     const QDate day(2000 + date.mid(4, 2).toInt(), date.mid(2, 2).toInt(), date.left(2).toInt());
@@ -42,11 +74,12 @@ std::optional<UtcTime> epochTime(const QByteArray& date, const QByteArray& time)
     if (!day.isValid() || !clock.isValid()) {
         return std::nullopt;
     }
-    const double fraction = time.size() > 7 ? time.mid(6).toDouble() : 0.0;
+    // "0." followed by the digits after the point: always below one second, however many digits were sent.
+    const double fraction = time.size() > 7 ? QByteArray("0." + time.mid(7)).toDouble() : 0.0;
     const auto days = std::chrono::sys_days(std::chrono::year(day.year()) / day.month() / day.day());
     return std::chrono::time_point_cast<std::chrono::microseconds>(days) +
            std::chrono::seconds(clock.msecsSinceStartOfDay() / 1000) +
-           std::chrono::microseconds(std::llround(fraction * 1e6));
+           std::chrono::microseconds(std::min<long long>(std::llround(fraction * 1e6), 999999));
 }
 
 } // namespace
@@ -101,8 +134,8 @@ std::optional<NmeaFix> NmeaFixReader::addLine(QByteArray line, UtcTime receivedA
     Epoch& epoch = *m_epoch;
     if (type == "GGA") {
         NmeaFix fix;
-        const auto latitude = coordinate(field(2), field(3), 2);
-        const auto longitude = coordinate(field(4), field(5), 3);
+        const auto latitude = coordinate(field(2), field(3), 2, 90.0);
+        const auto longitude = coordinate(field(4), field(5), 3, 180.0);
         fix.quality = field(6).toInt();
         fix.satellites = field(7).toInt();
         bool hdopOk = false;
@@ -174,8 +207,18 @@ std::optional<NmeaFix> NmeaFixReader::finish(const Epoch& epoch)
     } else if (epoch.hdop > 0) {
         fix.accuracyMeters = epoch.hdop * equivalentRangeErrorMeters;
     }
-    // The receiver's own date and time; without a date yet, the moment its sentence arrived.
-    fix.time = epochTime(epoch.date, epoch.time).value_or(epoch.receivedAt);
+    // The receiver's own date and time; without a time or a date yet, the moment its sentence arrived. A time or
+    // date that is there but cannot be a moment makes the whole epoch suspect.
+    fix.time = epoch.receivedAt;
+    if (!epoch.time.isEmpty() && !epoch.date.isEmpty()) {
+        if (const std::optional<UtcTime> time = epochTime(epoch.date, epoch.time)) {
+            fix.time = *time;
+        } else {
+            fix.quality = 0;
+        }
+    } else if (!epoch.time.isEmpty() && !isTimeField(epoch.time)) {
+        fix.quality = 0;
+    }
     return fix;
 }
 
