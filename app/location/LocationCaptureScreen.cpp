@@ -61,6 +61,7 @@ LocationCaptureScreen::LocationCaptureScreen(std::shared_ptr<LocationService> se
     , m_progress(new QProgressBar)
     , m_appSettingsButton(new QPushButton(QStringLiteral("صلاحيات التطبيق")))
     , m_locationSettingsButton(new QPushButton(QStringLiteral("إعدادات GPS")))
+    , m_signOutButton(new QPushButton(QStringLiteral("تسجيل الخروج")))
 {
     setObjectName(QStringLiteral("locationCaptureScreen"));
 
@@ -71,11 +72,14 @@ LocationCaptureScreen::LocationCaptureScreen(std::shared_ptr<LocationService> se
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     title->setFont(titleFont);
     m_intro->setObjectName(QStringLiteral("captureIntro"));
+    // The organization's name comes from the service, the messages partly too: shown as sent, never as markup.
+    m_intro->setTextFormat(Qt::PlainText);
     m_intro->setWordWrap(true);
     m_intro->setProperty("secondary", true);
     setOrganizationName(QString());
 
     m_message->setObjectName(QStringLiteral("captureMessage"));
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->hide();
 
@@ -92,6 +96,12 @@ LocationCaptureScreen::LocationCaptureScreen(std::shared_ptr<LocationService> se
     connect(m_appSettingsButton, &QPushButton::clicked, this, [this] { openSettings(true); });
     m_locationSettingsButton->setObjectName(QStringLiteral("locationSettingsButton"));
     connect(m_locationSettingsButton, &QPushButton::clicked, this, [this] { openSettings(false); });
+    // Once the first dialog is answered, this is the way out for a user who cannot register the location now.
+    m_signOutButton->setObjectName(QStringLiteral("captureSignOutButton"));
+    m_signOutButton->setFlat(true);
+    m_signOutButton->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"
+                                                  "QPushButton:disabled { color: #9CA3AF; background: transparent; }"));
+    connect(m_signOutButton, &QPushButton::clicked, this, &LocationCaptureScreen::signOut);
 
     auto* card = new QFrame;
     card->setProperty("card", true);
@@ -117,6 +127,7 @@ LocationCaptureScreen::LocationCaptureScreen(std::shared_ptr<LocationService> se
     settings->addWidget(m_appSettingsButton, 1);
     settings->addWidget(m_locationSettingsButton, 1);
     cardLayout->addLayout(settings);
+    cardLayout->addWidget(m_signOutButton, 0, Qt::AlignHCenter);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -170,8 +181,37 @@ void LocationCaptureScreen::setBusy(bool busy)
     m_busy = busy;
     m_captureButton->setBusy(busy);
     m_progress->setVisible(busy);
-    m_appSettingsButton->setEnabled(!busy);
-    m_locationSettingsButton->setEnabled(!busy);
+    updateButtons();
+}
+
+void LocationCaptureScreen::setSigningOut()
+{
+    m_signingOut = true;
+    updateButtons();
+}
+
+void LocationCaptureScreen::updateButtons()
+{
+    // While a capture runs the reading may still be submitted with this session's token: no sign-out meanwhile.
+    const bool enabled = !m_busy && !m_signingOut;
+    m_appSettingsButton->setEnabled(enabled);
+    m_locationSettingsButton->setEnabled(enabled);
+    m_signOutButton->setEnabled(enabled);
+    if (m_signingOut) {
+        m_captureButton->setEnabled(false);
+    }
+}
+
+void LocationCaptureScreen::signOut()
+{
+    if (m_signingOut) {
+        return;
+    }
+    setSigningOut();
+    // Last: the sign-out may end this screen.
+    if (m_signOut) {
+        m_signOut();
+    }
 }
 
 void LocationCaptureScreen::showEvent(QShowEvent* event)
@@ -191,8 +231,8 @@ void LocationCaptureScreen::showRequiredDialog()
     connect(m_dialog, &QDialog::finished, this, [this](int result) {
         if (result == QDialog::Accepted) {
             captureAndSave();
-        } else if (m_signOut) {
-            m_signOut();
+        } else {
+            signOut();
         }
     });
     m_dialog->open();
@@ -200,7 +240,7 @@ void LocationCaptureScreen::showRequiredDialog()
 
 void LocationCaptureScreen::captureAndSave()
 {
-    if (m_busy) {
+    if (m_busy || m_signingOut) {
         return;
     }
     doCapture();

@@ -46,6 +46,8 @@ public slots:
     // Ignored while a capture runs.
     void captureAndSave();
     void clearMessage();
+    // A sign-out is running: every button stays disabled.
+    void setSigningOut();
 
 signals:
     // The service confirmed the location; the gate checks again.
@@ -59,6 +61,8 @@ private:
     QCoro::Task<void> openSettings(bool appSettings);
     void showRequiredDialog();
     void setBusy(bool busy);
+    void updateButtons();
+    void signOut();
     void showMessage(const QString& text, bool error);
 
     std::shared_ptr<LocationService> m_service;
@@ -70,9 +74,11 @@ private:
     QProgressBar* m_progress;
     QPushButton* m_appSettingsButton;
     QPushButton* m_locationSettingsButton;
+    QPushButton* m_signOutButton;
     QPointer<LocationRequiredDialog> m_dialog;
     bool m_dialogShown = false;
     bool m_busy = false;
+    bool m_signingOut = false;
     bool m_messageIsError = false;
 };
 

@@ -38,11 +38,7 @@ LocationGate::LocationGate(std::shared_ptr<LocationService> service, std::functi
     retry->setMinimumHeight(44);
     connect(retry, &QPushButton::clicked, this, &LocationGate::check);
     m_error->addControl(retry);
-    connect(m_error->signOutButton(), &QPushButton::clicked, this, [this] {
-        if (m_signOut) {
-            m_signOut();
-        }
-    });
+    connect(m_error->signOutButton(), &QPushButton::clicked, this, &LocationGate::signOutOnce);
 
     m_pages->addWidget(m_loading);
     m_pages->addWidget(m_error);
@@ -76,9 +72,31 @@ void LocationGate::onReturnedToForeground()
     check();
 }
 
+void LocationGate::signOutOnce()
+{
+    if (m_signingOut) {
+        return;
+    }
+    m_signingOut = true;
+    m_error->signOutButton()->setEnabled(false);
+    if (auto* retry = m_error->findChild<QPushButton*>(QStringLiteral("retryButton"))) {
+        retry->setEnabled(false);
+    }
+    if (m_guard) {
+        m_guard->setSigningOut();
+    }
+    if (m_capture) {
+        m_capture->setSigningOut();
+    }
+    // Last: the sign-out may end this gate.
+    if (m_signOut) {
+        m_signOut();
+    }
+}
+
 void LocationGate::check()
 {
-    if (m_checking) {
+    if (m_checking || m_signingOut) {
         return;
     }
     doCheck();
@@ -170,7 +188,7 @@ void LocationGate::showStatus(const LocationStatus& status)
 {
     if (!status.verified) {
         if (!m_capture) {
-            m_capture = new LocationCaptureScreen(m_service, m_signOut, m_clock);
+            m_capture = new LocationCaptureScreen(m_service, [this] { signOutOnce(); }, m_clock);
             connect(m_capture, &LocationCaptureScreen::locationSaved, this, &LocationGate::check);
             m_pages->addWidget(m_capture);
         }
@@ -179,11 +197,13 @@ void LocationGate::showStatus(const LocationStatus& status)
         return;
     }
     if (!m_guard) {
-        m_guard = new LocationPermissionGuard(m_service, m_makeChild, m_signOut);
+        m_guard = new LocationPermissionGuard(m_service, m_makeChild, [this] { signOutOnce(); });
         connect(m_guard, &LocationPermissionGuard::failed, this, &LocationGate::showError);
         m_pages->addWidget(m_guard);
     }
     setView(View::permissionGuard);
+    // After a failed permission check the guard still holds its loading view: coming back to it is the retry.
+    m_guard->checkAgainAfterFailure();
 }
 
 void LocationGate::showError(const QString& message)

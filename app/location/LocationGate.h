@@ -47,6 +47,7 @@ public:
     QString errorMessage() const;
     bool isChecking() const { return m_checking; }
     bool isRefreshing() const { return m_refreshing; }
+    bool isSigningOut() const { return m_signingOut; }
 
 public slots:
     // Ignored while a check runs.
@@ -62,6 +63,9 @@ private:
     void showStatus(const LocationStatus& status);
     void showError(const QString& message);
     void setView(View view);
+    // Starts the sign-out once, whichever of the gate's buttons asked; the root then replaces the gate, so the
+    // buttons stay disabled.
+    void signOutOnce();
 
     std::shared_ptr<LocationService> m_service;
     std::function<QWidget*()> m_makeChild;
@@ -75,6 +79,7 @@ private:
     View m_view = View::loading;
     bool m_checking = false;
     bool m_refreshing = false;
+    bool m_signingOut = false;
 };
 
 } // namespace talvo

@@ -15,6 +15,8 @@ LocationNoticePage::LocationNoticePage(const QString& titleName, const QString& 
     , m_controls(new QVBoxLayout)
 {
     m_title->setObjectName(titleName);
+    // Messages may come from the service: shown as sent, never read as markup.
+    m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
     QFont font = m_title->font();
@@ -22,6 +24,7 @@ LocationNoticePage::LocationNoticePage(const QString& titleName, const QString& 
     font.setPointSizeF(font.pointSizeF() * 1.3);
     m_title->setFont(font);
     m_message->setObjectName(messageName);
+    m_message->setTextFormat(Qt::PlainText);
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setWordWrap(true);
     m_message->setProperty("secondary", true);

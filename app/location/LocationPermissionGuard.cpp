@@ -62,6 +62,11 @@ LocationPermissionGuard::LocationPermissionGuard(std::shared_ptr<LocationService
     });
     connect(m_recheckButton, &QPushButton::clicked, this, &LocationPermissionGuard::recheck);
     connect(m_blocked->signOutButton(), &QPushButton::clicked, this, [this] {
+        if (m_signingOut) {
+            return;
+        }
+        setSigningOut();
+        // Last: the sign-out may end this guard.
         if (m_signOut) {
             m_signOut();
         }
@@ -89,23 +94,43 @@ bool LocationPermissionGuard::isBlocked() const
 
 void LocationPermissionGuard::recheck()
 {
-    if (!m_busy) {
+    if (!m_busy && !m_signingOut) {
         doCheck(false);
     }
+}
+
+void LocationPermissionGuard::checkAgainAfterFailure()
+{
+    if (m_failed) {
+        recheck();
+    }
+}
+
+void LocationPermissionGuard::setSigningOut()
+{
+    m_signingOut = true;
+    updateButtons();
 }
 
 void LocationPermissionGuard::setBusy(bool busy)
 {
     m_busy = busy;
-    m_mainButton->setEnabled(!busy);
-    m_recheckButton->setEnabled(!busy);
-    m_blocked->signOutButton()->setEnabled(!busy);
+    updateButtons();
+}
+
+void LocationPermissionGuard::updateButtons()
+{
+    const bool enabled = !m_busy && !m_signingOut;
+    m_mainButton->setEnabled(enabled);
+    m_recheckButton->setEnabled(enabled);
+    m_blocked->signOutButton()->setEnabled(enabled);
 }
 
 QCoro::Task<void> LocationPermissionGuard::doCheck(bool request)
 {
     QPointer<LocationPermissionGuard> self(this);
     setBusy(true);
+    m_failed = false;
     if (request) {
         m_progress->show();
     } else {
@@ -126,10 +151,16 @@ QCoro::Task<void> LocationPermissionGuard::doCheck(bool request)
     m_progress->hide();
     setBusy(false);
     if (!state) {
+        m_failed = true;
         emit failed(failure);
         co_return;
     }
     showState(*state);
+    if (request && !state->ok && !state->needsSettings) {
+        // Still not granted right after asking: on a desktop the system said nothing at all (a refusal is
+        // final and needs the settings), so the user is told rather than shown the same page again.
+        m_blocked->message()->setText(state->message + u'\n' + noAnswerMessage);
+    }
 }
 
 void LocationPermissionGuard::showState(const LocationPermissionState& state)

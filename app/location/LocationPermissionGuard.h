@@ -31,10 +31,20 @@ public:
     QWidget* child() const { return m_child; }
     bool isBusy() const { return m_busy; }
     bool isBlocked() const;
+    bool hasFailed() const { return m_failed; }
+
+    // Shown under the state's message when a request of the permission got no answer from the system.
+    static inline const QString noAnswerMessage =
+        QStringLiteral("لم يصل رد من خدمة الموقع في النظام على طلب الصلاحية. تأكد من تشغيل خدمة الموقع في إعدادات "
+                       "النظام ثم اضغط «إعادة التحقق».");
 
 public slots:
     // Checks again without asking the user; ignored while busy.
     void recheck();
+    // Checks again when the last check failed; ignored otherwise.
+    void checkAgainAfterFailure();
+    // A sign-out is running: every button stays disabled.
+    void setSigningOut();
 
 signals:
     // The check itself failed; the gate shows its error view.
@@ -45,6 +55,7 @@ private:
     QCoro::Task<void> openAppSettings();
     void showState(const LocationPermissionState& state);
     void setBusy(bool busy);
+    void updateButtons();
 
     std::shared_ptr<LocationService> m_service;
     std::function<QWidget*()> m_makeChild;
@@ -58,6 +69,8 @@ private:
     QWidget* m_child = nullptr;
     LocationPermissionState m_state;
     bool m_busy = false;
+    bool m_failed = false;
+    bool m_signingOut = false;
 };
 
 } // namespace talvo

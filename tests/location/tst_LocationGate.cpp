@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 using namespace talvo;
@@ -45,6 +46,26 @@ public:
         co_return co_await FakeSecureStore::read(std::move(key));
     }
 };
+
+// The system's permission check fails the given number of times before it answers.
+class FailingGeolocation : public FakeGeolocation
+{
+public:
+    int failures = 0;
+
+    QCoro::Task<LocationPermission> checkPermission() override
+    {
+        if (failures > 0) {
+            --failures;
+            calls.append(QStringLiteral("check failed"));
+            throw std::runtime_error("the location service broke down");
+        }
+        co_return co_await FakeGeolocation::checkPermission();
+    }
+};
+
+// Text that a label taking it as markup would render as a picture and huge letters.
+const QString hostile = QStringLiteral("<img src=\"x.png\"><span style=\"font-size:300px\">مذخر</span>");
 
 template<typename T>
 T* find(QWidget* root, const char* name)
@@ -273,16 +294,20 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("afterClick");
+        QTest::addColumn<talvo::LocationPermission>("afterRequest");
         using P = LocationPermission;
         QTest::newRow("denied: asked from the button")
             << P::denied << false << QStringLiteral("صلاحية الموقع مطلوبة") << QStringLiteral("منح صلاحية الموقع")
-            << QStringLiteral("request");
+            << QStringLiteral("request") << P::whileInUse;
+        QTest::newRow("denied, the request unanswered: told so")
+            << P::denied << false << QStringLiteral("صلاحية الموقع مطلوبة") << QStringLiteral("منح صلاحية الموقع")
+            << QStringLiteral("request") << P::denied;
         QTest::newRow("denied for ever: settings")
             << P::deniedForever << false << QStringLiteral("صلاحية الموقع متوقفة")
-            << QStringLiteral("فتح إعدادات التطبيق") << QStringLiteral("app settings");
+            << QStringLiteral("فتح إعدادات التطبيق") << QStringLiteral("app settings") << P::whileInUse;
         QTest::newRow("approximate only: settings")
             << P::whileInUse << true << QStringLiteral("الموقع الدقيق مطلوب") << QStringLiteral("فتح إعدادات التطبيق")
-            << QStringLiteral("app settings");
+            << QStringLiteral("app settings") << P::whileInUse;
     }
     void permissionGuard()
     {
@@ -291,7 +316,9 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, button);
         QFETCH(QString, afterClick);
+        QFETCH(talvo::LocationPermission, afterRequest);
         m_geolocation->permission = permission;
+        m_geolocation->permissionAfterRequest = afterRequest;
         m_geolocation->approximateOnly = approximate;
         m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
         auto gate = makeGate();
@@ -306,9 +333,18 @@ private slots:
         m_geolocation->calls.clear();
         QTest::mouseClick(main, Qt::LeftButton);
         QTRY_VERIFY(m_geolocation->calls.contains(afterClick));
-        if (afterClick == QLatin1String("request")) {
+        if (afterClick == QLatin1String("request") && afterRequest == LocationPermission::whileInUse) {
             // The request granted it: the workplace opens.
             QTRY_VERIFY(gate->child() && gate->child()->isVisible());
+            return;
+        }
+        if (afterClick == QLatin1String("request")) {
+            // No answer: the same page, but saying so, and ready for another try.
+            QTRY_VERIFY(find<QLabel>(guard, "permissionMessage")->text().endsWith(
+                LocationPermissionGuard::noAnswerMessage));
+            QVERIFY(guard->isBlocked());
+            QTRY_VERIFY(main->isEnabled());
+            QVERIFY(!gate->child());
             return;
         }
         // Fixed in the settings; the user checks again.
@@ -316,6 +352,106 @@ private slots:
         m_geolocation->approximateOnly = false;
         QTest::mouseClick(find<QPushButton>(guard, "permissionRecheckButton"), Qt::LeftButton);
         QTRY_VERIFY(gate->child() && gate->child()->isVisible());
+    }
+
+    // A failed permission check leaves the guard on its loading view behind the gate's error; the retry must
+    // bring the check back, not that view.
+    void retryAfterAFailedPermissionCheckChecksAgain()
+    {
+        auto geolocation = std::make_shared<FailingGeolocation>();
+        geolocation->failures = 1;
+        m_geolocation = geolocation;
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
+        auto gate = makeGate();
+        QTRY_COMPARE(gate->view(), View::error);
+        QCOMPARE(gate->errorMessage(), QStringLiteral("تعذر التحقق من صلاحية الموقع."));
+        QTest::mouseClick(find<QPushButton>(gate.get(), "retryButton"), Qt::LeftButton);
+        QTRY_VERIFY(gate->child() && gate->child()->isVisible());
+        QCOMPARE(gate->view(), View::permissionGuard);
+        QCOMPARE(geolocation->calls.filter(QStringLiteral("check")),
+                 QStringList({QStringLiteral("check failed"), QStringLiteral("check")}));
+    }
+
+    // However quickly a user clicks twice, the gate signs out once, and its buttons say that it is under way.
+    void signOutStartsOnce_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("error view") << QStringLiteral("error");
+        QTest::newRow("permission page") << QStringLiteral("permission");
+        QTest::newRow("capture screen") << QStringLiteral("capture");
+    }
+    void signOutStartsOnce()
+    {
+        QFETCH(QString, where);
+        QPushButton* button = nullptr;
+        QList<QPushButton*> others;
+        std::unique_ptr<LocationGate> gate;
+        if (where == QLatin1String("error")) {
+            m_server->route("GET", statusPath, ScriptedAnswer::json(503, R"({"message":"الخدمة متوقفة."})"));
+            gate = makeGate();
+            QTRY_COMPARE(gate->view(), View::error);
+            QWidget* view = gate->findChild<QWidget*>(QStringLiteral("locationGateError"));
+            button = find<QPushButton>(view, "signOutButton");
+            others << find<QPushButton>(view, "retryButton");
+        } else if (where == QLatin1String("permission")) {
+            m_geolocation->permission = LocationPermission::denied;
+            m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
+            gate = makeGate();
+            QTRY_VERIFY(gate->permissionGuard() && gate->permissionGuard()->isBlocked());
+            QWidget* page = gate->findChild<QWidget*>(QStringLiteral("locationPermissionPage"));
+            button = find<QPushButton>(page, "signOutButton");
+            others << find<QPushButton>(page, "permissionMainButton") << find<QPushButton>(page, "permissionRecheckButton");
+        } else {
+            m_geolocation->servicesOn = false;
+            m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer(5, false)));
+            gate = makeGate();
+            answerDialog(gate.get(), true);
+            LocationCaptureScreen* screen = gate->captureScreen();
+            QTRY_VERIFY(screen->messageIsError());
+            button = find<QPushButton>(screen, "captureSignOutButton");
+            QCOMPARE(button->text(), QStringLiteral("تسجيل الخروج"));
+            QVERIFY(button->isVisible());
+            others << find<QPushButton>(screen, "captureButton") << find<QPushButton>(screen, "appSettingsButton")
+                   << find<QPushButton>(screen, "locationSettingsButton");
+        }
+        QVERIFY(button->isEnabled());
+        QTest::mouseDClick(button, Qt::LeftButton);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(m_signOuts, 1);
+        QVERIFY(gate->isSigningOut());
+        QVERIFY(!button->isEnabled());
+        for (QPushButton* other : others) {
+            QVERIFY2(!other->isEnabled(), qPrintable(other->objectName()));
+        }
+        // A return to the foreground does not start another check behind the sign-out.
+        ForegroundNotifier::instance().announce();
+        QVERIFY(!gate->isChecking());
+        QCOMPARE(m_signOuts, 1);
+    }
+
+    // Names and messages from the service are shown exactly as sent, whatever markup they contain.
+    void serviceTextIsShownAsTyped()
+    {
+        const std::string name = hostile.toStdString();
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer(5, false, name.c_str())));
+        ordered_json refusal = {{"message", name}};
+        m_server->route("POST", statusPath, ScriptedAnswer::json(422, QByteArray::fromStdString(refusal.dump())));
+        auto gate = makeGate();
+        answerDialog(gate.get(), true);
+        LocationCaptureScreen* screen = gate->captureScreen();
+        auto* intro = find<QLabel>(screen, "captureIntro");
+        QCOMPARE(intro->text(), QStringLiteral("يلزم تسجيل الموقع الفعلي لـ ") + hostile +
+                                    QStringLiteral(" قبل استخدام النظام."));
+        QCOMPARE(intro->textFormat(), Qt::PlainText);
+        QTRY_COMPARE(screen->message(), hostile);
+        QCOMPARE(find<QLabel>(screen, "captureMessage")->textFormat(), Qt::PlainText);
+
+        m_server->route("GET", statusPath, ScriptedAnswer::json(500, QByteArray::fromStdString(refusal.dump())));
+        auto failed = makeGate();
+        QTRY_COMPARE(failed->view(), View::error);
+        QCOMPARE(failed->errorMessage(), hostile);
+        QCOMPARE(find<QLabel>(failed.get(), "locationErrorMessage")->textFormat(), Qt::PlainText);
+        QCOMPARE(find<QLabel>(failed.get(), "locationErrorTitle")->textFormat(), Qt::PlainText);
     }
 
     void captureRules_data()

@@ -39,34 +39,33 @@ signals:
 
 namespace {
 
-// The system's last answer, kept between runs: the system never asks again once it has answered, so without it
-// every start would show the permission page to a user who granted the permission long ago.
+// The system's last answer, kept between runs: without it every start would wait the whole check for a service
+// that is slow to answer, before letting through a user whom the system let through long ago.
 const QString answerKey = QStringLiteral("geolocation/system_answer");
 const QString grantedAnswer = QStringLiteral("granted");
 const QString refusedAnswer = QStringLiteral("refused");
 
-QSettings answerSettings()
+std::unique_ptr<QSettings> answerSettings(const QString& file)
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Talvo"),
-                     QStringLiteral("talvo_pharma_warehouse"));
+    if (file.isEmpty()) {
+        return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Talvo"),
+                                           QStringLiteral("talvo_pharma_warehouse"));
+    }
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
 } // namespace
 
-PositioningGeolocation::PositioningGeolocation(std::function<bool()> openSettings)
+PositioningGeolocation::PositioningGeolocation(std::function<bool()> openSettings, SourceFactory makeSource,
+                                               QString answerFile, Limits limits)
     : m_openSettings(std::move(openSettings))
+    , m_makeSource(std::move(makeSource))
+    , m_answerFile(std::move(answerFile))
+    , m_limits(limits)
 {
-    const QString answer = answerSettings().value(answerKey).toString();
+    const QString answer = answerSettings(m_answerFile)->value(answerKey).toString();
     if (answer == grantedAnswer || answer == refusedAnswer) {
         m_refused = answer == refusedAnswer;
-    }
-}
-
-void PositioningGeolocation::rememberAnswer(bool refused)
-{
-    if (m_refused != refused) {
-        m_refused = refused;
-        answerSettings().setValue(answerKey, refused ? refusedAnswer : grantedAnswer);
     }
 }
 
@@ -75,80 +74,132 @@ PositioningGeolocation::~PositioningGeolocation()
     delete m_source.data();
 }
 
+void PositioningGeolocation::rememberAnswer(bool refused)
+{
+    if (m_refused != refused) {
+        m_refused = refused;
+        answerSettings(m_answerFile)->setValue(answerKey, refused ? refusedAnswer : grantedAnswer);
+    }
+}
+
 QGeoPositionInfoSource* PositioningGeolocation::source()
 {
     if (!m_sourceLooked) {
         m_sourceLooked = true;
-        m_source = QGeoPositionInfoSource::createDefaultSource(nullptr);
+        m_source = m_makeSource ? m_makeSource() : QGeoPositionInfoSource::createDefaultSource(nullptr);
         if (m_source) {
             m_source->setPreferredPositioningMethods(QGeoPositionInfoSource::SatellitePositioningMethods);
+            // Every answer to a request counts, also one that comes after its waiter gave up.
+            QObject::connect(m_source, &QGeoPositionInfoSource::positionUpdated, m_source,
+                             [this](const QGeoPositionInfo& info) { hear(info, QGeoPositionInfoSource::NoError); });
+            QObject::connect(m_source, &QGeoPositionInfoSource::errorOccurred, m_source,
+                             [this](QGeoPositionInfoSource::Error error) { hear(std::nullopt, error); });
         }
     }
     return m_source;
 }
 
-LocationPermission PositioningGeolocation::permission() const
+bool PositioningGeolocation::hasFacility()
 {
-    if (!m_refused) {
-        return LocationPermission::denied;
-    }
-    // A desktop asks once; after a refusal only the system settings give the permission back.
-    return *m_refused ? LocationPermission::deniedForever : LocationPermission::whileInUse;
+    // The source reports no method at all while the system's location service is switched off or the program
+    // may not use it (or, on Linux, while there is no GeoClue to ask).
+    QGeoPositionInfoSource* positions = source();
+    return positions && positions->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
 }
 
-QCoro::Task<std::optional<QGeoPositionInfo>> PositioningGeolocation::requestOnce(std::chrono::milliseconds limit)
+void PositioningGeolocation::hear(const std::optional<QGeoPositionInfo>& position,
+                                  QGeoPositionInfoSource::Error error)
+{
+    // Only an answer to our request: a source may also report errors of its own while merely being looked at.
+    if (!m_requestOpen) {
+        return;
+    }
+    if (position && position->isValid()) {
+        m_requestOpen = false;
+        rememberAnswer(false);
+    } else if (error == QGeoPositionInfoSource::AccessError) {
+        m_requestOpen = false;
+        rememberAnswer(true);
+    } else if (error == QGeoPositionInfoSource::UpdateTimeoutError) {
+        m_requestOpen = false;
+        rememberAnswer(false);
+    } else if (error != QGeoPositionInfoSource::NoError) {
+        m_requestOpen = false;
+    }
+}
+
+QCoro::Task<PositioningGeolocation::Asked> PositioningGeolocation::ask(std::chrono::milliseconds limit,
+                                                                        std::chrono::milliseconds wait)
 {
     QGeoPositionInfoSource* positions = source();
     if (!positions) {
-        co_return std::nullopt;
+        co_return Asked{Answer::unavailable, std::nullopt};
     }
     auto waiter = std::make_unique<UpdateWaiter>(positions);
+    m_requestOpen = true;
     positions->requestUpdate(int(limit.count()));
-    // The source reports its own time-out; the extra second only guards against a source that never answers.
-    const auto signalled = co_await nextSignal(waiter.get(), &UpdateWaiter::done, limit + std::chrono::seconds(1));
-    std::optional<QGeoPositionInfo> position = waiter->position;
+    const auto signalled = co_await nextSignal(waiter.get(), &UpdateWaiter::done, wait);
+    Asked asked;
+    asked.position = waiter->position;
     const QGeoPositionInfoSource::Error error = waiter->error;
     waiter.release()->deleteLater();
-    if (position && position->isValid()) {
-        rememberAnswer(false);
-        co_return position;
+    if (!signalled) {
+        asked.answer = Answer::silent;
+    } else if (asked.position && asked.position->isValid()) {
+        asked.answer = Answer::position;
+    } else if (error == QGeoPositionInfoSource::AccessError) {
+        asked.answer = Answer::refused;
+    } else if (error == QGeoPositionInfoSource::UpdateTimeoutError) {
+        asked.answer = Answer::accepted;
+    } else if (error == QGeoPositionInfoSource::ClosedError || error == QGeoPositionInfoSource::UnknownSourceError) {
+        asked.answer = Answer::unavailable;
+    } else {
+        asked.answer = Answer::silent;
     }
-    // Only a position or a refusal answers the permission; a time-out or a lost source says nothing about it.
-    if (signalled && error == QGeoPositionInfoSource::AccessError) {
-        rememberAnswer(true);
+    co_return asked;
+}
+
+QCoro::Task<LocationPermission> PositioningGeolocation::askPermission(std::chrono::milliseconds limit,
+                                                                      std::chrono::milliseconds wait)
+{
+    if (!hasFacility()) {
+        co_return LocationPermission::deniedForever;
     }
-    co_return std::nullopt;
+    const Asked asked = co_await ask(limit, wait);
+    switch (asked.answer) {
+    case Answer::position:
+    case Answer::accepted:
+        co_return LocationPermission::whileInUse;
+    case Answer::refused:
+    case Answer::unavailable:
+        co_return LocationPermission::deniedForever;
+    case Answer::silent:
+        break;
+    }
+    if (!m_refused) {
+        co_return LocationPermission::denied;
+    }
+    co_return *m_refused ? LocationPermission::deniedForever : LocationPermission::whileInUse;
 }
 
 QCoro::Task<bool> PositioningGeolocation::isLocationServiceEnabled()
 {
-    // The source reports no method at all while the system's location service is switched off (or, on Linux,
-    // while there is no GeoClue to ask).
-    QGeoPositionInfoSource* positions = source();
-    co_return positions && positions->supportedPositioningMethods() != QGeoPositionInfoSource::NoPositioningMethods;
+    co_return hasFacility();
 }
 
 QCoro::Task<LocationPermission> PositioningGeolocation::checkPermission()
 {
-    if (!source()) {
-        co_return LocationPermission::unableToDetermine;
-    }
-    // Nothing is granted before the system has answered once; asking is the request's part. Once refused, ask
-    // again, since the user may have changed the setting meanwhile.
-    if (m_refused && *m_refused) {
-        co_await requestOnce(recheckLimit);
-    }
-    co_return permission();
+    // A remembered grant stands in for an answer that is slow to come; with nothing remembered, or a refusal, the
+    // service gets its whole time (its own time-out is an answer too). The extra second only guards against a
+    // source that never answers.
+    const bool bridged = m_refused && !*m_refused;
+    co_return co_await askPermission(m_limits.check, bridged ? m_limits.bridge : m_limits.check + std::chrono::seconds(1));
 }
 
 QCoro::Task<LocationPermission> PositioningGeolocation::requestPermission()
 {
     // Using the service is what makes the system ask the user.
-    if (!source()) {
-        co_return LocationPermission::unableToDetermine;
-    }
-    co_await requestOnce(permissionProbeLimit);
-    co_return permission();
+    co_return co_await askPermission(m_limits.request, m_limits.request + std::chrono::seconds(1));
 }
 
 QCoro::Task<bool> PositioningGeolocation::isApproximateOnly()
@@ -165,17 +216,18 @@ QCoro::Task<bool> PositioningGeolocation::isApproximateOnly()
 
 QCoro::Task<std::optional<PositionFix>> PositioningGeolocation::currentPosition(std::chrono::milliseconds limit)
 {
-    const std::optional<QGeoPositionInfo> position = co_await requestOnce(limit);
-    if (!position) {
+    const Asked asked = co_await ask(limit, limit + std::chrono::seconds(1));
+    if (asked.answer != Answer::position) {
         co_return std::nullopt;
     }
+    const QGeoPositionInfo& position = *asked.position;
     PositionFix fix;
-    fix.latitude = position->coordinate().latitude();
-    fix.longitude = position->coordinate().longitude();
-    fix.accuracyMeters = position->hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
-                             ? position->attribute(QGeoPositionInfo::HorizontalAccuracy)
+    fix.latitude = position.coordinate().latitude();
+    fix.longitude = position.coordinate().longitude();
+    fix.accuracyMeters = position.hasAttribute(QGeoPositionInfo::HorizontalAccuracy)
+                             ? position.attribute(QGeoPositionInfo::HorizontalAccuracy)
                              : 0.0;
-    const qint64 msecs = position->timestamp().toMSecsSinceEpoch();
+    const qint64 msecs = position.timestamp().toMSecsSinceEpoch();
     fix.time = UtcTime(std::chrono::milliseconds(msecs));
     fix.simulated = false;
     co_return fix;
@@ -183,6 +235,7 @@ QCoro::Task<std::optional<PositionFix>> PositioningGeolocation::currentPosition(
 
 QCoro::Task<bool> PositioningGeolocation::openAppSettings()
 {
+    // A desktop program has no settings page of its own: its location access is on the system's location page.
     co_return m_openSettings && m_openSettings();
 }
 

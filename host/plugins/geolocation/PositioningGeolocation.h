@@ -4,29 +4,49 @@
 
 #include <QGeoPositionInfoSource>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace talvo {
 
 // The operating system's own location service through Qt Positioning: the Windows location API on Windows,
-// GeoClue on Linux. Qt 6.4 cannot ask for the permission before using the service, so what the service said
-// to the last position request, in this run or an earlier one, stands for the permission: an access error
-// means the user refused it in the system settings, any other answer that it was granted; nothing is granted
-// before the service has answered once (the capture still needs a real fix).
-// It cannot tell a simulated position either, so none is reported as simulated; a position without a
-// horizontal accuracy is given accuracy 0, which the capture refuses.
+// GeoClue on Linux. Qt 6.4 cannot ask for the permission without using the service, so every permission check
+// asks the service for a position and reads its answer:
+// - no service at all, or one offering no positioning method (location switched off in the system, or access
+//   taken away on Windows), or a source that reports itself closed: denied for good, only the system's settings
+//   change it;
+// - an access error: denied for good;
+// - a position, or the service's own time-out (it took the request and did not refuse it; the fix is merely
+//   slow): granted;
+// - no word at all within the wait: the last answer the service gave, here or in an earlier run, when there is
+//   one; otherwise not granted.
+// A remembered grant only bridges a slow answer: the service is always asked, and whatever it says within the
+// bridge overrules the memory, so access withdrawn in the settings closes the gate at the next check.
+// It cannot tell a simulated position, so none is reported as simulated; a position without a horizontal
+// accuracy is given accuracy 0, which the capture refuses.
 class PositioningGeolocation : public Geolocation
 {
 public:
-    // How long a request of the permission waits for the service's first answer.
-    static constexpr std::chrono::milliseconds permissionProbeLimit{10000};
-    // How long checking again after a refusal waits.
-    static constexpr std::chrono::milliseconds recheckLimit{3000};
+    struct Limits
+    {
+        // How long a permission check waits for the service's answer.
+        std::chrono::milliseconds check{3000};
+        // How long it waits before a remembered grant stands in for an answer still to come.
+        std::chrono::milliseconds bridge{1500};
+        // How long a request of the permission waits.
+        std::chrono::milliseconds request{10000};
+    };
 
-    // openSettings opens the system's location page where the platform has one (nothing on others).
-    explicit PositioningGeolocation(std::function<bool()> openSettings);
+    using SourceFactory = std::function<QGeoPositionInfoSource*()>;
+
+    // openSettings opens the system's location page where the platform has one (nothing on others). makeSource
+    // gives the position source (the system's default when empty); answerFile is where the service's last answer
+    // is kept (the program's native settings when empty).
+    explicit PositioningGeolocation(std::function<bool()> openSettings, SourceFactory makeSource = {},
+                                    QString answerFile = {}, Limits limits = {});
     ~PositioningGeolocation() override;
 
     QCoro::Task<bool> isLocationServiceEnabled() override;
@@ -37,19 +57,34 @@ public:
     QCoro::Task<bool> openAppSettings() override;
     QCoro::Task<bool> openLocationSettings() override;
 
+    // The service's last answer as kept: nothing, or whether it refused.
+    std::optional<bool> rememberedRefusal() const { return m_refused; }
 
 private:
+    enum class Answer { position, refused, unavailable, accepted, silent };
+    struct Asked
+    {
+        Answer answer = Answer::silent;
+        std::optional<QGeoPositionInfo> position;
+    };
+
     QGeoPositionInfoSource* source();
-    // One update request; nothing on a failure or time-out, remembering the failure.
-    QCoro::Task<std::optional<QGeoPositionInfo>> requestOnce(std::chrono::milliseconds limit);
-    // The system's answer: a position means granted, an access error refused.
+    bool hasFacility();
+    // One update request of at most limit; waits at most wait for the answer (the request goes on after that and
+    // its answer is still remembered).
+    QCoro::Task<Asked> ask(std::chrono::milliseconds limit, std::chrono::milliseconds wait);
+    QCoro::Task<LocationPermission> askPermission(std::chrono::milliseconds limit, std::chrono::milliseconds wait);
+    void hear(const std::optional<QGeoPositionInfo>& position, QGeoPositionInfoSource::Error error);
     void rememberAnswer(bool refused);
-    LocationPermission permission() const;
 
     std::function<bool()> m_openSettings;
+    SourceFactory m_makeSource;
+    QString m_answerFile;
+    Limits m_limits;
     QPointer<QGeoPositionInfoSource> m_source;
     bool m_sourceLooked = false;
-    // The system's last answer, here or in an earlier run: nothing before the first, then whether it refused.
+    // A request of ours has not been answered yet.
+    bool m_requestOpen = false;
     std::optional<bool> m_refused;
 };
 
