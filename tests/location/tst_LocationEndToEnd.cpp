@@ -14,6 +14,7 @@
 #include "support/FakeSecureStore.h"
 
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -33,12 +34,12 @@ class TestLocationEndToEnd : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<AppRoot> startProgram()
+    std::unique_ptr<AppRoot> startProgram(const QString& gpsPort)
     {
         m_platform = PlatformServices();
         m_platform.secureStore = m_secure;
         m_platform.connectivity = std::make_shared<FakeConnectivity>();
-        m_platform.geolocation = std::make_shared<SerialNmeaGeolocation>(m_receiver.portName(), 9600, nullptr);
+        m_platform.geolocation = std::make_shared<SerialNmeaGeolocation>(gpsPort, 9600, nullptr);
         AppRootConfig config;
         config.baseUrl = QStringLiteral("http://127.0.0.1:%1/api/v1").arg(m_apiPort);
         config.platform = &m_platform;
@@ -51,6 +52,24 @@ private:
         root->resize(1440, 900);
         root->show();
         return root;
+    }
+
+    // Signs the unverified warehouse's user in and answers the capture screen's first dialog.
+    void signInAndCapture(AppRoot& root)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(root.screen(), Screen::signIn, 10000);
+        root.currentScreen()->findChild<QLineEdit*>(QStringLiteral("phoneField"))->setText("07901234567");
+        auto* password = root.currentScreen()->findChild<QLineEdit*>(QStringLiteral("passwordField"));
+        password->setText(QStringLiteral("Dijla@2025"));
+        QTest::keyClick(password, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(root.screen(), Screen::signedIn, 15000);
+        auto* gate = qobject_cast<LocationGate*>(root.currentScreen());
+        QVERIFY(gate);
+        QTRY_COMPARE_WITH_TIMEOUT(gate->view(), View::capture, 10000);
+        QVERIFY(!root.findChild<HomeShell*>());
+        QTRY_VERIFY(gate->captureScreen()->requiredDialog() && gate->captureScreen()->requiredDialog()->isVisible());
+        QTest::mouseClick(gate->captureScreen()->requiredDialog()->findChild<QPushButton*>("continueButton"),
+                          Qt::LeftButton);
     }
 
     DemoService m_demo;
@@ -71,26 +90,52 @@ private slots:
         QVERIFY(m_cache.isValid());
     }
 
+    // What scripts/run gives a newcomer: the simulated receiver script on a pseudo-terminal, and the demo
+    // account whose warehouse has no verified location yet.
+    void demoAccountCapturesThroughTheSimulatedReceiver()
+    {
+        const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        QVERIFY2(!python.isEmpty(), "python3 runs the simulated receiver");
+        QProcess simulator;
+        simulator.start(python, {QStringLiteral(TALVO_GPS_SIMULATOR), QStringLiteral("--interval"),
+                                 QStringLiteral("0.2")});
+        QVERIFY(simulator.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(simulator.canReadLine(), 10000);
+        const QString port = QString::fromLocal8Bit(simulator.readLine()).trimmed();
+        QVERIFY(port.startsWith(QLatin1String("/dev/")));
+        {
+            auto root = startProgram(port);
+            signInAndCapture(*root);
+            QTRY_VERIFY_WITH_TIMEOUT(root->findChild<HomeShell*>() && root->findChild<HomeShell*>()->isVisible(), 20000);
+        }
+        simulator.terminate();
+        QVERIFY(simulator.waitForFinished(5000));
+        QCOMPARE(simulator.exitCode(), 0);
+
+        const std::string token = m_demo.signIn("07901234567", "Dijla@2025");
+        const Json status = m_demo.api("GET", "/organization/location?organization_type=warehouse", std::nullopt, token).json;
+        const Json& organization = status["organization"];
+        QVERIFY(organization["location_verified"] == Json(true));
+        QVERIFY(organization["accuracy_meters"].get<double>() <= 10.0);
+        // Within about 50 metres of the demo warehouse.
+        QVERIFY(qAbs(organization["latitude"].get<double>() - 33.3152) < 0.0005);
+        QVERIFY(qAbs(organization["longitude"].get<double>() - 44.4219) < 0.0005);
+
+        // As before, for the next test: not verified, nobody signed in.
+        const std::string id = std::to_string(organization["id"].get<long long>());
+        QCOMPARE(m_demo.control("POST", "/data/organizations/" + id + "/unverify-location").status, 200);
+        m_secure = std::make_shared<FakeSecureStore>();
+        ServerCircuitBreaker::instance().reset();
+    }
+
     void unverifiedWarehouseCapturesWithTheReceiverThenStartsFromTheRecord()
     {
         m_receiver.setEpoch(PtyGpsReceiver::epoch(1, 10, 0.8, 2.4, 1.8));
         m_receiver.start(200);
         {
-            auto root = startProgram();
-            QTRY_COMPARE_WITH_TIMEOUT(root->screen(), Screen::signIn, 10000);
-            root->currentScreen()->findChild<QLineEdit*>(QStringLiteral("phoneField"))->setText("07901234567");
-            auto* password = root->currentScreen()->findChild<QLineEdit*>(QStringLiteral("passwordField"));
-            password->setText(QStringLiteral("Dijla@2025"));
-            QTest::keyClick(password, Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(root->screen(), Screen::signedIn, 15000);
-
+            auto root = startProgram(m_receiver.portName());
+            signInAndCapture(*root);
             auto* gate = qobject_cast<LocationGate*>(root->currentScreen());
-            QVERIFY(gate);
-            QTRY_COMPARE_WITH_TIMEOUT(gate->view(), View::capture, 10000);
-            QVERIFY(!root->findChild<HomeShell*>());
-            QTRY_VERIFY(gate->captureScreen()->requiredDialog() && gate->captureScreen()->requiredDialog()->isVisible());
-            QTest::mouseClick(gate->captureScreen()->requiredDialog()->findChild<QPushButton*>("continueButton"),
-                              Qt::LeftButton);
             QTRY_VERIFY_WITH_TIMEOUT(root->findChild<HomeShell*>() && root->findChild<HomeShell*>()->isVisible(), 20000);
             QCOMPARE(gate->view(), View::permissionGuard);
             QVERIFY(m_secure->contains(LocationGateRecord::key));
@@ -105,7 +150,7 @@ private slots:
         // Restart with the service gone: the stored session and the gate record open the workplace at once.
         m_demo.stop();
         ServerCircuitBreaker::instance().reset();
-        auto root = startProgram();
+        auto root = startProgram(m_receiver.portName());
         QList<View> views;
         QTRY_COMPARE_WITH_TIMEOUT(root->screen(), Screen::signedIn, 15000);
         auto* gate = qobject_cast<LocationGate*>(root->currentScreen());

@@ -35,7 +35,7 @@ public:
         // How long a permission check waits for the service's answer.
         std::chrono::milliseconds check{3000};
         // How long it waits before a remembered grant stands in for an answer still to come.
-        std::chrono::milliseconds bridge{1500};
+        std::chrono::milliseconds bridge{1000};
         // How long a request of the permission waits.
         std::chrono::milliseconds request{10000};
     };
