@@ -359,17 +359,19 @@ private slots:
     void retryAfterAFailedPermissionCheckChecksAgain()
     {
         auto geolocation = std::make_shared<FailingGeolocation>();
-        geolocation->failures = 1;
+        // Failing until the service is mended, whatever else checks meanwhile (the window becoming active).
+        geolocation->failures = 1000;
         m_geolocation = geolocation;
         m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
         auto gate = makeGate();
         QTRY_COMPARE(gate->view(), View::error);
         QCOMPARE(gate->errorMessage(), QStringLiteral("تعذر التحقق من صلاحية الموقع."));
+        geolocation->failures = 0;
         QTest::mouseClick(find<QPushButton>(gate.get(), "retryButton"), Qt::LeftButton);
         QTRY_VERIFY(gate->child() && gate->child()->isVisible());
         QCOMPARE(gate->view(), View::permissionGuard);
-        QCOMPARE(geolocation->calls.filter(QStringLiteral("check")),
-                 QStringList({QStringLiteral("check failed"), QStringLiteral("check")}));
+        QVERIFY(geolocation->calls.contains(QStringLiteral("check failed")));
+        QCOMPARE(geolocation->calls.filter(QStringLiteral("check")).last(), QStringLiteral("check"));
     }
 
     // However quickly a user clicks twice, the gate signs out once, and its buttons say that it is under way.

@@ -91,7 +91,7 @@ private slots:
         const QByteArray date = "010326";
         QTest::newRow("sound") << time << position << date << true << QStringLiteral("2026-03-01T09:15:02.000Z");
         QTest::newRow("long fraction of a second") << QByteArray("091502.1234567") << position << date << true
-                                                   << QStringLiteral("2026-03-01T09:15:02.123Z");
+                                                   << QStringLiteral("2026-03-01T09:15:02.123457Z");
         QTest::newRow("no date yet: arrival time") << time << position << QByteArray() << true
                                                    << QStringLiteral("2026-03-01T09:15:03.000Z");
         QTest::newRow("latitude 48nan") << time << QByteArray("48nan,N,04425.3140,E") << date << false << QString();

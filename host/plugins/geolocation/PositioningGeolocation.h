@@ -12,6 +12,16 @@
 
 namespace talvo {
 
+struct PositioningLimits
+{
+    // How long a permission check waits for the service's answer.
+    std::chrono::milliseconds check{3000};
+    // How long it waits before a remembered grant stands in for an answer still to come.
+    std::chrono::milliseconds bridge{1000};
+    // How long a request of the permission waits.
+    std::chrono::milliseconds request{10000};
+};
+
 // The operating system's own location service through Qt Positioning: the Windows location API on Windows,
 // GeoClue on Linux. Qt 6.4 cannot ask for the permission without using the service, so every permission check
 // asks the service for a position and reads its answer:
@@ -30,16 +40,7 @@ namespace talvo {
 class PositioningGeolocation : public Geolocation
 {
 public:
-    struct Limits
-    {
-        // How long a permission check waits for the service's answer.
-        std::chrono::milliseconds check{3000};
-        // How long it waits before a remembered grant stands in for an answer still to come.
-        std::chrono::milliseconds bridge{1000};
-        // How long a request of the permission waits.
-        std::chrono::milliseconds request{10000};
-    };
-
+    using Limits = PositioningLimits;
     using SourceFactory = std::function<QGeoPositionInfoSource*()>;
 
     // openSettings opens the system's location page where the platform has one (nothing on others). makeSource
