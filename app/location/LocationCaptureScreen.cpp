@@ -131,7 +131,7 @@ LocationCaptureScreen::LocationCaptureScreen(std::shared_ptr<LocationService> se
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
-    layout->addStretch();
+    layout->addStretch(1);
     layout->addWidget(card, 0, Qt::AlignHCenter);
     layout->addStretch(2);
 

@@ -47,7 +47,7 @@ LocationNoticePage::LocationNoticePage(const QString& titleName, const QString& 
     cardLayout->addLayout(m_controls);
     cardLayout->addWidget(m_signOut, 0, Qt::AlignHCenter);
     auto* layout = new QVBoxLayout(this);
-    layout->addStretch();
+    layout->addStretch(1);
     layout->addWidget(card, 0, Qt::AlignHCenter);
     layout->addStretch(2);
 }

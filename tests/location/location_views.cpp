@@ -113,6 +113,11 @@ int main(int argc, char** argv)
         scene.geolocation->permission = LocationPermission::denied;
         scene.open();
         save(scene.gate.get(), directory, QStringLiteral("8-permission-grant"));
+        // The system never answers the request.
+        scene.geolocation->permissionAfterRequest = LocationPermission::denied;
+        scene.gate->findChild<QPushButton*>(QStringLiteral("permissionMainButton"))->click();
+        QTest::qWait(200);
+        save(scene.gate.get(), directory, QStringLiteral("9-permission-no-answer"));
     }
     return 0;
 }
