@@ -29,6 +29,8 @@ public:
 
     int requests = 0;
     bool answered = false;
+    // Like GeoClue: a request that comes while another is open is ignored.
+    bool oneRequestAtATime = false;
 
     QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
     PositioningMethods supportedPositioningMethods() const override { return m_methods; }
@@ -38,37 +40,46 @@ public:
     void stopUpdates() override {}
     void requestUpdate(int timeout) override
     {
+        if (oneRequestAtATime && m_open) {
+            return;
+        }
         ++requests;
         if (m_reaction == Reaction::silence) {
             return;
         }
+        m_open = true;
         // A time-out comes when the request's own limit is over, like the platform's.
         const int delay = m_reaction == Reaction::timeout ? timeout : m_delayMs;
-        QTimer::singleShot(delay, this, [this] {
-            answered = true;
-            switch (m_reaction) {
-            case Reaction::position: {
-                QGeoPositionInfo info(QGeoCoordinate(33.3152, 44.4219), QDateTime::currentDateTimeUtc());
-                info.setAttribute(QGeoPositionInfo::HorizontalAccuracy, 12.0);
-                emit positionUpdated(info);
-                break;
-            }
-            case Reaction::refusal:
-                m_error = AccessError;
-                emit errorOccurred(AccessError);
-                break;
-            case Reaction::timeout:
-                m_error = UpdateTimeoutError;
-                emit errorOccurred(UpdateTimeoutError);
-                break;
-            case Reaction::closed:
-                m_error = ClosedError;
-                emit errorOccurred(ClosedError);
-                break;
-            case Reaction::silence:
-                break;
-            }
-        });
+        QTimer::singleShot(delay, this, [this, reaction = m_reaction] { answer(reaction); });
+    }
+
+    // Answers the open request now.
+    void answer(Reaction reaction)
+    {
+        m_open = false;
+        answered = true;
+        switch (reaction) {
+        case Reaction::position: {
+            QGeoPositionInfo info(QGeoCoordinate(33.3152, 44.4219), QDateTime::currentDateTimeUtc());
+            info.setAttribute(QGeoPositionInfo::HorizontalAccuracy, 12.0);
+            emit positionUpdated(info);
+            break;
+        }
+        case Reaction::refusal:
+            m_error = AccessError;
+            emit errorOccurred(AccessError);
+            break;
+        case Reaction::timeout:
+            m_error = UpdateTimeoutError;
+            emit errorOccurred(UpdateTimeoutError);
+            break;
+        case Reaction::closed:
+            m_error = ClosedError;
+            emit errorOccurred(ClosedError);
+            break;
+        case Reaction::silence:
+            break;
+        }
     }
 
     void setReaction(Reaction reaction, int delayMs)
@@ -83,6 +94,7 @@ private:
     Reaction m_reaction;
     int m_delayMs;
     Error m_error = NoError;
+    bool m_open = false;
 };
 
 const PositioningGeolocation::Limits limits{400ms, 150ms, 800ms};
@@ -199,10 +211,12 @@ private slots:
     {
         remember(QStringLiteral("granted"));
         ScriptedSource* source = nullptr;
-        auto geolocation = make(available, Reaction::refusal, 600, &source);
+        auto geolocation = make(available, Reaction::silence, 0, &source);
         QCOMPARE(runTask(geolocation->checkPermission()).value.value(), LocationPermission::whileInUse);
-        QVERIFY(!source->answered);
-        QTRY_COMPARE(remembered(), QStringLiteral("refused"));
+        QCOMPARE(source->requests, 1);
+        // The refusal comes after the check gave up waiting.
+        source->answer(Reaction::refusal);
+        QCOMPARE(remembered(), QStringLiteral("refused"));
         QCOMPARE(geolocation->rememberedRefusal(), std::optional<bool>(true));
         source->setReaction(Reaction::refusal, 20);
         QCOMPARE(runTask(geolocation->checkPermission()).value.value(), LocationPermission::deniedForever);
@@ -227,6 +241,23 @@ private slots:
         ScriptedSource* source = nullptr;
         auto geolocation = make(available, Reaction(reaction), 20, &source);
         QCOMPARE(runTask(geolocation->requestPermission()).value.value(), permission);
+    }
+
+    // GeoClue ignores a request while another is open: the capture's position request must not end with the
+    // time-out of the permission check's request, which a remembered grant let through before it was answered.
+    void positionOutlastsTheTimeOutOfAnEarlierRequest()
+    {
+        remember(QStringLiteral("granted"));
+        ScriptedSource* source = nullptr;
+        auto geolocation = make(available, Reaction::timeout, 0, &source);
+        QVERIFY(runTask(geolocation->isLocationServiceEnabled()).value.value());
+        source->oneRequestAtATime = true;
+        QCOMPARE(runTask(geolocation->checkPermission()).value.value(), LocationPermission::whileInUse);
+        source->setReaction(Reaction::position, 20);
+        const std::optional<PositionFix> fix = runTask(geolocation->currentPosition(3000ms)).value.value();
+        QVERIFY(fix);
+        QCOMPARE(fix->accuracyMeters, 12.0);
+        QCOMPARE(source->requests, 2);
     }
 
     void positionIsTakenFromTheService()

@@ -3,8 +3,11 @@
 #include "core/SignalWait.h"
 
 #include <QDebug>
+#include <QDeadlineTimer>
 #include <QSettings>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace talvo {
 
@@ -216,7 +219,18 @@ QCoro::Task<bool> PositioningGeolocation::isApproximateOnly()
 
 QCoro::Task<std::optional<PositionFix>> PositioningGeolocation::currentPosition(std::chrono::milliseconds limit)
 {
-    const Asked asked = co_await ask(limit, limit + std::chrono::seconds(1));
+    const QDeadlineTimer deadline(limit);
+    Asked asked = co_await ask(limit, limit + std::chrono::seconds(1));
+    // A service that takes no new request while one is open (GeoClue) answers the permission check's request
+    // instead, and that one's time-out comes long before ours: then the position is asked for once more, for the
+    // time that is left.
+    QGeoPositionInfoSource* positions = source();
+    const qint64 left = deadline.remainingTime();
+    if (asked.answer == Answer::accepted && positions &&
+        left >= std::max<qint64>(positions->minimumUpdateInterval(), minimumRequestMs)) {
+        const std::chrono::milliseconds rest(left);
+        asked = co_await ask(rest, rest + std::chrono::seconds(1));
+    }
     if (asked.answer != Answer::position) {
         co_return std::nullopt;
     }

@@ -62,6 +62,9 @@ public:
     std::optional<bool> rememberedRefusal() const { return m_refused; }
 
 private:
+    // The shortest request worth sending again: below it a source may end the request at once.
+    static constexpr qint64 minimumRequestMs = 1000;
+
     enum class Answer { position, refused, unavailable, accepted, silent };
     struct Asked
     {
