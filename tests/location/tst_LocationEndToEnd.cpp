@@ -106,6 +106,9 @@ private slots:
         {
             auto root = startProgram(port);
             signInAndCapture(*root);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
             QTRY_VERIFY_WITH_TIMEOUT(root->findChild<HomeShell*>() && root->findChild<HomeShell*>()->isVisible(), 20000);
         }
         simulator.terminate();
@@ -135,6 +138,9 @@ private slots:
         {
             auto root = startProgram(m_receiver.portName());
             signInAndCapture(*root);
+            if (QTest::currentTestFailed()) {
+                return;
+            }
             auto* gate = qobject_cast<LocationGate*>(root->currentScreen());
             QTRY_VERIFY_WITH_TIMEOUT(root->findChild<HomeShell*>() && root->findChild<HomeShell*>()->isVisible(), 20000);
             QCOMPARE(gate->view(), View::permissionGuard);
@@ -157,9 +163,10 @@ private slots:
         QVERIFY(gate);
         connect(gate, &LocationGate::viewChanged, this, [&views](View view) { views.append(view); });
         QTRY_VERIFY_WITH_TIMEOUT(root->findChild<HomeShell*>() && root->findChild<HomeShell*>()->isVisible(), 5000);
+        // The background refresh meets no service: it ends and changes nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(!gate->isRefreshing(), 15000);
         QVERIFY(!views.contains(View::error));
         QVERIFY(!views.contains(View::capture));
-        QTest::qWait(300);
         QCOMPARE(gate->view(), View::permissionGuard);
     }
 };
