@@ -102,6 +102,11 @@ void LocationGate::check()
     doCheck();
 }
 
+bool LocationGate::showsWorkplace() const
+{
+    return m_view == View::permissionGuard && m_guard && m_guard->showsChild();
+}
+
 void LocationGate::setView(View view)
 {
     switch (view) {
@@ -128,7 +133,11 @@ QCoro::Task<void> LocationGate::doCheck()
 {
     QPointer<LocationGate> self(this);
     m_checking = true;
-    setView(View::loading);
+    // On a desktop the window comes back to the front at every switch between programs. While the workplace is
+    // shown, a check leaves it in place (with its keyboard focus) and only an answer that differs replaces it.
+    if (!showsWorkplace()) {
+        setView(View::loading);
+    }
     const std::shared_ptr<LocationService> service = m_service;
     std::optional<LocationStatus> status;
     QString failure;

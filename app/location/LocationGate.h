@@ -63,6 +63,7 @@ private:
     void showStatus(const LocationStatus& status);
     void showError(const QString& message);
     void setView(View view);
+    bool showsWorkplace() const;
     // Starts the sign-out once, whichever of the gate's buttons asked; the root then replaces the gate, so the
     // buttons stay disabled.
     void signOutOnce();

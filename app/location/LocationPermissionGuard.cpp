@@ -92,6 +92,11 @@ bool LocationPermissionGuard::isBlocked() const
     return m_pages->currentWidget() == m_blocked;
 }
 
+bool LocationPermissionGuard::showsChild() const
+{
+    return m_child && m_pages->currentWidget() == m_child;
+}
+
 void LocationPermissionGuard::recheck()
 {
     if (!m_busy && !m_signingOut) {
@@ -133,7 +138,9 @@ QCoro::Task<void> LocationPermissionGuard::doCheck(bool request)
     m_failed = false;
     if (request) {
         m_progress->show();
-    } else {
+    } else if (!showsChild()) {
+        // A check while the workplace is shown (the window came back to the front) leaves it in place; only a
+        // refusal replaces it.
         m_pages->setCurrentWidget(m_loading);
     }
     const std::shared_ptr<LocationService> service = m_service;

@@ -31,6 +31,7 @@ public:
     QWidget* child() const { return m_child; }
     bool isBusy() const { return m_busy; }
     bool isBlocked() const;
+    bool showsChild() const;
     bool hasFailed() const { return m_failed; }
 
     // Shown under the state's message when a request of the permission got no answer from the system.

@@ -278,12 +278,38 @@ private slots:
         QTRY_VERIFY(gate->child() && gate->child()->isVisible());
         m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer(5, false, "")));
         ForegroundNotifier::instance().announce();
-        QCOMPARE(gate->view(), View::loading);
-        QVERIFY(!gate->child()->isVisible());
+        // The workplace stays in front while the check runs: a window switch must not hide it.
+        QCOMPARE(gate->view(), View::permissionGuard);
+        QVERIFY(gate->child()->isVisible());
         // Answered by the record saved a moment ago, then corrected by the refresh.
         QTRY_COMPARE(gate->view(), View::capture);
         QCOMPARE(requestsOf("GET"), 2);
         QCOMPARE(find<QLabel>(gate.get(), "captureIntro")->text(), QStringLiteral("يلزم تسجيل الموقع الفعلي قبل استخدام النظام."));
+        QCOMPARE(m_childrenBuilt, 1);
+    }
+
+    // Switching back to the window keeps the workplace and its keyboard focus while the permission is asked
+    // again; only a permission withdrawn meanwhile replaces it.
+    void returningToTheForegroundKeepsTheWorkplaceUntilTheAnswerDiffers()
+    {
+        m_server->route("GET", statusPath, ScriptedAnswer::json(200, locationStatusAnswer()));
+        auto gate = makeGate();
+        QTRY_VERIFY(gate->child() && gate->child()->isVisible());
+        QTRY_VERIFY(!gate->isChecking() && !gate->isRefreshing());
+        auto* guard = gate->findChild<LocationPermissionGuard*>();
+        QVERIFY(guard);
+        const int checksBefore = m_geolocation->calls.count(QStringLiteral("check"));
+        ForegroundNotifier::instance().announce();
+        QVERIFY(gate->child()->isVisible());
+        QTRY_VERIFY(m_geolocation->calls.count(QStringLiteral("check")) > checksBefore);
+        QTRY_VERIFY(!gate->isChecking() && !gate->isRefreshing());
+        QVERIFY(gate->child()->isVisible());
+        QVERIFY(!guard->isBlocked());
+
+        m_geolocation->permission = LocationPermission::deniedForever;
+        ForegroundNotifier::instance().announce();
+        QTRY_VERIFY(guard->isBlocked());
+        QVERIFY(!gate->child()->isVisible());
         QCOMPARE(m_childrenBuilt, 1);
     }
 
