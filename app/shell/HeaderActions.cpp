@@ -8,6 +8,7 @@
 #include "ui/Theme.h"
 #if TALVO_HAS_WAREHOUSE_SCREENS
 #include "warehouse/scanning/BarcodeScannerScreen.h"
+#include "warehouse/scanning/ScanFeedback.h"
 #endif
 
 #include <QDebug>
@@ -120,7 +121,9 @@ QCoro::Task<void> HeaderActions::openScanner()
 {
 #if TALVO_HAS_WAREHOUSE_SCREENS
     // The code itself is not used here: the screen publishes it, and the banner and the stock tab follow.
-    co_await BarcodeScannerScreen::scan(this);
+    if (co_await BarcodeScannerScreen::scan(this)) {
+        ScanFeedback::instance().accepted();
+    }
 #else
     co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("مسح باركود")));
 #endif

@@ -14,7 +14,6 @@
 #include "shell/HomeHeader.h"
 #include "shell/PendingApprovalScreen.h"
 #include "shell/PlaceholderPage.h"
-#include "ui/PageFrame.h"
 #include "ui/PageStack.h"
 #if TALVO_HAS_WAREHOUSE_SCREENS
 #include "warehouse/dashboard/DashboardScreen.h"
@@ -24,7 +23,6 @@
 #include "warehouse/orders/OrdersScreen.h"
 #include "warehouse/returns/ReturnsScreen.h"
 #include "warehouse/scanning/KeyboardWedge.h"
-#include "warehouse/scanning/ScanFeedback.h"
 #include "warehouse/scanning/ScannedBarcodeBanner.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 #include "warehouse/team/TeamScreen.h"
@@ -152,16 +150,15 @@ void HomeShell::buildWorkplace()
 void HomeShell::watchScanner()
 {
 #if TALVO_HAS_WAREHOUSE_SCREENS
-    // A barcode gun's scan anywhere in the shell looks the product up, unless a page on top takes scans itself.
-    const auto takesScans = [this] {
-        const ui::PageFrame* page = ui::PageStack::top(this);
-        return isVisible() && (!page || !page->property("claimsScannerBursts").toBool());
-    };
-    auto* wedge = new KeyboardWedge(this, takesScans, KeyboardWedge::TextFields::leaveScansInThem);
-    connect(wedge, &KeyboardWedge::scanned, this, [](const QString& code) {
-        ScannedBarcodeHolder::instance().publish(code);
-        ScanFeedback::instance().accepted();
-    });
+    // A barcode gun's scan anywhere in the shell looks the product up: the banner shows it and the stock tab
+    // searches for it. Pages opened over the shell take their own scans, or none.
+    KeyboardWedge::takeScans(
+        this,
+        [](const QString& code) {
+            ScannedBarcodeHolder::instance().publish(code);
+            return ui::ScanReceiver::Outcome::taken;
+        },
+        ui::ScanReceiver::Reach::wholeWindow);
 #endif
 }
 

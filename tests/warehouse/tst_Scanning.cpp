@@ -1,8 +1,13 @@
+#include "TimedKeys.h"
 #include "WarehouseFixture.h"
 #include "support/FakeCameraBarcodeScanner.h"
 #include "ui/PageStack.h"
+#include "ui/ScanReceiver.h"
+#include "ui/SearchField.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
+#include "warehouse/inventory/InventoryScreen.h"
+#include "warehouse/inventory/StockAdjustmentDialog.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/scanning/BarcodeMatch.h"
 #include "warehouse/scanning/BarcodeScannerScreen.h"
@@ -16,9 +21,11 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
 
 using namespace talvo;
@@ -33,7 +40,10 @@ const QByteArray submittedOrder = R"({"id":9,"order_number":"ORD-9","status":"su
     {"id":11,"requested_quantity":10,"product":{"trade_name_ar":"بنادول","barcode":"111","sku":"SKU-1"}},
     {"id":12,"requested_quantity":3,"product":{"name_ar":"فولتارين"},"warehouse_product":{"sku":"ABC123"}},
     {"id":13,"requested_quantity":2,"product":{"name_ar":"نسخة"},"barcode":"ABC123"},
-    {"id":14,"requested_quantity":1,"product":{"name_ar":"بلا رمز"}}]})";
+    {"id":14,"requested_quantity":1,"product":{"name_ar":"بلا رمز"}},
+    {"id":15,"requested_quantity":6,"product":{"name_ar":"أموكسيل","barcode":"6281001234567"}}]})";
+const QByteArray productsPath = "/api/v1/warehouse/products";
+const QByteArray noProducts = R"({"data":[]})";
 
 QString transientText(QWidget* context)
 {
@@ -41,28 +51,43 @@ QString transientText(QWidget* context)
     return message && message->isVisible() ? message->text() : QString();
 }
 
-// Types the characters with the given pause before each, then the terminator after its own pause.
-std::optional<QString> typeAtPace(const QList<int>& gapsMs, const QString& text, int terminatorGapMs)
+// The verdict on characters typed with the given pause before each, then the terminator after its own pause: the
+// code of a scan, "!" for a broken scan, empty for typing.
+QString typeAtPace(const QList<int>& gapsMs, const QString& text, int terminatorGapMs)
 {
-    auto clock = std::make_shared<ManualClock>(UtcTime{});
-    ScannerBurstDetector detector(clock);
+    using Time = ScannerBurstDetector::Time;
+    ScannerBurstDetector detector;
+    Time at(5'000'000);
     for (qsizetype i = 0; i < text.size(); ++i) {
-        clock->advance(std::chrono::milliseconds(gapsMs.value(i, gapsMs.last())));
-        detector.addCharacter(text.at(i));
+        at += Time(gapsMs.value(i, gapsMs.last()));
+        detector.addCharacter(text.at(i), at);
     }
-    clock->advance(std::chrono::milliseconds(terminatorGapMs));
-    return detector.finish();
+    const ScannerBurstDetector::Ending ending = detector.finish(at + Time(terminatorGapMs));
+    switch (ending.kind) {
+    case ScannerBurstDetector::Ending::Kind::scan:
+        return ending.code;
+    case ScannerBurstDetector::Ending::Kind::brokenScan:
+        return QStringLiteral("!");
+    case ScannerBurstDetector::Ending::Kind::typing:
+        break;
+    }
+    return QString();
 }
 
-// Sends the keys as a barcode gun would, to whatever has the keyboard focus (or the window).
-void gunScan(QWidget* window, const QString& code, Qt::Key terminator = Qt::Key_Return)
+int sounds(ScanFeedback::Sound sound)
 {
-    for (const QChar c : code) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-        QTest::keyClick(target, c.toLatin1());
+    return ScanFeedback::instance().playCount(sound);
+}
+
+// The keyboard focus, in the given widget; waits for the window to take it first.
+bool focusIn(QWidget* widget)
+{
+    QApplication::setActiveWindow(widget->window());
+    if (!QTest::qWaitForWindowActive(widget->window())) {
+        return false;
     }
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
-    QTest::keyClick(target, terminator);
+    widget->setFocus(Qt::OtherFocusReason);
+    return QTest::qWaitFor([widget] { return QApplication::focusWidget() == widget; });
 }
 
 } // namespace
@@ -145,25 +170,34 @@ private slots:
         QTest::addColumn<QList<int>>("gaps");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("terminatorGap");
-        QTest::addColumn<QString>("code"); // empty: typing, no scan
+        QTest::addColumn<QString>("code"); // empty: typing; "!": a broken scan
         QTest::newRow("person typing") << QList<int>{140, 95, 120, 110, 130, 100} << QStringLiteral("628100")
                                        << 180 << QString();
         QTest::newRow("fast typist") << QList<int>{70, 65, 80, 60, 75} << QStringLiteral("12345") << 90 << QString();
+        QTest::newRow("typist's rolled pair, then Enter") << QList<int>{0, 25} << QStringLiteral("12") << 30
+                                                          << QString();
+        QTest::newRow("person typing 111 and Enter") << QList<int>{0, 110, 95} << QStringLiteral("111") << 120
+                                                     << QString();
         QTest::newRow("USB scanner, Enter") << QList<int>{900, 4, 3, 5, 4, 4, 3, 4, 5, 4, 4, 3, 4}
                                             << QStringLiteral("6281001234567") << 4 << QStringLiteral("6281001234567");
         QTest::newRow("Bluetooth scanner, Tab") << QList<int>{300, 25, 30, 28, 22, 31, 26, 29}
                                                 << QStringLiteral("RF-10001") << 27 << QStringLiteral("RF-10001");
+        QTest::newRow("gun's short SKU") << QList<int>{0, 5, 5} << QStringLiteral("111") << 5 << QStringLiteral("111");
         QTest::newRow("stray key, then a scan") << QList<int>{0, 600, 5, 5, 5, 5, 5} << QStringLiteral("x628101")
                                                 << 5 << QStringLiteral("628101");
         QTest::newRow("burst interrupted by a pause")
-            << QList<int>{0, 5, 5, 5, 5, 5, 5, 400, 5, 5, 5, 5} << QStringLiteral("RF-100012345") << 5 << QString();
+            << QList<int>{0, 5, 5, 5, 5, 5, 5, 400, 5, 5, 5, 5} << QStringLiteral("RF-100012345") << 5
+            << QStringLiteral("!");
         QTest::newRow("burst interrupted twice") << QList<int>{0, 5, 5, 300, 5, 5, 5, 200, 5, 5, 5, 5}
-                                                 << QStringLiteral("RF-100012345") << 5 << QString();
-        QTest::newRow("quick pair, a while later a scan") << QList<int>{0, 30, 1500, 5, 5, 5, 5, 5}
-                                                          << QStringLiteral("ab628101") << 5 << QStringLiteral("628101");
+                                                 << QStringLiteral("RF-100012345") << 5 << QStringLiteral("!");
+        QTest::newRow("rolled pair, a moment later a scan") << QList<int>{0, 30, 400, 5, 5, 5, 5, 5}
+                                                            << QStringLiteral("ab628101") << 5
+                                                            << QStringLiteral("628101");
+        QTest::newRow("a second after a stalled burst, a scan") << QList<int>{0, 5, 5, 5, 1500, 5, 5, 5, 5, 5}
+                                                                << QStringLiteral("RF-1628101") << 5
+                                                                << QStringLiteral("628101");
         QTest::newRow("late terminator") << QList<int>{0, 5, 5, 5, 5} << QStringLiteral("62810") << 300 << QString();
-        QTest::newRow("too short") << QList<int>{0, 5, 5} << QStringLiteral("abc") << 5 << QString();
-        QTest::newRow("shortest") << QList<int>{0, 5, 5, 5} << QStringLiteral("A-12") << 5 << QStringLiteral("A-12");
+        QTest::newRow("two characters are no code") << QList<int>{0, 5} << QStringLiteral("11") << 5 << QString();
     }
 
     void burstTimings()
@@ -172,79 +206,82 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, terminatorGap);
         QFETCH(QString, code);
-        QCOMPARE(typeAtPace(gaps, text, terminatorGap), code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+        QCOMPARE(typeAtPace(gaps, text, terminatorGap), code);
     }
 
-    // Under the Arabic layout a gun's letter keys arrive as Arabic letters; the key itself names the letter.
-    void latinLetterFromThePhysicalKey_data()
+    // A gun set up as a US keyboard presses the same physical keys whatever layout the PC has; the layout only
+    // changes what they type (Arabic letters, AZERTY punctuation for unshifted digits) and, under AZERTY, the
+    // Windows virtual keys of some letters. Each key: native code, Shift, the text the layout typed.
+    void codeFromThePhysicalKeys_data()
     {
         QTest::addColumn<QString>("platform");
-        QTest::addColumn<quint32>("scanCode");
-        QTest::addColumn<quint32>("virtualKey");
-        QTest::addColumn<bool>("shift");
-        QTest::addColumn<QString>("letter"); // empty: none
-        QTest::newRow("Windows, Shift+R") << QStringLiteral("windows") << 0x13u << quint32('R') << true
-                                          << QStringLiteral("R");
-        QTest::newRow("Windows, f") << QStringLiteral("windows") << 0x21u << quint32('F') << false
-                                    << QStringLiteral("f");
-        QTest::newRow("Windows, a digit") << QStringLiteral("windows") << 0x02u << quint32('1') << false << QString();
-        QTest::newRow("Windows, the minus key") << QStringLiteral("windows") << 0x0cu << 0xbdu << false << QString();
-        QTest::newRow("X11, Shift+R") << QStringLiteral("xcb") << 27u << 0x5c2u << true << QStringLiteral("R");
-        QTest::newRow("X11, first of a row") << QStringLiteral("xcb") << 38u << 0x5d4u << false << QStringLiteral("a");
-        QTest::newRow("X11, last letter") << QStringLiteral("xcb") << 58u << 0x5c9u << false << QStringLiteral("m");
-        QTest::newRow("X11, past a row") << QStringLiteral("xcb") << 47u << 0x5e3u << false << QString();
-        QTest::newRow("X11, a digit") << QStringLiteral("xcb") << 10u << 0x31u << false << QString();
-        QTest::newRow("other platform") << QStringLiteral("offscreen") << 27u << quint32('R') << false << QString();
+        QTest::addColumn<QList<quint32>>("nativeCodes");
+        QTest::addColumn<QString>("shifted"); // "s" under each shifted key, "k" for a numeric-pad key
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("Windows, Arabic (101), RF-10001")
+            << QStringLiteral("windows") << QList<quint32>{0x13, 0x21, 0x0c, 0x02, 0x0b, 0x0b, 0x0b, 0x02}
+            << QStringLiteral("ss......") << QStringList{"ً", "ٌ", "-", "1", "0", "0", "0", "1"}
+            << QStringLiteral("RF-10001");
+        QTest::newRow("Windows, Arabic (102) AZERTY, RF-10001")
+            << QStringLiteral("windows") << QList<quint32>{0x13, 0x21, 0x0c, 0x02, 0x0b, 0x0b, 0x0b, 0x02}
+            << QStringLiteral("ss......") << QStringList{"ً", "ٌ", ")", "&", "à", "à", "à", "&"}
+            << QStringLiteral("RF-10001");
+        QTest::newRow("Windows, Arabic (102) AZERTY, 111") << QStringLiteral("windows") << QList<quint32>{2, 2, 2}
+                                                          << QStringLiteral("...") << QStringList{"&", "&", "&"}
+                                                          << QStringLiteral("111");
+        QTest::newRow("Windows, Arabic (101), abc123 (b types two letters)")
+            << QStringLiteral("windows") << QList<quint32>{0x1e, 0x30, 0x2e, 0x02, 0x03, 0x04}
+            << QStringLiteral("......") << QStringList{"ش", "لا", "ؤ", "1", "2", "3"} << QStringLiteral("abc123");
+        QTest::newRow("Windows, Arabic (102) AZERTY, qazwm/")
+            << QStringLiteral("windows") << QList<quint32>{0x10, 0x1e, 0x2c, 0x11, 0x32, 0x35}
+            << QStringLiteral("......") << QStringList{"ض", "ش", "ئ", "ص", "ة", "!"} << QStringLiteral("qazwm/");
+        QTest::newRow("Windows, numeric pad digits") << QStringLiteral("windows") << QList<quint32>{0x4f, 0x50}
+                                                     << QStringLiteral("kk") << QStringList{"1", "2"}
+                                                     << QStringLiteral("12");
+        QTest::newRow("X11, Arabic, RF-10001")
+            << QStringLiteral("xcb") << QList<quint32>{27, 41, 20, 10, 19, 19, 19, 10} << QStringLiteral("ss......")
+            << QStringList{"ً", "ٌ", "-", "1", "0", "0", "0", "1"} << QStringLiteral("RF-10001");
+        QTest::newRow("X11, Arabic, abc123") << QStringLiteral("xcb") << QList<quint32>{38, 56, 54, 10, 11, 12}
+                                             << QStringLiteral("......")
+                                             << QStringList{"ش", "ﻻ", "ؤ", "1", "2", "3"} << QStringLiteral("abc123");
+        QTest::newRow("X11, Arabic (AZERTY), 111") << QStringLiteral("xcb") << QList<quint32>{10, 10, 10}
+                                                   << QStringLiteral("...") << QStringList{"&", "&", "&"}
+                                                   << QStringLiteral("111");
+        QTest::newRow("X11, US, Shift+9 and space") << QStringLiteral("xcb") << QList<quint32>{18, 65, 38}
+                                                    << QStringLiteral("s..") << QStringList{"(", " ", "a"}
+                                                    << QStringLiteral("( a");
+        QTest::newRow("no key codes: the typed text") << QStringLiteral("offscreen") << QList<quint32>{0, 0, 0}
+                                                      << QStringLiteral("s..") << QStringList{"R", "-", "1"}
+                                                      << QStringLiteral("R-1");
     }
 
-    void latinLetterFromThePhysicalKey()
+    void codeFromThePhysicalKeys()
     {
         QFETCH(QString, platform);
-        QFETCH(quint32, scanCode);
-        QFETCH(quint32, virtualKey);
-        QFETCH(bool, shift);
-        QFETCH(QString, letter);
-        const std::optional<QChar> found = KeyboardWedge::latinLetter(platform, scanCode, virtualKey, shift);
-        QCOMPARE(found ? QString(*found) : QString(), letter);
-    }
-
-    void wedgeKeepsTextFieldsAndTakesOtherFocus()
-    {
-        QWidget window;
-        auto* layout = new QVBoxLayout(&window);
-        auto* field = new QLineEdit;
-        auto* button = new QPushButton(QStringLiteral("زر"));
-        layout->addWidget(field);
-        layout->addWidget(button);
-        auto clock = std::make_shared<ManualClock>(UtcTime{});
-        auto* wedge =
-            new KeyboardWedge(&window, [] { return true; }, KeyboardWedge::TextFields::leaveScansInThem, clock);
-        QSignalSpy scans(wedge, &KeyboardWedge::scanned);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-
-        field->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), field);
-        gunScan(&window, QStringLiteral("6281001"));
-        QCOMPARE(field->text(), QStringLiteral("6281001"));
-        QCOMPARE(scans.count(), 0);
-
-        button->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), button);
-        gunScan(&window, QStringLiteral("RF-10001"), Qt::Key_Tab);
-        QCOMPARE(scans.count(), 1);
-        QCOMPARE(scans.first().first().toString(), QStringLiteral("RF-10001"));
-        QCOMPARE(QApplication::focusWidget(), button); // the Tab was the scan's, not a focus move
-
-        // A person's slow keys on the button are not a scan.
-        for (const char c : QByteArray("1234")) {
-            clock->advance(std::chrono::milliseconds(150));
-            QTest::keyClick(button, c);
+        QFETCH(QList<quint32>, nativeCodes);
+        QFETCH(QString, shifted);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, code);
+        QString read;
+        for (qsizetype i = 0; i < nativeCodes.size(); ++i) {
+            Qt::KeyboardModifiers modifiers;
+            if (shifted.at(i) == QLatin1Char('s')) {
+                modifiers |= Qt::ShiftModifier;
+            }
+            if (shifted.at(i) == QLatin1Char('k')) {
+                modifiers |= Qt::KeypadModifier;
+            }
+            const QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, modifiers, nativeCodes.at(i), 0, 0, typed.at(i));
+            const std::optional<QString> character = KeyboardWedge::codeCharacter(platform, key);
+            QVERIFY2(character, qPrintable(QStringLiteral("key %1").arg(i)));
+            read += *character;
         }
-        clock->advance(std::chrono::milliseconds(150));
-        QTest::keyClick(button, Qt::Key_Return);
-        QCOMPARE(scans.count(), 1);
+        QCOMPARE(read, code);
+        // Ctrl or Alt with a key is a shortcut, never part of a code.
+        const QKeyEvent shortcut(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, nativeCodes.first(), 0, 0,
+                                 QStringLiteral("c"));
+        QVERIFY(!KeyboardWedge::codeCharacter(platform, shortcut));
     }
 
     void scannerScreenAcceptsOneCode()
@@ -260,7 +297,8 @@ private slots:
         ui::PageStack::push(&window, screen);
         QVERIFY(camera->isScanning());
         QVERIFY(screen->cameraMessage().isEmpty());
-        const int beeps = ScanFeedback::instance().playCount(ScanFeedback::Sound::accepted);
+        const int beeps = sounds(ScanFeedback::Sound::accepted);
+        const int buzzes = sounds(ScanFeedback::Sound::unmatched);
 
         camera->detect({});
         camera->detect({QStringLiteral("   ")});
@@ -271,7 +309,9 @@ private slots:
         QCOMPARE(accepted.first().first().toString(), QStringLiteral(" ABC123 "));
         QCOMPARE(ScannedBarcodeHolder::instance().value(), std::optional<QString>(QStringLiteral("ABC123")));
         QCOMPARE(closed.count(), 1);
-        QCOMPARE(ScanFeedback::instance().playCount(ScanFeedback::Sound::accepted), beeps + 1);
+        // Whoever opened the screen knows whether the code was of any use, and says so with the one sound.
+        QCOMPARE(sounds(ScanFeedback::Sound::accepted), beeps);
+        QCOMPARE(sounds(ScanFeedback::Sound::unmatched), buzzes);
         QTRY_VERIFY(!camera->isScanning());
     }
 
@@ -325,10 +365,13 @@ private slots:
         QSignalSpy accepted(screen, &BarcodeScannerScreen::codeAccepted);
         ui::PageStack::push(&window, screen);
         // The field has the keyboard as the page opens, so a person can type a code without clicking first.
-        QTRY_COMPARE(QApplication::focusWidget(), screen->findChild<QLineEdit*>("codeInput"));
-        gunScan(&window, QStringLiteral("RF-10007"), Qt::Key_Tab);
+        auto* input = screen->findChild<QLineEdit*>("codeInput");
+        QTRY_COMPARE(QApplication::focusWidget(), input);
+        TimedKeys keys;
+        keys.gun(QStringLiteral("RF-10007"), Qt::Key_Tab);
         QCOMPARE(accepted.count(), 1);
         QCOMPARE(accepted.first().first().toString(), QStringLiteral("RF-10007"));
+        QCOMPARE(input->text(), QString());
     }
 
     void bannerFollowsTheHolder()
@@ -362,13 +405,11 @@ private slots:
         QTRY_VERIFY(screen->order().has_value());
         QVERIFY(screen->findChild<QPushButton*>("scanLineButton"));
 
-        const int buzzes = ScanFeedback::instance().playCount(ScanFeedback::Sound::unmatched);
         QVERIFY(!screen->matchScannedCode(QStringLiteral("SKU-1"))); // 111 is that line's key
         QCOMPARE(transientText(screen), QStringLiteral("الباركود SKU-1 لا يطابق أي مادة في هذا الطلب."));
-        QCOMPARE(ScanFeedback::instance().playCount(ScanFeedback::Sound::unmatched), buzzes + 1);
         QVERIFY(!screen->matchScannedCode(QStringLiteral("abc123"))); // case counts
 
-        QVERIFY(screen->matchScannedCode(QStringLiteral("  ABC123 ")));
+        QCOMPARE(screen->matchScannedCode(QStringLiteral("  ABC123 ")), std::optional<qint64>(12));
         QCOMPARE(screen->matchedLineIds(), QSet<qint64>{12}); // only the first of two with that key
         QCOMPARE(transientText(screen), QStringLiteral("تمت مطابقة المادة: فولتارين"));
         QVERIFY(screen->findChild<QWidget*>("line_12")->property("matched").toBool());
@@ -385,8 +426,24 @@ private slots:
         QVERIFY(!screen->findChild<QWidget*>("line_12")->property("matched").toBool());
     }
 
+    // The camera path: the scanner screen closes with the code, the order screen matches it, and the worker hears
+    // one sound that says how the match went.
+    void scanButtonMatchesThroughTheScannerScreen_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QList<qint64>>("matched");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<int>("buzzes");
+        QTest::newRow("a line's code") << QStringLiteral(" 111 ") << QList<qint64>{11} << 1 << 0;
+        QTest::newRow("no line's code") << QStringLiteral("SKU-9") << QList<qint64>{} << 0 << 1;
+    }
+
     void scanButtonMatchesThroughTheScannerScreen()
     {
+        QFETCH(QString, code);
+        QFETCH(QList<qint64>, matched);
+        QFETCH(int, beeps);
+        QFETCH(int, buzzes);
         auto camera = std::make_shared<FakeCameraBarcodeScanner>();
         BarcodeScannerScreen::setCameraScanner(camera);
         WarehouseFixture fixture;
@@ -397,18 +454,289 @@ private slots:
         auto* screen = new OrderFulfilmentScreen(fixture.service, 9);
         ui::PageStack::push(&window, screen);
         QTRY_VERIFY(screen->order().has_value());
+        const int accepted = sounds(ScanFeedback::Sound::accepted);
+        const int unmatched = sounds(ScanFeedback::Sound::unmatched);
         screen->findChild<QPushButton*>("scanLineButton")->click();
         QVERIFY(qobject_cast<BarcodeScannerScreen*>(ui::PageStack::top(&window)));
-        camera->detect({QStringLiteral(" 111 ")});
-        QTRY_COMPARE(screen->matchedLineIds(), QSet<qint64>{11});
-        QCOMPARE(ui::PageStack::top(&window), screen);
-        QCOMPARE(ScannedBarcodeHolder::instance().value(), std::optional<QString>(QStringLiteral("111")));
+        camera->detect({code});
+        QTRY_COMPARE(ui::PageStack::top(&window), screen);
+        QTRY_COMPARE(sounds(ScanFeedback::Sound::accepted) + sounds(ScanFeedback::Sound::unmatched),
+                     accepted + unmatched + 1);
+        QCOMPARE(screen->matchedLineIds(), QSet<qint64>(matched.begin(), matched.end()));
+        QCOMPARE(sounds(ScanFeedback::Sound::accepted), accepted + beeps);
+        QCOMPARE(sounds(ScanFeedback::Sound::unmatched), unmatched + buzzes);
+        QCOMPARE(ScannedBarcodeHolder::instance().value(), std::optional<QString>(code.trimmed()));
     }
 
-    void gunScanOnTheOrderScreenFocusesTheQuantity()
+    // A picker's round: scan an item, type the count, scan the next without pressing anything in between. Each
+    // scan moves the keyboard to its line's quantity, and no scan ever lands in the quantity that has it.
+    void pickersRoundOnTheOrderScreen()
     {
         WarehouseFixture fixture;
         fixture.server.route("GET", orderPath, ScriptedAnswer::json(200, submittedOrder));
+        QWidget window;
+        window.resize(1440, 900);
+        window.show();
+        auto* screen = new OrderFulfilmentScreen(fixture.service, 9);
+        ui::PageStack::push(&window, screen);
+        QTRY_VERIFY(screen->order().has_value());
+        QVERIFY(focusIn(screen->findChild<QWidget*>("refreshButton")));
+        TimedKeys keys;
+
+        keys.gun(QStringLiteral("ABC123"));
+        QCOMPARE(screen->matchedLineIds(), QSet<qint64>{12});
+        auto* second = screen->findChild<QLineEdit*>("quantity_12");
+        QTRY_COMPARE(QApplication::focusWidget(), second);
+        QVERIFY(second->hasSelectedText());
+        keys.type({150}, QStringLiteral("2"));
+        QTRY_COMPARE(second->text(), QStringLiteral("2"));
+
+        // The short SKU of the first line, straight away: a scan, not a quantity.
+        keys.gun(QStringLiteral("111"));
+        QCOMPARE(screen->matchedLineIds(), (QSet<qint64>{11, 12}));
+        auto* first = screen->findChild<QLineEdit*>("quantity_11");
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        second = screen->findChild<QLineEdit*>("quantity_12");
+        QCOMPARE(second->text(), QStringLiteral("2"));
+
+        // A code of no line says so and leaves the focused quantity as it was, selection and all.
+        keys.gun(QStringLiteral("SKU-9"), Qt::Key_Tab);
+        QCOMPARE(transientText(screen), QStringLiteral("الباركود SKU-9 لا يطابق أي مادة في هذا الطلب."));
+        QCOMPARE(first->text(), QStringLiteral("10"));
+        QCOMPARE(QApplication::focusWidget(), first);
+
+        // The person's own 111 and Enter in that quantity is a quantity.
+        keys.type({140, 120, 110}, QStringLiteral("111"), Qt::Key_Return, 130);
+        QTRY_COMPARE(first->text(), QStringLiteral("111"));
+        QCOMPARE(screen->matchedLineIds(), (QSet<qint64>{11, 12}));
+        QCOMPARE(screen->findChild<QLineEdit*>("quantity_12")->text(), QStringLiteral("2"));
+    }
+
+    // A scan typed wherever the keyboard is. Each row: where the focus is and what it holds, how the keys come,
+    // what the field holds afterwards, what became of the code, and the sound.
+    void scanWhereverTheFocusIs_data()
+    {
+        QTest::addColumn<QString>("focus");    // quantity, notes, scanButton, stockSearch, dialog, page, nowhere
+        QTest::addColumn<QString>("before");   // the field's text before the keys
+        QTest::addColumn<QString>("pace");     // gun, gunTab, gunStalled, person, pairs
+        QTest::addColumn<QString>("keys");     // the characters; the gun adds its terminator
+        QTest::addColumn<QString>("after");    // the field's text afterwards
+        QTest::addColumn<QString>("effect");   // matched:<line ids>, published:<code>, searched:<code>, clicked, none
+        QTest::addColumn<QString>("sound");    // accepted, unmatched, none
+
+        const QString ean = QStringLiteral("6281001234567");
+        QTest::newRow("quantity, gun") << "quantity" << "" << "gun" << "ABC123" << "10" << "matched:12"
+                                       << "accepted";
+        QTest::newRow("quantity, gun with Tab") << "quantity" << "" << "gunTab" << ean << "10" << "matched:15"
+                                                << "accepted";
+        QTest::newRow("quantity, gun stalled 100 ms") << "quantity" << "" << "gunStalled" << ean << "10"
+                                                      << "matched:15" << "accepted";
+        QTest::newRow("quantity, person") << "quantity" << "" << "person" << "7" << "107" << "none" << "none";
+        QTest::newRow("quantity, quick pairs") << "quantity" << "" << "pairs" << "1234" << "101234" << "none"
+                                               << "none";
+        QTest::newRow("notes, gun") << "notes" << "تم" << "gun" << "111" << "تم" << "matched:11" << "accepted";
+        QTest::newRow("notes, person") << "notes" << "" << "person" << "ok 2" << "ok 2" << "none" << "none";
+        QTest::newRow("scan button, gun with a space") << "scanButton" << "" << "gun" << "AB 12" << ""
+                                                       << "published:AB 12" << "unmatched";
+        QTest::newRow("scan button, person's space") << "scanButton" << "" << "person" << " " << "" << "clicked"
+                                                     << "none";
+        QTest::newRow("stock search, gun") << "stockSearch" << "panadol" << "gun" << ean << ean
+                                           << "searched:" + ean << "accepted";
+        QTest::newRow("stock search, gun stalled 100 ms") << "stockSearch" << "" << "gunStalled" << "RF-10001"
+                                                          << "RF-10001" << "searched:RF-10001" << "accepted";
+        QTest::newRow("stock search, quick pairs") << "stockSearch" << "" << "pairs" << "pana" << "pana" << "none"
+                                                   << "none";
+        QTest::newRow("dialog, gun") << "dialog" << "" << "gun" << "RF-10001" << "" << "none" << "unmatched";
+        QTest::newRow("dialog, person") << "dialog" << "" << "person" << "12" << "12" << "none" << "none";
+        QTest::newRow("page without scans, gun") << "page" << "" << "gun" << "RF-10001" << "" << "none"
+                                                 << "unmatched";
+        QTest::newRow("nothing focused, gun") << "nowhere" << "" << "gun" << "RF-10001" << ""
+                                              << "published:RF-10001" << "accepted";
+    }
+
+    void scanWhereverTheFocusIs()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QString, before);
+        QFETCH(QString, pace);
+        QFETCH(QString, keys);
+        QFETCH(QString, after);
+        QFETCH(QString, effect);
+        QFETCH(QString, sound);
+
+        WarehouseFixture fixture;
+        fixture.server.route("GET", orderPath, ScriptedAnswer::json(200, submittedOrder));
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, noProducts));
+        // The window of the home shell: the stock tab, and scans typed anywhere else in it published.
+        QWidget window;
+        window.resize(1440, 900);
+        auto* layout = new QVBoxLayout(&window);
+        auto* shell = new QWidget;
+        auto* shellLayout = new QVBoxLayout(shell);
+        auto* inventory = new InventoryScreen(fixture.service);
+        shellLayout->addWidget(inventory);
+        layout->addWidget(shell);
+        KeyboardWedge::takeScans(
+            shell,
+            [](const QString& code) {
+                ScannedBarcodeHolder::instance().publish(code);
+                return ui::ScanReceiver::Outcome::taken;
+            },
+            ui::ScanReceiver::Reach::wholeWindow);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(!inventory->isLoading());
+
+        OrderFulfilmentScreen* order = nullptr;
+        std::unique_ptr<StockAdjustmentDialog> dialog;
+        QWidget* field = nullptr;
+        if (focus == QLatin1String("quantity") || focus == QLatin1String("notes") ||
+            focus == QLatin1String("scanButton")) {
+            order = new OrderFulfilmentScreen(fixture.service, 9);
+            ui::PageStack::push(&window, order);
+            QTRY_VERIFY(order->order().has_value());
+            field = order->findChild<QWidget*>(focus == QLatin1String("quantity") ? "quantity_11"
+                                               : focus == QLatin1String("notes")  ? "notesInput"
+                                                                                   : "scanLineButton");
+        } else if (focus == QLatin1String("stockSearch")) {
+            field = inventory->findChild<QLineEdit*>("searchInput");
+        } else if (focus == QLatin1String("dialog")) {
+            dialog = std::make_unique<StockAdjustmentDialog>(WarehouseProduct{}, &window);
+            dialog->open();
+            field = dialog->findChild<QLineEdit*>("quantityInput");
+        } else if (focus == QLatin1String("page")) {
+            auto* page = new ui::PageFrame(QStringLiteral("صفحة"));
+            page->setContent(new QLineEdit);
+            page->content()->setObjectName(QStringLiteral("pageField"));
+            ui::PageStack::push(&window, page);
+            field = page->content();
+        }
+        QVERIFY(!field || field->isVisible());
+        if (auto* line = qobject_cast<QLineEdit*>(field); line && !before.isEmpty()) {
+            line->setText(before);
+        }
+        if (auto* notes = qobject_cast<QPlainTextEdit*>(field)) {
+            notes->setPlainText(before);
+            notes->moveCursor(QTextCursor::End);
+        }
+        if (auto* line = qobject_cast<QLineEdit*>(field)) {
+            line->deselect();
+            line->end(false);
+        }
+        if (field) {
+            QVERIFY(focusIn(field));
+        } else {
+            if (QWidget* focused = QApplication::focusWidget()) {
+                focused->clearFocus();
+            }
+            QTRY_VERIFY(!QApplication::focusWidget());
+        }
+        // A match rebuilds the order's cards: the field is found again, by its name, among those shown.
+        const QString fieldName = field ? field->objectName() : QString();
+        const auto fieldText = [&window, &dialog, fieldName] {
+            if (fieldName.isEmpty()) {
+                return QString();
+            }
+            QWidget* scope = dialog ? static_cast<QWidget*>(dialog.get()) : &window;
+            for (QWidget* shown : scope->findChildren<QWidget*>(fieldName)) {
+                if (!shown->isVisible()) {
+                    continue;
+                }
+                if (auto* line = qobject_cast<QLineEdit*>(shown)) {
+                    return line->text();
+                }
+                if (auto* notes = qobject_cast<QPlainTextEdit*>(shown)) {
+                    return notes->toPlainText();
+                }
+            }
+            return QString();
+        };
+        const int accepted = sounds(ScanFeedback::Sound::accepted);
+        const int unmatched = sounds(ScanFeedback::Sound::unmatched);
+        fixture.server.clearRequests();
+
+        // Keys go to the window that has the keyboard: the dialog's own, when it is open.
+        TimedKeys timeline;
+        timeline.setWindow((field ? field->window() : &window)->windowHandle());
+        if (pace == QLatin1String("gun")) {
+            timeline.gun(keys);
+        } else if (pace == QLatin1String("gunTab")) {
+            timeline.gun(keys, Qt::Key_Tab);
+        } else if (pace == QLatin1String("gunStalled")) {
+            // Half the code is handled, the program then stalls for 100 ms while the rest waits in the queue.
+            const qsizetype half = keys.size() / 2;
+            timeline.type({4}, keys.left(half));
+            timeline.type({4}, keys.mid(half), Qt::Key_Return, 4, TimedKeys::Delivery::queued);
+            QThread::msleep(100);
+        } else if (pace == QLatin1String("person")) {
+            timeline.type({130}, keys);
+        } else if (pace == QLatin1String("pairs")) {
+            timeline.type({140, 25}, keys);
+        }
+
+        if (sound == QLatin1String("none")) {
+            QTRY_COMPARE(fieldText(), after);
+        } else {
+            QTRY_COMPARE(sounds(ScanFeedback::Sound::accepted) + sounds(ScanFeedback::Sound::unmatched),
+                         accepted + unmatched + 1);
+            QCOMPARE(fieldText(), after);
+        }
+        QTRY_COMPARE(KeyboardWedge::instance().heldKeyCount(), 0);
+        QCOMPARE(fieldText(), after);
+        QCOMPARE(sounds(ScanFeedback::Sound::accepted) - accepted, sound == QLatin1String("accepted") ? 1 : 0);
+        QCOMPARE(sounds(ScanFeedback::Sound::unmatched) - unmatched, sound == QLatin1String("unmatched") ? 1 : 0);
+
+        const QString kind = effect.section(QLatin1Char(':'), 0, 0);
+        const QString value = effect.section(QLatin1Char(':'), 1);
+        if (kind == QLatin1String("matched")) {
+            QCOMPARE(order->matchedLineIds(), QSet<qint64>{value.toLongLong()});
+            QTRY_COMPARE(QApplication::focusWidget(), order->findChild<QLineEdit*>("quantity_" + value));
+        } else if (order) {
+            QVERIFY(order->matchedLineIds().isEmpty());
+        }
+        if (kind == QLatin1String("published") || kind == QLatin1String("searched") ||
+            kind == QLatin1String("matched")) {
+            QCOMPARE(ScannedBarcodeHolder::instance().value().value_or(QString()),
+                     kind == QLatin1String("matched") ? keys : value);
+        } else {
+            QVERIFY(!ScannedBarcodeHolder::instance().value());
+        }
+        if (kind == QLatin1String("searched")) {
+            QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), 1);
+            QCOMPARE(fixture.requestsTo("GET", productsPath).first().target, productsPath + "?q=" + value.toLatin1());
+        }
+        const bool scannerOpened = qobject_cast<BarcodeScannerScreen*>(ui::PageStack::top(&window)) != nullptr;
+        QCOMPARE(scannerOpened, kind == QLatin1String("clicked"));
+        if (dialog) {
+            QVERIFY(dialog->isVisible()); // Enter did not press its default button
+        }
+    }
+
+    // While the order loads, while a write runs, and once it is past review, the order screen takes no scans: no
+    // mark, nothing published, the no-match sound.
+    void orderScreenRefusesScansOutsideReview_data()
+    {
+        QTest::addColumn<QString>("state"); // loading, busy, confirmed
+        QTest::newRow("loading") << "loading";
+        QTest::newRow("busy with a write") << "busy";
+        QTest::newRow("past review") << "confirmed";
+    }
+
+    void orderScreenRefusesScansOutsideReview()
+    {
+        QFETCH(QString, state);
+        WarehouseFixture fixture;
+        QByteArray body = submittedOrder;
+        if (state == QLatin1String("confirmed")) {
+            body.replace("\"submitted\"", "\"confirmed\"");
+        }
+        ScriptedAnswer answer = ScriptedAnswer::json(200, body);
+        if (state == QLatin1String("loading")) {
+            answer = ScriptedAnswer::neverAnswer();
+        }
+        fixture.server.route("GET", orderPath, answer);
+        fixture.server.route("POST", orderPath + "/confirm", ScriptedAnswer::neverAnswer());
         QWidget window;
         window.resize(1440, 900);
         window.show();
@@ -416,26 +744,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         auto* screen = new OrderFulfilmentScreen(fixture.service, 9);
         ui::PageStack::push(&window, screen);
-        QTRY_VERIFY(screen->order().has_value());
-        screen->findChild<QWidget*>("refreshButton")->setFocus();
-        QTRY_VERIFY(QApplication::focusWidget());
-
-        gunScan(&window, QStringLiteral("ABC123"));
-        QCOMPARE(screen->matchedLineIds(), QSet<qint64>{12});
-        auto* quantity = screen->findChild<QLineEdit*>("quantity_12");
-        QTRY_COMPARE(QApplication::focusWidget(), quantity);
-        QVERIFY(quantity->hasSelectedText());
-        QTest::keyClicks(quantity, QStringLiteral("2"));
-        QTest::keyClick(quantity, Qt::Key_Return);
-        QCOMPARE(quantity->text(), QStringLiteral("2"));
-        QVERIFY(QApplication::focusWidget() != quantity);
-
-        // The next scan, after Enter, is a scan again; the typed count stays.
-        gunScan(&window, QStringLiteral("111"), Qt::Key_Return); // too short for a scan: ignored
-        QCOMPARE(screen->matchedLineIds(), QSet<qint64>{12});
-        gunScan(&window, QStringLiteral("SKU-9"));
-        QCOMPARE(transientText(screen), QStringLiteral("الباركود SKU-9 لا يطابق أي مادة في هذا الطلب."));
-        QCOMPARE(screen->findChild<QLineEdit*>("quantity_12")->text(), QStringLiteral("2"));
+        if (state == QLatin1String("loading")) {
+            QTRY_COMPARE(fixture.server.requestCount(), 1);
+        } else {
+            QTRY_VERIFY(screen->order().has_value());
+        }
+        if (state == QLatin1String("busy")) {
+            screen->confirmQuantities();
+            QVERIFY(screen->isBusy());
+        }
+        const int accepted = sounds(ScanFeedback::Sound::accepted);
+        const int unmatched = sounds(ScanFeedback::Sound::unmatched);
+        TimedKeys keys;
+        keys.setWindow(window.windowHandle());
+        keys.gun(QStringLiteral("111"));
+        QCOMPARE(sounds(ScanFeedback::Sound::unmatched), unmatched + 1);
+        QCOMPARE(sounds(ScanFeedback::Sound::accepted), accepted);
+        QVERIFY(screen->matchedLineIds().isEmpty());
+        QVERIFY(!ScannedBarcodeHolder::instance().value());
     }
 };
 

@@ -4,11 +4,12 @@
 #include "service/WarehouseService.h"
 #include "ui/LoadingPage.h"
 #include "ui/PullToRefresh.h"
+#include "ui/SearchField.h"
 #include "ui/StateText.h"
 #include "warehouse/catalog/CatalogListModel.h"
 #include "warehouse/inventory/ProductRowDelegate.h"
-#include "warehouse/inventory/SearchField.h"
 #include "warehouse/orders/FailureText.h"
+#include "warehouse/scanning/KeyboardWedge.h"
 
 #include <QDebug>
 #include <QGuiApplication>
@@ -23,7 +24,7 @@ namespace talvo {
 
 MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* parent)
     : ui::PageFrame(QStringLiteral("اختيار مادة من الكتالوج"), parent), m_service(service),
-      m_search(new SearchField(QStringLiteral("اسم المادة أو الاسم العلمي أو الباركود"))), m_stack(new QStackedWidget),
+      m_search(new ui::SearchField(QStringLiteral("اسم المادة أو الاسم العلمي أو الباركود"))), m_stack(new QStackedWidget),
       m_loadingPage(new ui::LoadingPage), m_errorLabel(ui::StateText::make(QStringLiteral("errorText"))),
       m_emptyLabel(ui::StateText::make(QStringLiteral("emptyText"))), m_list(new QListView),
       m_model(new CatalogListModel(this))
@@ -40,7 +41,7 @@ MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* par
     auto* searchLayout = new QVBoxLayout(searchCard);
     searchLayout->setContentsMargins(18, 12, 18, 12);
     searchLayout->addWidget(m_search);
-    connect(m_search, &SearchField::submitted, this, &MasterCatalogPicker::reload);
+    connect(m_search, &ui::SearchField::submitted, this, &MasterCatalogPicker::reload);
     column->addWidget(searchCard);
     column->addWidget(m_stack, 1);
 
@@ -77,6 +78,12 @@ MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* par
     m_stack->addWidget(m_emptyLabel);
     m_stack->addWidget(m_list);
     setContent(content);
+    // A code scanned anywhere on the page is searched for at once, in place of what was typed.
+    KeyboardWedge::takeScans(this, [this](const QString& code) {
+        m_search->setText(code.trimmed());
+        reload();
+        return ui::ScanReceiver::Outcome::taken;
+    });
     // The page takes the keyboard when it opens: the search field gets it, for a name typed or a code scanned.
     setFocusProxy(m_search->lineEdit());
     m_search->lineEdit()->setFocus();

@@ -13,8 +13,11 @@ class QStackedWidget;
 
 namespace talvo {
 
-class CatalogListModel;
+namespace ui {
 class SearchField;
+}
+
+class CatalogListModel;
 class WarehouseService;
 
 // A search over the service's master catalogue; choosing a row closes the page with that product.
@@ -43,7 +46,7 @@ private:
     void render();
 
     WarehouseService& m_service;
-    SearchField* m_search;
+    ui::SearchField* m_search;
     QStackedWidget* m_stack;
     QWidget* m_loadingPage;
     QLabel* m_errorLabel;

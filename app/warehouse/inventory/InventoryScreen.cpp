@@ -9,18 +9,19 @@
 #include "ui/PageStack.h"
 #include "ui/PullToRefresh.h"
 #include "ui/RefreshButton.h"
+#include "ui/SearchField.h"
 #include "ui/StateText.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
 #include "warehouse/catalog/AddStockProductDialog.h"
 #include "warehouse/catalog/MasterCatalogPicker.h"
 #include "warehouse/inventory/ProductRowDelegate.h"
-#include "warehouse/inventory/SearchField.h"
 #include "warehouse/inventory/StockAdjustmentDialog.h"
 #include "warehouse/inventory/StockListModel.h"
 #include "warehouse/inventory/StockMovementsScreen.h"
 #include "warehouse/orders/FailureText.h"
 #include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/scanning/KeyboardWedge.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QDebug>
@@ -47,7 +48,7 @@ const QString recordedMessage = QStringLiteral("تم تسجيل حركة الم�
 } // namespace
 
 InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
-    : QWidget(parent), m_service(service), m_search(new SearchField(QStringLiteral("بحث في المخزون"))), m_lowStockChip(new QPushButton(QStringLiteral("ناقص"))),
+    : QWidget(parent), m_service(service), m_search(new ui::SearchField(QStringLiteral("بحث في المخزون"))), m_lowStockChip(new QPushButton(QStringLiteral("ناقص"))),
       m_stack(new QStackedWidget), m_loadingPage(new ui::LoadingPage), m_errorLabel(ui::StateText::make(QStringLiteral("errorText"))), m_list(new QListView),
       m_model(new StockListModel(this)),
       m_delegate(new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole,
@@ -67,7 +68,7 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     searchRow->setContentsMargins(18, 12, 18, 12);
     searchRow->setSpacing(12);
     m_search->setMinimumWidth(420);
-    connect(m_search, &SearchField::submitted, this, &InventoryScreen::reload);
+    connect(m_search, &ui::SearchField::submitted, this, &InventoryScreen::reload);
     m_lowStockChip->setObjectName(QStringLiteral("lowStockChip"));
     m_lowStockChip->setCheckable(true);
     m_lowStockChip->setCursor(Qt::PointingHandCursor);
@@ -124,6 +125,18 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     connect(m_addButton, &QPushButton::clicked, this, &InventoryScreen::addProduct);
 
     connect(&ScannedBarcodeHolder::instance(), &ScannedBarcodeHolder::valueChanged, this, &InventoryScreen::onScanned);
+    // A code scanned into the search is published like any scan in the shell, so the banner shows it and the
+    // holder's change runs the search; a code the banner already shows is searched for here, in place of what was
+    // typed since.
+    KeyboardWedge::takeScans(m_search, [this](const QString& code) {
+        ScannedBarcodeHolder& holder = ScannedBarcodeHolder::instance();
+        const std::optional<QString> before = holder.value();
+        holder.publish(code);
+        if (holder.value() == before) {
+            onScanned(before);
+        }
+        return ui::ScanReceiver::Outcome::taken;
+    });
     render();
     reload();
 }

@@ -15,12 +15,12 @@ class QStackedWidget;
 
 namespace talvo::ui {
 class NextPageTrigger;
+class SearchField;
 }
 
 namespace talvo {
 
 class ProductRowDelegate;
-class SearchField;
 class StockListModel;
 class WarehouseService;
 
@@ -71,7 +71,7 @@ private:
     void placeAddButton();
 
     WarehouseService& m_service;
-    SearchField* m_search;
+    ui::SearchField* m_search;
     QPushButton* m_lowStockChip;
     QStackedWidget* m_stack;
     QWidget* m_loadingPage;

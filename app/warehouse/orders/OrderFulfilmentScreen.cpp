@@ -6,7 +6,6 @@
 #include "ui/BusyButton.h"
 #include "ui/DocumentOutput.h"
 #include "ui/Icons.h"
-#include "ui/PageStack.h"
 #include "ui/PullToRefresh.h"
 #include "ui/ScrollContent.h"
 #include "ui/Theme.h"
@@ -129,12 +128,8 @@ OrderFulfilmentScreen::OrderFulfilmentScreen(WarehouseService& service, qint64 o
     m_stack->addWidget(m_errorLabel);
     m_stack->addWidget(m_scroll);
     setContent(m_stack);
-    // Scans typed by a barcode gun while this screen is on top belong to its lines, not to the shell.
-    setProperty("claimsScannerBursts", true);
-    auto* wedge = new KeyboardWedge(
-        this, [this] { return isVisible() && ui::PageStack::top(this) == this; },
-        KeyboardWedge::TextFields::leaveScansInThem);
-    connect(wedge, &KeyboardWedge::scanned, this, &OrderFulfilmentScreen::onGunScan);
+    // Scans typed by a barcode gun anywhere on this screen belong to its lines.
+    KeyboardWedge::takeScans(this, [this](const QString& code) { return onGunScan(code); });
     reload();
 }
 
@@ -623,24 +618,37 @@ QCoro::Task<> OrderFulfilmentScreen::doScanLine()
 {
     QPointer<OrderFulfilmentScreen> self(this);
     const std::optional<QString> code = co_await BarcodeScannerScreen::scan(this);
-    if (!self || !code) {
+    if (!self || !code || code->trimmed().isEmpty()) {
         co_return;
     }
-    matchScannedCode(*code);
+    // One sound for the scan, after the match says what it was.
+    if (takesScans() && matchScannedCode(*code)) {
+        ScanFeedback::instance().accepted();
+    } else {
+        ScanFeedback::instance().unmatched();
+    }
 }
 
-bool OrderFulfilmentScreen::matchScannedCode(const QString& scanned)
+bool OrderFulfilmentScreen::takesScans() const
+{
+    return m_order && !m_busy && awaitingReview();
+}
+
+std::optional<qint64> OrderFulfilmentScreen::matchScannedCode(const QString& scanned)
 {
     const QString code = scanned.trimmed();
     if (code.isEmpty() || !m_order) {
-        return false;
+        return std::nullopt;
     }
     const QList<OrderLine> orderLines = lines();
-    const std::optional<qsizetype> index = BarcodeMatch::firstMatchingLine(orderLines, code);
+    QList<std::optional<QString>> keys;
+    for (const OrderLine& line : orderLines) {
+        keys.append(line.barcodeKey);
+    }
+    const std::optional<qsizetype> index = BarcodeMatch::firstMatchingLine(keys, code);
     if (!index) {
         ui::TransientMessage::show(this, BarcodeMatch::noMatchMessage(code));
-        ScanFeedback::instance().unmatched();
-        return false;
+        return std::nullopt;
     }
     const OrderLine& line = orderLines.at(*index);
     if (!m_matchedLineIds.contains(line.id)) {
@@ -648,26 +656,23 @@ bool OrderFulfilmentScreen::matchScannedCode(const QString& scanned)
         showOrder();
     }
     ui::TransientMessage::show(this, BarcodeMatch::matchedMessage(line.name));
-    return true;
+    return line.id;
 }
 
-void OrderFulfilmentScreen::onGunScan(const QString& code)
+ui::ScanReceiver::Outcome OrderFulfilmentScreen::onGunScan(const QString& code)
 {
+    if (!takesScans()) {
+        return ui::ScanReceiver::Outcome::refused;
+    }
     // Published as a scan from the scanner screen would be: back in the shell, the banner and the stock tab
     // show it.
     ScannedBarcodeHolder::instance().publish(code);
-    if (status() != OrderStatus::submitted) {
-        ScanFeedback::instance().accepted();
-        return;
+    const std::optional<qint64> lineId = matchScannedCode(code);
+    if (!lineId) {
+        return ui::ScanReceiver::Outcome::refused;
     }
-    const QString trimmed = code.trimmed();
-    if (!matchScannedCode(trimmed)) {
-        return;
-    }
-    ScanFeedback::instance().accepted();
-    if (const std::optional<qsizetype> index = BarcodeMatch::firstMatchingLine(lines(), trimmed)) {
-        focusQuantity(lines().at(*index).id);
-    }
+    focusQuantity(*lineId);
+    return ui::ScanReceiver::Outcome::taken;
 }
 
 void OrderFulfilmentScreen::focusQuantity(qint64 lineId)

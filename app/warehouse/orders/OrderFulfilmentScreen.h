@@ -2,6 +2,7 @@
 
 #include "service/WarehouseService.h"
 #include "ui/PageFrame.h"
+#include "ui/ScanReceiver.h"
 #include "warehouse/orders/OrderLine.h"
 
 #include <QCoroTask>
@@ -52,8 +53,8 @@ public:
     bool hasUnsavedEdits() const override;
 
     // Marks the first line whose barcode key is the code (blanks around it dropped) and says so; a code that
-    // matches no line is said too. True when a line was marked.
-    bool matchScannedCode(const QString& code);
+    // matches no line is said too. The id of the line marked, none when there is none.
+    std::optional<qint64> matchScannedCode(const QString& code);
 
 public slots:
     // Opens the scanner screen and matches the code it reads against the lines.
@@ -83,8 +84,10 @@ private:
     void setBusy(bool busy);
     QCoro::Task<> doScanLine();
     // A barcode gun's scan while this screen is on top: the line is marked and its quantity takes the keyboard,
-    // so staff scan, type the count, press Enter and scan the next.
-    void onGunScan(const QString& code);
+    // so staff scan, type the count and scan the next (the quantity keeps what was typed).
+    ui::ScanReceiver::Outcome onGunScan(const QString& code);
+    // Scans count only on an order awaiting review that is neither loading nor being written.
+    bool takesScans() const;
     void focusQuantity(qint64 lineId);
     QString status() const;
     QString packingStatus() const;

@@ -37,10 +37,11 @@ std::optional<QString> BarcodeMatch::lineBarcodeKey(const nlohmann::ordered_json
     return std::nullopt;
 }
 
-std::optional<qsizetype> BarcodeMatch::firstMatchingLine(const QList<OrderLine>& lines, const QString& code)
+std::optional<qsizetype> BarcodeMatch::firstMatchingLine(const QList<std::optional<QString>>& lineKeys,
+                                                         const QString& code)
 {
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (lines.at(i).barcodeKey && *lines.at(i).barcodeKey == code) {
+    for (qsizetype i = 0; i < lineKeys.size(); ++i) {
+        if (lineKeys.at(i) == code) {
             return i;
         }
     }

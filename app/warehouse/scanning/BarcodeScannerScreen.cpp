@@ -5,7 +5,6 @@
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
 #include "warehouse/scanning/KeyboardWedge.h"
-#include "warehouse/scanning/ScanFeedback.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QHBoxLayout>
@@ -50,8 +49,6 @@ BarcodeScannerScreen::BarcodeScannerScreen(QWidget* parent)
       m_codeInput(new QLineEdit)
 {
     setObjectName(QStringLiteral("barcodeScannerScreen"));
-    // Scans typed by a barcode gun while this screen is on top belong to it, not to the screens below.
-    setProperty("claimsScannerBursts", true);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -96,10 +93,11 @@ BarcodeScannerScreen::BarcodeScannerScreen(QWidget* parent)
     const auto typed = [this] { acceptDetection({m_codeInput->text()}); };
     connect(m_codeInput, &QLineEdit::returnPressed, this, typed);
     connect(acceptButton, &QPushButton::clicked, this, typed);
-    m_wedge = new KeyboardWedge(
-        this, [this] { return isVisible() && ui::PageStack::top(this) == this; },
-        KeyboardWedge::TextFields::claimScans);
-    connect(m_wedge, &KeyboardWedge::scanned, this, [this](const QString& code) { acceptDetection({code}); });
+    // A barcode gun's scan is accepted at once; whoever opened the screen says what became of it.
+    KeyboardWedge::takeScans(this, [this](const QString& code) {
+        acceptDetection({code});
+        return ui::ScanReceiver::Outcome::handedOn;
+    });
 
     if (const std::shared_ptr<CameraBarcodeScanner>& scanner = installedScanner()) {
         QPointer<BarcodeScannerScreen> self(this);
@@ -153,7 +151,6 @@ void BarcodeScannerScreen::acceptDetection(const QStringList& rawTexts)
     }
     m_result = rawTexts.first();
     ScannedBarcodeHolder::instance().publish(*m_result);
-    ScanFeedback::instance().accepted();
     emit codeAccepted(*m_result);
     emit backRequested();
 }

@@ -13,10 +13,9 @@ class QLineEdit;
 
 namespace talvo {
 
-class KeyboardWedge;
-
 // Reads one barcode, from the camera, a barcode gun or the keyboard, publishes it app-wide and closes with it.
-// Without a camera the gun and the typed code still work.
+// Without a camera the gun and the typed code still work. It makes no sound: whoever opened it knows whether the
+// code was of any use.
 class BarcodeScannerScreen : public ui::PageFrame
 {
     Q_OBJECT
@@ -47,7 +46,6 @@ private:
     QWidget* m_cameraArea;
     QLabel* m_cameraMessage;
     QLineEdit* m_codeInput;
-    KeyboardWedge* m_wedge;
     std::optional<QString> m_result;
     std::unique_ptr<CameraScan> m_camera;
 };

@@ -1,17 +1,26 @@
 #include "KeyboardWedge.h"
 
-#include <QAbstractSpinBox>
+#include "ui/PageFrame.h"
+#include "ui/PageStack.h"
+#include "warehouse/scanning/ScanFeedback.h"
+
 #include <QApplication>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
+#include <QWidget>
+#include <QWindow>
 
 namespace talvo {
 
 namespace {
+
+using Time = ScannerBurstDetector::Time;
+
+// A hold timer that fires this much later than asked was kept from running: the program was busy, and keys typed
+// meanwhile may still wait in the queue.
+constexpr qint64 lateToleranceMs = 10;
+// How long a late timer waits again for those keys to come out of the queue.
+constexpr int afterStallMs = 5;
 
 bool isModifierKey(int key)
 {
@@ -22,122 +31,250 @@ bool isModifierKey(int key)
     case Qt::Key_AltGr:
     case Qt::Key_Meta:
     case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
         return true;
     default:
         return false;
     }
 }
 
-// The letters of the three letter rows of a US keyboard, in key order, with the X11 key code of each row's first
-// key (evdev codes, which every current X server uses).
-struct LetterRow
+bool isTerminator(int key)
 {
-    quint32 firstKeyCode;
-    const char* letters;
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab;
+}
+
+// A run of keys side by side on a US keyboard: the code of the first key on each platform, and the characters
+// typed without and with Shift.
+struct KeyRun
+{
+    quint32 windowsScanCode;
+    quint32 x11KeyCode;
+    const char* plain;
+    const char* shifted;
 };
-constexpr LetterRow x11LetterRows[] = {{24, "qwertyuiop"}, {38, "asdfghjkl"}, {52, "zxcvbnm"}};
+
+// Windows scan codes (set 1) and X11 key codes (evdev's, which every current X server uses) of the main block. The
+// keys of Windows' extended block carry bit 8 and fall outside these runs.
+constexpr KeyRun usKeyRuns[] = {
+    {0x02, 10, "1234567890-=", "!@#$%^&*()_+"},
+    {0x10, 24, "qwertyuiop[]", "QWERTYUIOP{}"},
+    {0x1e, 38, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
+    {0x2b, 51, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
+    {0x39, 65, " ", " "},
+};
+
+QWidget* topLevelOf(const QWindow* window)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->windowHandle() == window) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
 
 } // namespace
 
-std::optional<QChar> KeyboardWedge::latinLetter(const QString& platform, quint32 scanCode, quint32 virtualKey,
-                                                 bool shift)
+KeyboardWedge::KeyboardWedge()
 {
-    std::optional<char> letter;
-    if (platform == QLatin1String("windows")) {
-        // Under the Arabic (101) layout VK_A to VK_Z sit on the same keys as on a US keyboard.
-        if (virtualKey >= 'A' && virtualKey <= 'Z') {
-            letter = char(virtualKey - 'A' + 'a');
-        }
-    } else if (platform == QLatin1String("xcb")) {
-        for (const LetterRow& row : x11LetterRows) {
-            const quint32 length = quint32(qstrlen(row.letters));
-            if (scanCode >= row.firstKeyCode && scanCode < row.firstKeyCode + length) {
-                letter = row.letters[scanCode - row.firstKeyCode];
-            }
-        }
-    }
-    if (!letter) {
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_holdTimer, &QTimer::timeout, this, &KeyboardWedge::holdTimeOut);
+}
+
+KeyboardWedge& KeyboardWedge::instance()
+{
+    static KeyboardWedge* wedge = [] {
+        auto* created = new KeyboardWedge;
+        created->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(created);
+        return created;
+    }();
+    return *wedge;
+}
+
+void KeyboardWedge::takeScans(QWidget* widget, ui::ScanReceiver::Handler handler, ui::ScanReceiver::Reach reach)
+{
+    instance();
+    ui::ScanReceiver::attach(widget, std::move(handler), reach);
+}
+
+std::optional<QChar> KeyboardWedge::usCharacter(const QString& platform, quint32 nativeScanCode, bool shift)
+{
+    const bool windows = platform == QLatin1String("windows");
+    if (!windows && platform != QLatin1String("xcb")) {
         return std::nullopt;
     }
-    const QChar character = QLatin1Char(*letter);
-    return shift ? character.toUpper() : character;
+    for (const KeyRun& run : usKeyRuns) {
+        const quint32 first = windows ? run.windowsScanCode : run.x11KeyCode;
+        const quint32 length = quint32(qstrlen(run.plain));
+        if (nativeScanCode >= first && nativeScanCode < first + length) {
+            return QLatin1Char((shift ? run.shifted : run.plain)[nativeScanCode - first]);
+        }
+    }
+    return std::nullopt;
 }
 
-KeyboardWedge::KeyboardWedge(QWidget* owner, std::function<bool()> isActive, TextFields textFields,
-                             std::shared_ptr<Clock> clock)
-    : QObject(owner), m_owner(owner), m_isActive(std::move(isActive)), m_textFields(textFields),
-      m_detector(std::move(clock))
+std::optional<QString> KeyboardWedge::codeCharacter(const QString& platform, const QKeyEvent& key)
 {
-    qApp->installEventFilter(this);
-}
-
-bool KeyboardWedge::isTextInput(const QWidget* widget)
-{
-    if (!widget) {
-        return false;
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    if (modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier)) {
+        return std::nullopt;
     }
-    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
-        return !line->isReadOnly();
+    if (!(modifiers & Qt::KeypadModifier)) {
+        if (const std::optional<QChar> us =
+                usCharacter(platform, key.nativeScanCode(), modifiers.testFlag(Qt::ShiftModifier))) {
+            return QString(*us);
+        }
     }
-    if (const auto* text = qobject_cast<const QTextEdit*>(widget)) {
-        return !text->isReadOnly();
+    const QString text = key.text();
+    if (text.size() == 1 && text.at(0).isPrint()) {
+        return text;
     }
-    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) {
-        return !plain->isReadOnly();
-    }
-    if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
-        return combo->isEditable();
-    }
-    return qobject_cast<const QAbstractSpinBox*>(widget) != nullptr;
+    return std::nullopt;
 }
 
 bool KeyboardWedge::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !m_owner) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress && !m_held.empty() && qobject_cast<QWindow*>(watched)) {
+        // Keys typed before a click belong where they were typed.
+        sendHeldKeys();
         return false;
     }
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget) {
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || event == m_sending) {
         return false;
     }
-    // A key travels up the parents when ignored; only its first receiver counts.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus ? widget != focus : !widget->isWindow()) {
+    // Only at the window, where keys enter: from there they travel on to widgets, and are seen here again.
+    auto* window = qobject_cast<QWindow*>(watched);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (!window || key->timestamp() == 0) {
         return false;
     }
-    if (widget->window() != m_owner->window() || !m_isActive()) {
+    return type == QEvent::KeyPress ? keyPressed(window, key) : keyReleased(window, key);
+}
+
+bool KeyboardWedge::keyPressed(QWindow* window, QKeyEvent* key)
+{
+    m_swallowRelease.reset();
+    if (isModifierKey(key->key())) {
         return false;
     }
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->isAutoRepeat() || isModifierKey(key->key())) {
+    if (key->isAutoRepeat()) {
+        sendHeldKeys();
+        m_detector.reset();
         return false;
     }
-    const bool intoText = isTextInput(focus);
+    const Time at(key->timestamp());
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab) &&
-        modifiers == Qt::NoModifier) {
-        const std::optional<QString> code = m_detector.finish();
-        if (!code || (intoText && m_textFields == TextFields::leaveScansInThem)) {
+    if (isTerminator(key->key()) && modifiers == Qt::NoModifier) {
+        if (m_held.empty()) {
+            m_detector.reset();
             return false;
         }
-        emit scanned(*code);
+        const ScannerBurstDetector::Ending ending = m_detector.finish(at);
+        if (ending.kind == ScannerBurstDetector::Ending::Kind::typing) {
+            sendHeldKeys();
+            return false;
+        }
+        m_held.clear();
+        m_holdTimer.stop();
+        m_swallowRelease = key->key();
+        if (ending.kind == ScannerBurstDetector::Ending::Kind::scan && !ending.code.trimmed().isEmpty()) {
+            deliver(window, ending.code);
+        } else {
+            // A gun's keys, but not the code it read: nothing is typed or matched, and the buzz asks for a rescan.
+            ScanFeedback::instance().unmatched();
+        }
         return true;
     }
-    QString text = key->text();
-    if (modifiers == Qt::NoModifier && text.size() == 1 && text.at(0).isPrint() && !text.at(0).isSpace()) {
-        // Only the detector's copy changes: a field still receives what the layout typed.
-        if (text.at(0).unicode() > 0x7f) {
-            if (const std::optional<QChar> latin =
-                    latinLetter(QGuiApplication::platformName(), key->nativeScanCode(), key->nativeVirtualKey(),
-                                key->modifiers().testFlag(Qt::ShiftModifier))) {
-                text = *latin;
-            }
+    if (const std::optional<QString> character = codeCharacter(QGuiApplication::platformName(), *key)) {
+        if (!m_held.empty() && !m_detector.continuesAt(at)) {
+            // The pause says a person typed what is held.
+            sendHeldKeys();
         }
-        m_detector.addCharacter(text);
-        return !intoText;
+        m_detector.addCharacter(*character, at);
+        hold(window, key);
+        return true;
     }
+    sendHeldKeys();
     m_detector.reset();
     return false;
+}
+
+bool KeyboardWedge::keyReleased(QWindow* window, QKeyEvent* key)
+{
+    if (m_swallowRelease && key->key() == *m_swallowRelease) {
+        m_swallowRelease.reset();
+        return true;
+    }
+    if (m_held.empty() || isModifierKey(key->key())) {
+        return false;
+    }
+    // A release overtaking its held press would leave a button pressed, or click it before its press.
+    hold(window, key);
+    return true;
+}
+
+void KeyboardWedge::hold(QWindow* window, const QKeyEvent* key)
+{
+    m_held.push_back({QPointer<QWindow>(window), std::unique_ptr<QKeyEvent>(key->clone())});
+    if (key->type() == QEvent::KeyPress) {
+        m_holdTimer.start(int(ScannerBurstDetector::maxKeyGap.count()));
+        m_sinceArmed.start();
+    }
+}
+
+void KeyboardWedge::holdTimeOut()
+{
+    if (m_sinceArmed.elapsed() - m_holdTimer.interval() > lateToleranceMs) {
+        // The time stamps of the keys still queued, not this timer, must say whether they belong to what is held.
+        m_holdTimer.start(afterStallMs);
+        m_sinceArmed.start();
+        return;
+    }
+    m_detector.giveUp();
+    sendHeldKeys();
+}
+
+void KeyboardWedge::sendHeldKeys()
+{
+    m_holdTimer.stop();
+    std::vector<HeldKey> held = std::move(m_held);
+    m_held.clear();
+    for (HeldKey& key : held) {
+        if (!key.window) {
+            continue;
+        }
+        const QEvent* previous = m_sending;
+        m_sending = key.event.get();
+        QCoreApplication::sendEvent(key.window, key.event.get());
+        m_sending = previous;
+    }
+}
+
+void KeyboardWedge::deliver(QWindow* window, const QString& code)
+{
+    QWidget* top = topLevelOf(window);
+    QWidget* focus = top ? top->focusWidget() : nullptr;
+    QWidget* start = focus ? focus : top;
+    // A page over the window takes the window's scans even when the keyboard stayed behind it.
+    if (ui::PageFrame* page = top ? ui::PageStack::top(top) : nullptr; page && !page->isAncestorOf(start)) {
+        start = page;
+    }
+    ui::ScanReceiver* receiver = start ? ui::ScanReceiver::around(start) : nullptr;
+    const ui::ScanReceiver::Outcome outcome = receiver ? receiver->receive(code) : ui::ScanReceiver::Outcome::refused;
+    switch (outcome) {
+    case ui::ScanReceiver::Outcome::taken:
+        ScanFeedback::instance().accepted();
+        break;
+    case ui::ScanReceiver::Outcome::refused:
+        ScanFeedback::instance().unmatched();
+        break;
+    case ui::ScanReceiver::Outcome::handedOn:
+        break;
+    }
+    emit scanned(code, outcome);
 }
 
 } // namespace talvo

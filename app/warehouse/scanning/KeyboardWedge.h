@@ -1,53 +1,89 @@
 #pragma once
 
-#include "core/Clock.h"
+#include "ui/ScanReceiver.h"
 #include "warehouse/scanning/ScannerBurstDetector.h"
 
+#include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
-#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
+class QWindow;
 
 namespace talvo {
 
-// Catches the codes that a keyboard-wedge barcode scanner types into the owner's window. While no text field
-// has the focus, the characters of a possible scan are kept from the focused widget and a whole scan is
-// reported; with a text field focused the keys reach the field as typed, and a scan ending there is reported
-// only when the owner claims such scans.
+// The one place where the keys of a keyboard-wedge barcode gun are told from typing, for every window of the
+// program. Keys enter each window through its window-system handle, and are watched there, before any widget,
+// shortcut or default button sees them.
+//
+// While a scan may be starting, the keys that type characters are held back; as soon as the pace of their time
+// stamps says a person is typing (or no key follows within a scanner's gap), they are sent on to the window in
+// their order, so the focused widget gets them as if nothing had happened. A whole scan (characters at a scanner's
+// pace, then Enter or Tab) never reaches a widget: it goes to the scan receiver around the keyboard focus, and is
+// dropped with the no-match sound where there is none.
+//
+// Keys sent without a time stamp (synthesised by a program, not typed) are left alone.
 class KeyboardWedge : public QObject
 {
     Q_OBJECT
 
 public:
-    enum class TextFields { leaveScansInThem, claimScans };
+    // Watches the application's keys from the first call on.
+    static KeyboardWedge& instance();
+    // Starts watching the keys, and makes widget the receiver of the scans typed while the keyboard is inside it.
+    static void takeScans(QWidget* widget, ui::ScanReceiver::Handler handler,
+                          ui::ScanReceiver::Reach reach = ui::ScanReceiver::Reach::focusInside);
 
-    // Watches the application's keys for the owner's lifetime; isActive says whether the owner takes scans now.
-    KeyboardWedge(QWidget* owner, std::function<bool()> isActive, TextFields textFields,
-                  std::shared_ptr<Clock> clock = Clock::system());
+    // The character that the physical key gives on a US keyboard, which is what a gun set up as one meant whatever
+    // layout is active (Arabic 101 turns its letters into Arabic ones, Arabic 102 AZERTY its digits into
+    // punctuation and some letters into others). From the Windows scan code or the X11 key code; none on other
+    // platforms, for an extended or numeric-pad key, or a key that types nothing on a US keyboard.
+    static std::optional<QChar> usCharacter(const QString& platform, quint32 nativeScanCode, bool shift);
 
-    // Line edits, text edits, spin boxes and editable combo boxes: widgets that take typed text.
-    static bool isTextInput(const QWidget* widget);
-    // The Latin letter on the physical key pressed, whatever layout is active: a gun types the keys of a US
-    // keyboard, so under the Arabic layout its letters arrive as Arabic ones. From the Windows virtual key, or the
-    // X11 key code; none on other platforms or for a key that is no letter.
-    static std::optional<QChar> latinLetter(const QString& platform, quint32 scanCode, quint32 virtualKey,
-                                            bool shift);
+    // The character of a code that a key gives: what it types on a US keyboard where the platform names the
+    // physical key, else its own text; none for keys with Ctrl, Alt or Meta and for keys that type nothing.
+    static std::optional<QString> codeCharacter(const QString& platform, const QKeyEvent& key);
+
+    // Keys held back at this moment.
+    int heldKeyCount() const { return int(m_held.size()); }
 
 signals:
-    void scanned(const QString& code);
+    // A scan left the keyboard, and what became of it (refused too when nothing around the focus takes scans).
+    void scanned(const QString& code, talvo::ui::ScanReceiver::Outcome outcome);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPointer<QWidget> m_owner;
-    std::function<bool()> m_isActive;
-    TextFields m_textFields;
+    struct HeldKey
+    {
+        QPointer<QWindow> window;
+        std::unique_ptr<QKeyEvent> event;
+    };
+
+    KeyboardWedge();
+    bool keyPressed(QWindow* window, QKeyEvent* key);
+    bool keyReleased(QWindow* window, QKeyEvent* key);
+    void hold(QWindow* window, const QKeyEvent* key);
+    // Sends the held keys on, in order, to the windows they were typed into.
+    void sendHeldKeys();
+    void holdTimeOut();
+    void deliver(QWindow* window, const QString& code);
+
     ScannerBurstDetector m_detector;
+    std::vector<HeldKey> m_held;
+    QTimer m_holdTimer;
+    QElapsedTimer m_sinceArmed;
+    // The terminator of a scan: its release belongs to the scan too.
+    std::optional<int> m_swallowRelease;
+    // The held key being sent on: it passes.
+    const QEvent* m_sending = nullptr;
 };
 
 } // namespace talvo

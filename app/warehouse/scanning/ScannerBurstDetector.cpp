@@ -2,50 +2,50 @@
 
 namespace talvo {
 
-ScannerBurstDetector::ScannerBurstDetector(std::shared_ptr<Clock> clock) : m_clock(std::move(clock)) {}
-
-bool ScannerBurstDetector::withinGap() const
+bool ScannerBurstDetector::within(Time at, Time limit) const
 {
     if (!m_lastKey) {
         return false;
     }
-    const auto gap = m_clock->now() - *m_lastKey;
-    // A clock set back counts as a pause.
-    return gap >= std::chrono::microseconds(0) && gap <= maxKeyGap;
+    const Time gap = at - *m_lastKey;
+    // A time that runs backwards (the window system's counter wrapped) counts as a pause.
+    return gap >= Time(0) && gap <= limit;
 }
 
-bool ScannerBurstDetector::withinStall() const
+bool ScannerBurstDetector::continuesAt(Time at) const
 {
-    if (!m_lastKey) {
-        return false;
-    }
-    const auto gap = m_clock->now() - *m_lastKey;
-    return gap >= std::chrono::microseconds(0) && gap <= maxStall;
+    return !m_givenUp && within(at, maxKeyGap);
 }
 
-void ScannerBurstDetector::addCharacter(const QString& text)
+void ScannerBurstDetector::addCharacter(const QString& text, Time at)
 {
-    if (!withinGap()) {
-        // Two or more keys together came at a scanner's pace.
-        if (m_sequence.size() >= 2 && withinStall()) {
-            m_broken = true;
-        } else {
+    if (!continuesAt(at)) {
+        // A run long enough for a code that stops short of its terminator is a scan that stalled: what follows
+        // within the stall is its tail. Shorter runs were typing; they are forgotten.
+        const bool broken = m_sequence.size() >= minimumLength && within(at, maxStall);
+        if (!broken) {
             m_sequence.clear();
-            m_broken = false;
         }
+        m_broken = broken;
+        m_givenUp = false;
     }
     m_sequence += text;
-    m_lastKey = m_clock->now();
+    m_lastKey = at;
 }
 
-std::optional<QString> ScannerBurstDetector::finish()
+ScannerBurstDetector::Ending ScannerBurstDetector::finish(Time at)
 {
-    std::optional<QString> code;
-    if (withinGap() && !m_broken && m_sequence.size() >= minimumLength) {
-        code = m_sequence;
+    Ending ending;
+    if (continuesAt(at) && !m_sequence.isEmpty()) {
+        if (m_broken) {
+            ending.kind = Ending::Kind::brokenScan;
+        } else if (m_sequence.size() >= minimumLength) {
+            ending.kind = Ending::Kind::scan;
+            ending.code = m_sequence;
+        }
     }
     reset();
-    return code;
+    return ending;
 }
 
 void ScannerBurstDetector::reset()
@@ -53,11 +53,12 @@ void ScannerBurstDetector::reset()
     m_sequence.clear();
     m_lastKey.reset();
     m_broken = false;
+    m_givenUp = false;
 }
 
-bool ScannerBurstDetector::isBursting() const
+void ScannerBurstDetector::giveUp()
 {
-    return withinGap() && m_sequence.size() >= 2;
+    m_givenUp = true;
 }
 
 } // namespace talvo

@@ -10,14 +10,14 @@
 #include <QPainter>
 #include <QToolButton>
 
-namespace talvo {
+namespace talvo::ui {
 
 namespace {
 
 // An icon of size x size drawn by paint, at twice the pixel density.
 QIcon drawnIcon(int size, const std::function<void(QPainter&)>& paint)
 {
-    return QIcon(ui::Icons::draw(size, 2.0, paint));
+    return QIcon(Icons::draw(size, 2.0, paint));
 }
 
 // A magnifying glass, drawn: the embedded Arabic font has no pictographs.
@@ -61,16 +61,16 @@ SearchField::SearchField(const QString& label, QWidget* parent)
     m_edit->setPlaceholderText(label);
     m_edit->setAccessibleName(label);
     // Shown while there is text, like the line edit's own clear button.
-    QAction* clear = m_edit->addAction(clearMark(ui::colors::secondaryText, 16), QLineEdit::TrailingPosition);
+    QAction* clear = m_edit->addAction(clearMark(colors::secondaryText, 16), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("searchClearAction"));
     clear->setVisible(false);
     connect(m_edit, &QLineEdit::textChanged, clear, [clear](const QString& text) { clear->setVisible(!text.isEmpty()); });
     connect(clear, &QAction::triggered, m_edit, &QLineEdit::clear);
-    ui::Bidi::alignToLeadingEdge(m_edit);
+    Bidi::alignToLeadingEdge(m_edit);
     m_button->setObjectName(QStringLiteral("searchButton"));
     m_button->setToolTip(QStringLiteral("بحث"));
     m_button->setAccessibleName(QStringLiteral("بحث"));
-    m_button->setIcon(magnifier(ui::colors::selected, 22));
+    m_button->setIcon(magnifier(colors::selected, 22));
     m_button->setIconSize(QSize(22, 22));
     m_button->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_edit, 1);
@@ -89,4 +89,4 @@ void SearchField::setText(const QString& text)
     m_edit->setText(text);
 }
 
-} // namespace talvo
+} // namespace talvo::ui

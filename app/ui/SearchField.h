@@ -5,7 +5,7 @@
 class QLineEdit;
 class QToolButton;
 
-namespace talvo {
+namespace talvo::ui {
 
 // A search text field with its search button at the end; Enter or the button submits it.
 class SearchField : public QFrame
@@ -27,4 +27,4 @@ private:
     QToolButton* m_button;
 };
 
-} // namespace talvo
+} // namespace talvo::ui
