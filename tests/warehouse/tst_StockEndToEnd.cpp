@@ -1,4 +1,5 @@
 #include "DemoService.h"
+#include "TimedKeys.h"
 #include "offline/OfflineCacheStore.h"
 #include "offline/OfflineReadClient.h"
 #include "offline/ServerCircuitBreaker.h"
@@ -59,12 +60,11 @@ QString transientText(QWidget* context)
     return message && message->isVisible() ? message->text() : QString();
 }
 
-void gunScan(QWidget* window, const QString& code)
+// A barcode gun's keys, at its pace, into the window that has the keyboard.
+void gunScan(const QString& code)
 {
-    for (const QChar c : code) {
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, c.toLatin1());
-    }
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Return);
+    TimedKeys keys;
+    keys.gun(code);
 }
 
 // A warehouse service of the test's own over the real client stack, talking to the demo service.
@@ -148,7 +148,7 @@ private slots:
 
         shell->findChild<QToolButton*>("scanButton")->setFocus();
         QTRY_VERIFY(QApplication::focusWidget());
-        gunScan(&window, barcode);
+        gunScan(barcode);
         QCOMPARE(ScannedBarcodeHolder::instance().value(), std::optional<QString>(barcode));
         QCOMPARE(shell->findChild<ScannedBarcodeBanner*>()->shownText(), QStringLiteral("تم مسح الباركود: ") + barcode);
         QCOMPARE(inventory->searchText(), barcode);
@@ -284,7 +284,7 @@ private slots:
         ui::PageStack::push(&window, screen);
         QTRY_VERIFY_WITH_TIMEOUT(screen->order().has_value(), 10000);
         QTRY_VERIFY(QApplication::focusWidget());
-        gunScan(&window, key);
+        gunScan(key);
         QCOMPARE(screen->matchedLineIds(), QSet<qint64>{lineId});
         QTRY_COMPARE(QApplication::focusWidget(), screen->findChild<QLineEdit*>(QStringLiteral("quantity_%1").arg(lineId)));
     }
