@@ -3,27 +3,47 @@
 #include "ZxingDecoder.h"
 
 #include <QMetaObject>
+#include <QMutex>
+#include <QThread>
 
 #include <utility>
 
 namespace talvo {
 
-LatestFrameDecoder::LatestFrameDecoder(QObject* parent) : QObject(parent)
+// What the decoder and its thread share. The thread holds it as long as it runs, so it outlives a decoder that went
+// away in the middle of a decode.
+struct LatestFrameDecoder::Shared
 {
-    m_thread.setObjectName(QStringLiteral("barcode-decoder"));
-    m_worker.moveToThread(&m_thread);
-    m_thread.start();
+    QMutex mutex;
+    Frame waiting;
+    bool working = false;
+    // None once the decoder is gone: results are then dropped.
+    LatestFrameDecoder* owner = nullptr;
+    int decoded = 0;
+    int dropped = 0;
+};
+
+LatestFrameDecoder::LatestFrameDecoder(QObject* parent)
+    : QObject(parent), m_shared(std::make_shared<Shared>()), m_thread(new QThread), m_worker(new QObject)
+{
+    m_shared->owner = this;
+    m_thread->setObjectName(QStringLiteral("barcode-decoder"));
+    m_worker->moveToThread(m_thread);
+    QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    // The picture on screen matters more than how soon the next frame is read.
+    m_thread->start(QThread::LowPriority);
 }
 
 LatestFrameDecoder::~LatestFrameDecoder()
 {
     {
-        QMutexLocker lock(&m_mutex);
-        m_stopping = true;
-        m_waiting = std::monostate{};
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->owner = nullptr;
+        m_shared->waiting = std::monostate{};
     }
-    m_thread.quit();
-    m_thread.wait();
+    // A decode in progress finishes on its own thread; its result goes nowhere.
+    m_thread->quit();
 }
 
 void LatestFrameDecoder::submit(const QVideoFrame& frame)
@@ -38,32 +58,29 @@ void LatestFrameDecoder::submit(const QImage& image)
 
 void LatestFrameDecoder::store(Frame frame)
 {
-    QMutexLocker lock(&m_mutex);
-    if (m_stopping) {
-        return;
+    QMutexLocker lock(&m_shared->mutex);
+    if (!std::holds_alternative<std::monostate>(m_shared->waiting)) {
+        ++m_shared->dropped;
     }
-    if (!std::holds_alternative<std::monostate>(m_waiting)) {
-        ++m_dropped;
-    }
-    m_waiting = std::move(frame);
-    if (!m_working) {
-        m_working = true;
-        QMetaObject::invokeMethod(&m_worker, [this] { work(); }, Qt::QueuedConnection);
+    m_shared->waiting = std::move(frame);
+    if (!m_shared->working) {
+        m_shared->working = true;
+        QMetaObject::invokeMethod(
+            m_worker, [shared = m_shared] { work(shared); }, Qt::QueuedConnection);
     }
 }
 
-void LatestFrameDecoder::work()
+void LatestFrameDecoder::work(const std::shared_ptr<Shared>& shared)
 {
-    // Runs on the decoder's thread until no frame waits.
     for (;;) {
         Frame frame;
         {
-            QMutexLocker lock(&m_mutex);
-            if (m_stopping || std::holds_alternative<std::monostate>(m_waiting)) {
-                m_working = false;
+            QMutexLocker lock(&shared->mutex);
+            if (!shared->owner || std::holds_alternative<std::monostate>(shared->waiting)) {
+                shared->working = false;
                 return;
             }
-            frame = std::exchange(m_waiting, std::monostate{});
+            frame = std::exchange(shared->waiting, std::monostate{});
         }
         QImage image;
         if (const auto* picture = std::get_if<QImage>(&frame)) {
@@ -73,28 +90,29 @@ void LatestFrameDecoder::work()
         }
         frame = std::monostate{};
         const QStringList texts = ZxingDecoder::decode(image);
-        {
-            QMutexLocker lock(&m_mutex);
-            if (m_stopping) {
-                m_working = false;
-                return;
-            }
-            ++m_decoded;
+        // Under the lock: the decoder cannot go away between the check and the posting of its result.
+        QMutexLocker lock(&shared->mutex);
+        LatestFrameDecoder* owner = shared->owner;
+        if (!owner) {
+            shared->working = false;
+            return;
         }
-        QMetaObject::invokeMethod(this, [this, texts] { emit decoded(texts); }, Qt::QueuedConnection);
+        ++shared->decoded;
+        QMetaObject::invokeMethod(
+            owner, [owner, texts] { emit owner->decoded(texts); }, Qt::QueuedConnection);
     }
 }
 
 int LatestFrameDecoder::decodedCount() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_decoded;
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->decoded;
 }
 
 int LatestFrameDecoder::droppedCount() const
 {
-    QMutexLocker lock(&m_mutex);
-    return m_dropped;
+    QMutexLocker lock(&m_shared->mutex);
+    return m_shared->dropped;
 }
 
 } // namespace talvo

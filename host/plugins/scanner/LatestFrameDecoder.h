@@ -1,26 +1,27 @@
 #pragma once
 
 #include <QImage>
-#include <QMutex>
 #include <QObject>
 #include <QStringList>
-#include <QThread>
 #include <QVideoFrame>
 
+#include <memory>
 #include <variant>
+
+class QThread;
 
 namespace talvo {
 
 // Decodes camera frames on a thread of its own. While one frame is being decoded, a newer one replaces the
 // frame that waits instead of queueing behind it, so the decoder always works on the latest picture and the
-// UI thread never waits for it.
+// UI thread never waits for it: not for a frame's conversion, which happens on the decoder's thread, and not when
+// the decoder goes away in the middle of a decode, whose thread then finishes on its own and drops the result.
 class LatestFrameDecoder : public QObject
 {
     Q_OBJECT
 
 public:
     explicit LatestFrameDecoder(QObject* parent = nullptr);
-    // Waits for the frame being decoded, if any; its result is dropped.
     ~LatestFrameDecoder() override;
 
     // Cheap on the calling thread: the frame is only kept; conversion and decoding happen on the decoder's thread.
@@ -37,18 +38,15 @@ signals:
 
 private:
     using Frame = std::variant<std::monostate, QImage, QVideoFrame>;
+    struct Shared;
 
     void store(Frame frame);
-    void work();
+    // Runs on the decoder's thread until no frame waits.
+    static void work(const std::shared_ptr<Shared>& shared);
 
-    mutable QMutex m_mutex;
-    Frame m_waiting;
-    bool m_working = false;
-    bool m_stopping = false;
-    int m_decoded = 0;
-    int m_dropped = 0;
-    QThread m_thread;
-    QObject m_worker;
+    std::shared_ptr<Shared> m_shared;
+    QThread* m_thread;
+    QObject* m_worker;
 };
 
 } // namespace talvo
