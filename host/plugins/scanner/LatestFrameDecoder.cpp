@@ -8,6 +8,12 @@
 
 #include <utility>
 
+#if defined(Q_OS_LINUX)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace talvo {
 
 // What the decoder and its thread share. The thread holds it as long as it runs, so it outlives a decoder that went
@@ -31,8 +37,13 @@ LatestFrameDecoder::LatestFrameDecoder(QObject* parent)
     m_worker->moveToThread(m_thread);
     QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    // The picture on screen matters more than how soon the next frame is read.
+    // The picture on screen matters more than how soon the next frame is read. Linux ignores thread priorities
+    // under its normal policy, but weighs each thread by its own nice value.
     m_thread->start(QThread::LowPriority);
+#if defined(Q_OS_LINUX)
+    QMetaObject::invokeMethod(
+        m_worker, [] { setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10); }, Qt::QueuedConnection);
+#endif
 }
 
 LatestFrameDecoder::~LatestFrameDecoder()
