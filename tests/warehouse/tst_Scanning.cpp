@@ -196,7 +196,12 @@ private slots:
         QTest::newRow("a second after a stalled burst, a scan") << QList<int>{0, 5, 5, 5, 1500, 5, 5, 5, 5, 5}
                                                                 << QStringLiteral("RF-1628101") << 5
                                                                 << QStringLiteral("628101");
-        QTest::newRow("late terminator") << QList<int>{0, 5, 5, 5, 5} << QStringLiteral("62810") << 300 << QString();
+        QTest::newRow("gun's Enter a moment after the code") << QList<int>{0, 5, 5, 5, 5} << QStringLiteral("62810")
+                                                             << 120 << QStringLiteral("62810");
+        QTest::newRow("Enter long after a burst") << QList<int>{0, 5, 5, 5, 5} << QStringLiteral("62810") << 300
+                                                  << QString();
+        QTest::newRow("rolled pair, Enter a moment later") << QList<int>{0, 25} << QStringLiteral("12") << 90
+                                                           << QString();
         QTest::newRow("two characters are no code") << QList<int>{0, 5} << QStringLiteral("11") << 5 << QString();
     }
 
@@ -518,7 +523,7 @@ private slots:
     {
         QTest::addColumn<QString>("focus");    // quantity, notes, scanButton, stockSearch, dialog, page, nowhere
         QTest::addColumn<QString>("before");   // the field's text before the keys
-        QTest::addColumn<QString>("pace");     // gun, gunTab, gunStalled, person, pairs
+        QTest::addColumn<QString>("pace");     // gun, gunTab, gunLateEnter, gunStalled, person, pairs
         QTest::addColumn<QString>("keys");     // the characters; the gun adds its terminator
         QTest::addColumn<QString>("after");    // the field's text afterwards
         QTest::addColumn<QString>("effect");   // matched:<line ids>, published:<code>, searched:<code>, clicked, none
@@ -531,6 +536,8 @@ private slots:
                                                 << "accepted";
         QTest::newRow("quantity, gun stalled 100 ms") << "quantity" << "" << "gunStalled" << ean << "10"
                                                       << "matched:15" << "accepted";
+        QTest::newRow("quantity, gun's Enter on its own") << "quantity" << "" << "gunLateEnter" << "111" << "10"
+                                                          << "matched:11" << "accepted";
         QTest::newRow("quantity, person") << "quantity" << "" << "person" << "7" << "107" << "none" << "none";
         QTest::newRow("quantity, quick pairs") << "quantity" << "" << "pairs" << "1234" << "101234" << "none"
                                                << "none";
@@ -663,6 +670,8 @@ private slots:
             timeline.gun(keys);
         } else if (pace == QLatin1String("gunTab")) {
             timeline.gun(keys, Qt::Key_Tab);
+        } else if (pace == QLatin1String("gunLateEnter")) {
+            timeline.type({4}, keys, Qt::Key_Return, 120);
         } else if (pace == QLatin1String("gunStalled")) {
             // Half the code is handled, the program then stalls for 100 ms while the rest waits in the queue.
             const qsizetype half = keys.size() / 2;

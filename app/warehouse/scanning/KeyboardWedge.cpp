@@ -220,7 +220,9 @@ void KeyboardWedge::hold(QWindow* window, const QKeyEvent* key)
 {
     m_held.push_back({QPointer<QWindow>(window), std::unique_ptr<QKeyEvent>(key->clone())});
     if (key->type() == QEvent::KeyPress) {
-        m_holdTimer.start(int(ScannerBurstDetector::maxKeyGap.count()));
+        const ScannerBurstDetector::Time wait =
+            m_detector.awaitsTerminator() ? ScannerBurstDetector::maxTerminatorDelay : ScannerBurstDetector::maxKeyGap;
+        m_holdTimer.start(int(wait.count()));
         m_sinceArmed.start();
     }
 }

@@ -36,7 +36,7 @@ void ScannerBurstDetector::addCharacter(const QString& text, Time at)
 ScannerBurstDetector::Ending ScannerBurstDetector::finish(Time at)
 {
     Ending ending;
-    if (continuesAt(at) && !m_sequence.isEmpty()) {
+    if ((continuesAt(at) || (awaitsTerminator() && within(at, maxTerminatorDelay))) && !m_sequence.isEmpty()) {
         if (m_broken) {
             ending.kind = Ending::Kind::brokenScan;
         } else if (m_sequence.size() >= minimumLength) {
@@ -54,6 +54,11 @@ void ScannerBurstDetector::reset()
     m_lastKey.reset();
     m_broken = false;
     m_givenUp = false;
+}
+
+bool ScannerBurstDetector::awaitsTerminator() const
+{
+    return !m_givenUp && !m_broken && m_sequence.size() >= minimumLength;
 }
 
 void ScannerBurstDetector::giveUp()

@@ -20,9 +20,12 @@ public:
 
     // The longest pause between two keys of one scan, the terminator included.
     static constexpr Time maxKeyGap{35};
-    // Three characters (short warehouse SKUs such as 111) and Enter at a scanner's pace is four keys each within
-    // maxKeyGap of the one before: no person types a repeated digit that fast. Two would be a typist's rolled pair.
+    // Three characters (short warehouse SKUs such as 111) at a scanner's pace are three keys each within maxKeyGap
+    // of the one before: no person types a repeated digit that fast. Two would be a typist's rolled pair.
     static constexpr int minimumLength = 3;
+    // Some guns send their Enter or Tab as a report of its own, a moment after the code; a whole code at a
+    // scanner's pace waits this long for it.
+    static constexpr Time maxTerminatorDelay{150};
     // A stall longer than this no longer belongs to the scan before it: the next key starts afresh.
     static constexpr Time maxStall{1000};
 
@@ -46,7 +49,9 @@ public:
     void giveUp();
     // Whether a key at the given time would carry the sequence on at a scanner's pace.
     bool continuesAt(Time at) const;
-    bool isEmpty() const { return m_sequence.isEmpty(); }
+    // Whether the characters so far, all at a scanner's pace, are long enough for a code: the terminator may then
+    // come as late as maxTerminatorDelay.
+    bool awaitsTerminator() const;
 
 private:
     bool within(Time at, Time limit) const;
