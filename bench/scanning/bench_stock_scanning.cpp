@@ -37,8 +37,8 @@
 #include <ZXing/MultiFormatWriter.h>
 
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace talvo;

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -714,6 +715,17 @@ private slots:
         if (kind == QLatin1String("searched")) {
             QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), 1);
             QCOMPARE(fixture.requestsTo("GET", productsPath).first().target, productsPath + "?q=" + value.toLatin1());
+        }
+        // What a person typed is in the field's undo history, as typing; a scan left none there.
+        const bool typedIntoField = sound == QLatin1String("none") && !after.isEmpty();
+        QWidget* scope = dialog ? static_cast<QWidget*>(dialog.get()) : &window;
+        for (QWidget* shown : fieldName.isEmpty() ? QList<QWidget*>() : scope->findChildren<QWidget*>(fieldName)) {
+            if (auto* line = qobject_cast<QLineEdit*>(shown); line && line->isVisible()) {
+                QCOMPARE(line->isUndoAvailable(), typedIntoField);
+            }
+            if (auto* notes = qobject_cast<QPlainTextEdit*>(shown); notes && notes->isVisible()) {
+                QCOMPARE(notes->document()->isUndoAvailable(), typedIntoField);
+            }
         }
         const bool scannerOpened = qobject_cast<BarcodeScannerScreen*>(ui::PageStack::top(&window)) != nullptr;
         QCOMPARE(scannerOpened, kind == QLatin1String("clicked"));
