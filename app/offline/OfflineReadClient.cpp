@@ -72,14 +72,6 @@ bool isLastingClientError(int status)
     return status >= 400 && status <= 499 && status != 408 && status != 429;
 }
 
-ExchangeLimits readLimits()
-{
-    ExchangeLimits limits;
-    limits.untilHeaders = OfflineReadClient::requestTimeout;
-    limits.forBody = OfflineReadClient::requestTimeout;
-    return limits;
-}
-
 void publish(OfflineReadMode mode, const QString& rulePath, std::optional<UtcTime> savedAt = std::nullopt)
 {
     offlineReadStatus().set(OfflineReadStatus{mode, offline::sectionLabel(rulePath), savedAt});
@@ -146,17 +138,21 @@ QCoro::Task<void> completeInBackground(QPointer<HttpExchange> exchange, std::sha
 } // namespace
 
 OfflineReadClient::OfflineReadClient(std::shared_ptr<OfflineCacheStore> store, ServerCircuitBreaker* circuit,
-                                     QObject* parent)
-    : QObject(parent), m_store(std::move(store)), m_circuit(circuit ? circuit : &ServerCircuitBreaker::instance())
+                                     OfflineReadLimits limits, QObject* parent)
+    : QObject(parent)
+    , m_store(std::move(store))
+    , m_circuit(circuit ? circuit : &ServerCircuitBreaker::instance())
+    , m_limits(limits)
 {
 }
 
 OfflineReadClient::~OfflineReadClient() = default;
 
 std::shared_ptr<OfflineReadClient> OfflineReadClient::createShared(std::shared_ptr<OfflineCacheStore> store,
-                                                                   ServerCircuitBreaker* circuit)
+                                                                   ServerCircuitBreaker* circuit,
+                                                                   OfflineReadLimits limits)
 {
-    return std::shared_ptr<OfflineReadClient>(new OfflineReadClient(std::move(store), circuit),
+    return std::shared_ptr<OfflineReadClient>(new OfflineReadClient(std::move(store), circuit, limits),
                                               [](OfflineReadClient* client) { client->deleteLater(); });
 }
 
@@ -166,6 +162,14 @@ QCoro::Task<HttpResponse> OfflineReadClient::send(HttpRequest request)
         co_return co_await sendCacheableRead(std::move(request));
     }
     co_return co_await sendDirect(std::move(request));
+}
+
+ExchangeLimits OfflineReadClient::readLimits() const
+{
+    ExchangeLimits limits;
+    limits.untilHeaders = m_limits.requestTimeout;
+    limits.forBody = m_limits.requestTimeout;
+    return limits;
 }
 
 void OfflineReadClient::startBackgroundRefresh(const HttpRequest& request, ServerCircuitBreaker::ProbeId probe)
@@ -187,6 +191,8 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
     const std::shared_ptr<Clock> clock = store->clock();
     const QString url = urlTextOf(request.url);
     const QString rulePath = rulePathOf(request.url);
+    const ExchangeLimits exchangeLimits = readLimits();
+    const milliseconds budget = m_limits.fastFallbackBudget;
 
     std::optional<CachedResponse> cached;
     if (!circuit->isClosed()) {
@@ -217,13 +223,13 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
         }
         throw refusalFor(request);
     }
-    const QPointer<HttpExchange> exchange = m_inner.start(request, readLimits());
+    const QPointer<HttpExchange> exchange = m_inner.start(request, exchangeLimits);
 
     Outcome outcome = Outcome::finished;
     if (!cached) {
         outcome = co_await ExchangeWaiter::wait(exchange, std::nullopt);
     } else {
-        const milliseconds remaining = fastFallbackBudget - milliseconds(stopwatch.elapsed());
+        const milliseconds remaining = budget - milliseconds(stopwatch.elapsed());
         if (remaining <= 0ms) {
             // The failure ends this request's probe; the exchange finishing later owns none.
             circuit->recordFailure();
@@ -310,7 +316,7 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendDirect(HttpRequest request)
         throw refusalFor(request);
     }
     ExchangeLimits limits;
-    limits.total = requestTimeout;
+    limits.total = m_limits.requestTimeout;
     const QPointer<HttpExchange> exchange = m_inner.start(request, limits);
     const Outcome outcome = co_await ExchangeWaiter::wait(exchange, std::nullopt);
     if (!circuit) {

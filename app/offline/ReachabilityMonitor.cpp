@@ -8,9 +8,10 @@
 namespace talvo {
 
 ReachabilityMonitor::ReachabilityMonitor(QString baseUrl, std::shared_ptr<ConnectivityService> connectivity,
-                                         QObject* parent)
+                                         QObject* parent, std::chrono::milliseconds probeTimeout)
     : QObject(parent)
     , m_baseUrl(std::move(baseUrl))
+    , m_probeTimeout(probeTimeout)
     , m_connectivity(std::move(connectivity))
 {
     m_timer.setSingleShot(true);
@@ -65,7 +66,7 @@ QCoro::Task<bool> ReachabilityMonitor::serviceAnswers()
     request.method = "HEAD";
     request.url = url;
     request.headers = {{"Accept", "application/json"}};
-    request.timeout = probeTimeout;
+    request.timeout = m_probeTimeout;
     const std::shared_ptr<NetworkHttpClient> http = m_http;
     const HttpResponse response = co_await http->send(request);
     co_return response.statusCode >= 100 && response.statusCode <= 499;

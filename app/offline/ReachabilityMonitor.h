@@ -19,17 +19,19 @@ class ReachabilityMonitor : public QObject
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds probeTimeout{2000};
     static constexpr std::chrono::milliseconds intervalWhileReachable{30000};
     static constexpr std::chrono::milliseconds intervalWhileUnreachable{5000};
 
-    // Probes at once; connectivity may be null (no such service: never reachable).
-    ReachabilityMonitor(QString baseUrl, std::shared_ptr<ConnectivityService> connectivity, QObject* parent = nullptr);
+    // Probes at once; connectivity may be null (no such service: never reachable). A probe that has no answer
+    // within probeTimeout counts as unreachable.
+    ReachabilityMonitor(QString baseUrl, std::shared_ptr<ConnectivityService> connectivity, QObject* parent = nullptr,
+                        std::chrono::milliseconds probeTimeout = std::chrono::seconds(2));
     ~ReachabilityMonitor() override;
 
     bool isReachable() const { return m_reachable; }
     bool hasNetwork() const { return m_hasNetwork; }
     bool isProbing() const { return m_probing; }
+    std::chrono::milliseconds probeTimeout() const { return m_probeTimeout; }
     // Milliseconds until the next scheduled probe, or -1 when none is pending.
     int nextProbeInMs() const;
 
@@ -45,6 +47,7 @@ private:
     QCoro::Task<bool> serviceAnswers();
 
     QString m_baseUrl;
+    std::chrono::milliseconds m_probeTimeout;
     std::shared_ptr<ConnectivityService> m_connectivity;
     Subscription m_subscription;
     QList<ConnectionKind> m_lastKinds;

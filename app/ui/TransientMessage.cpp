@@ -28,7 +28,7 @@ TransientMessage* TransientMessage::current(QWidget* context)
                                                           Qt::FindDirectChildrenOnly);
 }
 
-void TransientMessage::show(QWidget* context, const QString& text)
+void TransientMessage::show(QWidget* context, const QString& text, std::chrono::milliseconds shownFor)
 {
     if (!context) {
         return;
@@ -37,16 +37,16 @@ void TransientMessage::show(QWidget* context, const QString& text)
     if (!message) {
         message = new TransientMessage(context->window());
     }
-    message->present(text);
+    message->present(text, shownFor);
 }
 
-void TransientMessage::present(const QString& text)
+void TransientMessage::present(const QString& text, std::chrono::milliseconds shownFor)
 {
     setText(text);
     place();
     QLabel::show();
     raise();
-    m_timer.start(durationMs);
+    m_timer.start(shownFor);
 }
 
 void TransientMessage::place()

@@ -7,6 +7,7 @@
 
 using namespace talvo;
 using namespace talvo::test;
+using namespace std::chrono_literals;
 
 namespace {
 // A connectivity service that fails with something that is no std::exception.
@@ -36,7 +37,7 @@ private slots:
         QTest::newRow("500") << 500 << int(ScriptedAnswer::Kind::Answer) << false;
         QTest::newRow("503") << 503 << int(ScriptedAnswer::Kind::Answer) << false;
         QTest::newRow("closed") << 0 << int(ScriptedAnswer::Kind::CloseWithoutAnswer) << false;
-        QTest::newRow("silent past 2 s") << 0 << int(ScriptedAnswer::Kind::NeverAnswer) << false;
+        QTest::newRow("silent past the probe time-out") << 0 << int(ScriptedAnswer::Kind::NeverAnswer) << false;
     }
     void probeVerdicts()
     {
@@ -49,7 +50,8 @@ private slots:
         answer.status = status;
         server.route("HEAD", "*", answer);
         auto connectivity = std::make_shared<FakeConnectivity>();
-        ReachabilityMonitor monitor(server.url(QStringLiteral("/api/v1")).toString(), connectivity);
+        // A short probe time-out, so that the silent row does not wait out the program's.
+        ReachabilityMonitor monitor(server.url(QStringLiteral("/api/v1")).toString(), connectivity, nullptr, 300ms);
         QTRY_VERIFY_WITH_TIMEOUT(!monitor.isProbing(), 4000);
         QCOMPARE(monitor.isReachable(), reachable);
         QVERIFY(monitor.hasNetwork());

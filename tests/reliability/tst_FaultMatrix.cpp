@@ -32,7 +32,7 @@ enum class Fault {
     down,            // nothing listens on the service's port
     closed,          // accepted, closed without an answer
     neverAnswered,   // accepted, held
-    slow,            // answered after 2 s, beyond the 900 ms budget
+    slow,            // answered after the budget, within the time limit
     status,          // an error status with a JSON body
     html200,         // a proxy's HTML page with 200
     cutShort,        // half of the announced body, then the end of the connection
@@ -45,6 +45,12 @@ enum class Fault {
 enum class Result { online, cached, apiError, transportError, timeout, refused };
 enum class Disk { untouched, replaced, removed, absent, saved };
 enum class Circuit { closed, open, either };
+
+// Shorter than the program's, so that the rows that wait one out take a fraction of the real time. The budget
+// still leaves the local service ample room to answer.
+const OfflineReadLimits limits{2500ms, 500ms};
+// A "slow" answer: past the budget, well within the time limit.
+constexpr int slowAnswerMs = 1000;
 
 const QString refusalText = QStringLiteral("تعذر الوصول إلى الخادم مؤقتاً.");
 const QString timeoutText = QStringLiteral("انتهت مهلة الاتصال بالخادم.");
@@ -210,7 +216,7 @@ private slots:
                                 << Disk::untouched << 0 << Circuit::open;
             row("closed unanswered") << op << Fault::closed << 0 << QByteArray() << true << Result::cached
                                      << QString() << Disk::untouched << 1 << Circuit::open;
-            row("never answered, 900 ms budget") << op << Fault::neverAnswered << 0 << QByteArray() << true
+            row("never answered, past the budget") << op << Fault::neverAnswered << 0 << QByteArray() << true
                                                  << Result::cached << QString() << Disk::untouched << 1
                                                  << Circuit::open;
             row("slower than the budget") << op << Fault::slow << 0 << QByteArray() << true << Result::cached
@@ -247,8 +253,8 @@ private slots:
                                                        << false << Result::online << QString() << Disk::saved << 1
                                                        << Circuit::closed;
         }
-        // Only one read waits out the whole limit: it takes 8 s.
-        QTest::newRow("dashboard: never answered, nothing saved, 8 s limit")
+        // Only one read waits out the whole time limit.
+        QTest::newRow("dashboard: never answered, nothing saved, time limit")
             << Operation::dashboard << Fault::neverAnswered << 0 << QByteArray() << false << Result::timeout
             << timeoutText << Disk::absent << 1 << Circuit::open;
 
@@ -265,7 +271,7 @@ private slots:
                                 << QString() << Disk::untouched << 0 << Circuit::open;
             row("closed unanswered") << step << Fault::closed << 0 << QByteArray() << true << Result::transportError
                                      << QString() << Disk::untouched << 1 << Circuit::open;
-            row("never answered, 8 s limit") << step << Fault::neverAnswered << 0 << QByteArray() << true
+            row("never answered, time limit") << step << Fault::neverAnswered << 0 << QByteArray() << true
                                              << Result::timeout << timeoutText << Disk::untouched << 1 << Circuit::open;
             row("slower than the budget") << step << Fault::slow << 0 << QByteArray() << true << Result::online
                                           << QString() << Disk::removed << 1 << Circuit::closed;
@@ -330,7 +336,7 @@ private slots:
         ServerCircuitBreaker breaker(clock);
         auto store = std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSource, Clock::system(),
                                                          directory.path());
-        WarehouseService service(base(port), OfflineReadClient::createShared(store, &breaker), tokenSource);
+        WarehouseService service(base(port), OfflineReadClient::createShared(store, &breaker, limits), tokenSource);
 
         const QString readPath = operation == Operation::dashboard   ? QStringLiteral("/warehouse/dashboard")
                                  : operation == Operation::orders    ? QStringLiteral("/warehouse/orders")
@@ -373,7 +379,7 @@ private slots:
             addFault(rule);
             break;
         case Fault::slow:
-            rule["delay_ms"] = 2000;
+            rule["delay_ms"] = slowAnswerMs;
             addFault(rule);
             break;
         case Fault::status:

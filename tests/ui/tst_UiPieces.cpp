@@ -65,7 +65,13 @@ private slots:
         QCOMPARE(message->text(), QStringLiteral("رسالة أحدث"));
         // A name that looks like markup is shown as typed.
         QCOMPARE(message->textFormat(), Qt::PlainText);
-        QTRY_VERIFY_WITH_TIMEOUT(!message->isVisible(), TransientMessage::durationMs + 1000);
+        QCOMPARE(message->shownFor(), std::chrono::milliseconds(4000));
+        // A newer message with a time of its own replaces the text and the time.
+        TransientMessage::show(&window, QStringLiteral("رسالة قصيرة"), std::chrono::milliseconds(100));
+        QCOMPARE(window.findChildren<TransientMessage*>().size(), 1);
+        QCOMPARE(message->text(), QStringLiteral("رسالة قصيرة"));
+        QVERIFY(message->isVisible());
+        QTRY_VERIFY(!message->isVisible());
     }
 
     void busyButtonSwapsLabelAndRefusesClicks()
