@@ -33,12 +33,15 @@ private slots:
 
     void delayBeforeTheHeaders()
     {
-        QVERIFY(addRule(Json{{"path", "/api/v1/mobile"}, {"delay_ms", 600}}));
+        QVERIFY(addRule(Json{{"path", "/api/v1/mobile"}, {"delay_ms", 600}, {"times", 2}}));
         const HttpReply slow = m_service.api("GET", "/mobile/app-version?app_key=warehouse&current_version=2.5.0");
         QCOMPARE(slow.status, 200);
         QVERIFY(slow.elapsedMs >= 550);
-        // Only matching paths are slowed.
-        QVERIFY(probe().elapsedMs < 550);
+        // Only matching paths are slowed: another path takes none of the rule's turns.
+        QCOMPARE(probe().status, 200);
+        const Json rules = m_service.control("GET", "/state").json["rules"];
+        QCOMPARE(rules.size(), std::size_t(1));
+        QCOMPARE(rules[0]["times"].get<int>(), 1);
         // A client with a shorter limit gives up before the headers.
         QVERIFY(
             !m_service.api("GET", "/mobile/app-version?app_key=warehouse&current_version=2.5.0", std::nullopt, {}, 200)
@@ -139,12 +142,13 @@ private slots:
     void heldRequestIsReleasedWhenAnsweringResumes()
     {
         QCOMPARE(m_service.control("POST", "/stop", Json{{"how", "hang"}}).status, 200);
-        auto pending = std::async(std::launch::async, [this] { return probe(10000); });
+        // The client would wait far longer than the check below: an end within it is the release.
+        auto pending = std::async(std::launch::async, [this] { return probe(60000); });
         QTRY_COMPARE(m_service.control("GET", "/state").json["held_requests"].get<int>(), 1);
         QCOMPARE(m_service.control("POST", "/resume").status, 200);
+        QTRY_VERIFY(pending.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         const HttpReply reply = pending.get();
         QVERIFY(!reply.answered()); // a held request is never answered, only let go
-        QVERIFY(reply.elapsedMs < 9000);
     }
 
     void rulesAreListedAndRemovable()

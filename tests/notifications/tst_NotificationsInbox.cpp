@@ -178,7 +178,8 @@ private slots:
         inbox->markAllRead();
         QTRY_COMPARE(f.requestsTo("POST", listPath + "/read-all").size(), 1);
         QTRY_COMPARE(f.requestsTo("POST", listPath + "/5/read").size(), 1);
-        QTest::qWait(100);
+        // Both refusals reach the inbox before the check.
+        QVERIFY(f.server.waitForAnswers());
         QCOMPARE(f.requestsTo("GET", listPath).size(), 1);
         QVERIFY(!window.findChild<QLabel*>("transientMessage"));
         QVERIFY(inbox->findChild<QWidget*>("notification_0"));

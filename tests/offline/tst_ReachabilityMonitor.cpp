@@ -104,9 +104,11 @@ private slots:
         QTRY_VERIFY(!monitor.isReachable());
         QVERIFY(!monitor.hasNetwork());
         QCOMPARE(changed.count(), 1);
+        QVERIFY(!monitor.isProbing());
         const int queries = connectivity->queries();
+        // A change is handled as it is told and a probe asks for the connections before its first wait, so a
+        // probe for the repeat would have asked by now.
         connectivity->change({ConnectionKind::none});
-        QTest::qWait(50);
         QCOMPARE(connectivity->queries(), queries);
 
         connectivity->change({ConnectionKind::wifi});
@@ -150,7 +152,8 @@ private slots:
         QSignalSpy changed(&monitor, &ReachabilityMonitor::changed);
         monitor.dispose();
         QCOMPARE(connectivity->listenerCount(), 0);
-        QTest::qWait(400);
+        QTRY_COMPARE(server.requestCount(), 1);
+        QVERIFY(server.waitForAnswers());
         QCOMPARE(changed.count(), 0);
         QCOMPARE(monitor.nextProbeInMs(), -1);
     }

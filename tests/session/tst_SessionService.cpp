@@ -346,7 +346,8 @@ private slots:
         QVERIFY(m_secure->isHolding());
         auto signingIn = captureOutcome(m_service->signIn(QStringLiteral("secret"), QStringLiteral("07701234567")));
         QTRY_COMPARE(m_server->requestCount(), 1);
-        QTest::qWait(100);
+        // The sign-in's answer reaches the service while the clear still waits.
+        QVERIFY(m_server->waitForAnswers());
         m_secure->releaseHold();
         QVERIFY(QCoro::waitFor(std::move(clearing)).ok());
         QVERIFY(QCoro::waitFor(std::move(signingIn)).ok());

@@ -247,7 +247,7 @@ private slots:
         QTRY_VERIFY(screen->profile().has_value());
         // The background revalidation ends here, so that its failure never lands in the next test's circuit.
         QTRY_COMPARE(requestsTo(mePath), 1);
-        QTest::qWait(300);
+        QVERIFY(m_server->waitForAnswers());
     }
 
     void signedInGoesThroughTheLocationGate()
@@ -276,7 +276,7 @@ private slots:
         QTRY_COMPARE(requestsTo(mePath), 1);
         QVERIFY(runTask(root->signOut()).ok());
         QCOMPARE(root->screen(), Screen::signIn);
-        QTest::qWait(700);
+        QVERIFY(m_server->waitForAnswers());
         QCOMPARE(root->screen(), Screen::signIn);
         QVERIFY(!root->session());
         QVERIFY(!m_secure->contains(SessionStore::tokenKey));

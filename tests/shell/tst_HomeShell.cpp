@@ -207,7 +207,8 @@ private slots:
         QTRY_COMPARE(fixture.requestsTo("/api/v1/notifications"), before + 1);
         actions->reloadUnreadCount();
         QTRY_COMPARE(actions->shownBadge(), QString());
-        QTest::qWait(500);
+        // The slow count of 5 reaches the shell before the check.
+        QVERIFY(fixture.server.waitForAnswers());
         QCOMPARE(actions->shownBadge(), QString());
         QCOMPARE(actions->unreadCount(), qint64(0));
     }

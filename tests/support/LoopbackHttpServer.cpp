@@ -1,6 +1,7 @@
 #include "LoopbackHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 namespace talvo::test {
@@ -201,6 +202,9 @@ void LoopbackHttpServer::handle(QTcpSocket* socket, const RecordedRequest& reque
 {
     m_requests.append(request);
     const ScriptedAnswer answer = answerFor(request);
+    if (answer.kind != ScriptedAnswer::Kind::NeverAnswer) {
+        ++m_pending;
+    }
     emit requestReceived(request);
     switch (answer.kind) {
     case ScriptedAnswer::Kind::NeverAnswer:
@@ -210,21 +214,52 @@ void LoopbackHttpServer::handle(QTcpSocket* socket, const RecordedRequest& reque
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
+        finishAnswer(request);
         return;
     case ScriptedAnswer::Kind::Answer:
         break;
     }
     QPointer<QTcpSocket> guarded(socket);
     if (answer.delayBeforeHeadersMs > 0) {
-        QTimer::singleShot(answer.delayBeforeHeadersMs, this, [this, guarded, answer] { writeAnswer(guarded, answer); });
+        QTimer::singleShot(answer.delayBeforeHeadersMs, this,
+                           [this, guarded, answer, request] { writeAnswer(guarded, answer, request); });
     } else {
-        writeAnswer(guarded, answer);
+        writeAnswer(guarded, answer, request);
     }
 }
 
-void LoopbackHttpServer::writeAnswer(QPointer<QTcpSocket> socket, const ScriptedAnswer& answer)
+bool LoopbackHttpServer::waitForAnswers(int timeoutMs)
+{
+    const bool written = QTest::qWaitFor(
+        [this] {
+            if (m_pending > 0) {
+                return false;
+            }
+            for (auto it = m_buffers.cbegin(); it != m_buffers.cend(); ++it) {
+                if (it.key()->bytesToWrite() > 0) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        timeoutMs);
+    if (written) {
+        QTest::qWait(clientSettleMs);
+    }
+    return written;
+}
+
+void LoopbackHttpServer::finishAnswer(const RecordedRequest& request)
+{
+    --m_pending;
+    emit answered(request);
+}
+
+void LoopbackHttpServer::writeAnswer(QPointer<QTcpSocket> socket, const ScriptedAnswer& answer,
+                                     const RecordedRequest& request)
 {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        finishAnswer(request);
         return;
     }
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
@@ -237,16 +272,18 @@ void LoopbackHttpServer::writeAnswer(QPointer<QTcpSocket> socket, const Scripted
     head += chunked ? QByteArray("\r\n") : "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
     if (answer.delayInsideBodyMs <= 0 || body.size() < 2) {
         socket->write(head + body);
+        finishAnswer(request);
         return;
     }
     const qsizetype half = body.size() / 2;
     socket->write(head + body.left(half));
     socket->flush();
     const QByteArray rest = body.mid(half);
-    QTimer::singleShot(answer.delayInsideBodyMs, this, [socket, rest] {
+    QTimer::singleShot(answer.delayInsideBodyMs, this, [this, socket, rest, request] {
         if (socket && socket->state() == QAbstractSocket::ConnectedState) {
             socket->write(rest);
         }
+        finishAnswer(request);
     });
 }
 

@@ -62,6 +62,13 @@ public:
     void clearScripts();
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
+    // Answers due but not yet wholly written (delayed ones); held requests are never due.
+    int pendingAnswers() const { return m_pending; }
+    // Waits until every answer due so far is written and handed to the system, then runs this event loop for
+    // clientSettleMs so that a client in this process takes it in: the wait before checking that a late answer
+    // changed nothing. False when an answer is still due after timeoutMs.
+    static constexpr int clientSettleMs = 50;
+    bool waitForAnswers(int timeoutMs = 10000);
     int requestCount() const { return m_requests.size(); }
     void clearRequests() { m_requests.clear(); }
     // Closes every open connection, answered or not.
@@ -69,6 +76,10 @@ public:
 
 signals:
     void requestReceived(const RecordedRequest& request);
+    // The server is done with request: its scripted answer wholly written, its connection closed as scripted,
+    // or the connection gone before a delayed answer was due. Held requests never end this way. What the client
+    // makes of the answer comes after: wait for this, then for the client's own event.
+    void answered(const RecordedRequest& request);
 
 private:
     struct Script
@@ -82,13 +93,15 @@ private:
     void onReadyRead(QTcpSocket* socket);
     void handle(QTcpSocket* socket, const RecordedRequest& request);
     ScriptedAnswer answerFor(const RecordedRequest& request);
-    void writeAnswer(QPointer<QTcpSocket> socket, const ScriptedAnswer& answer);
+    void writeAnswer(QPointer<QTcpSocket> socket, const ScriptedAnswer& answer, const RecordedRequest& request);
+    void finishAnswer(const RecordedRequest& request);
 
     QTcpServer m_server;
     QList<Script> m_routes;
     QList<Script> m_queue;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    int m_pending = 0;
 };
 
 } // namespace talvo::test

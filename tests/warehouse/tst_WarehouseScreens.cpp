@@ -375,7 +375,8 @@ private slots:
         QCOMPARE(filter->currentIndex(), 2);
         QTRY_COMPARE(f.server.requestCount(), 3);
         QTRY_VERIFY(!screen.isLoading());
-        QTest::qWait(600);
+        // The late "submitted" answer reaches the screen before the check.
+        QVERIFY(f.server.waitForAnswers());
         QCOMPARE(screen.statusFilter().value_or(QString()), QStringLiteral("confirmed"));
         QCOMPARE(screen.orders().size(), 1);
         QCOMPARE(screen.orders().first().status, QStringLiteral("confirmed"));
@@ -466,10 +467,18 @@ private slots:
         QVERIFY(!page->isVisible());
         QVERIFY(ui::Confirm::asked().isEmpty());
 
-        // The confirmation is still on its way: nothing may reload yet.
-        QTest::qWait(200);
-        QCOMPARE(changed, 0);
-        QCOMPARE(f.requestsTo("GET", ordersPath).size(), 1);
+        // While the confirmation is on its way nothing may reload: what was done when its answer went out.
+        int changedWhenAnswered = -1;
+        qsizetype readsWhenAnswered = -1;
+        connect(&f.server, &LoopbackHttpServer::answered, &f.server, [&](const RecordedRequest& request) {
+            if (request.method == "POST") {
+                changedWhenAnswered = changed;
+                readsWhenAnswered = f.requestsTo("GET", ordersPath).size();
+            }
+        });
+        QTRY_VERIFY(changedWhenAnswered >= 0);
+        QCOMPARE(changedWhenAnswered, 0);
+        QCOMPARE(readsWhenAnswered, 1);
         QTRY_COMPARE(changed, 1);
         QTRY_COMPARE(f.requestsTo("GET", ordersPath).size(), 2);
         // The page was closed: it neither reloads its order nor speaks.
