@@ -17,4 +17,8 @@ function(talvo_test name)
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}"
         LABELS "${ARG_LABELS}"
         TIMEOUT 600)
+    # The long programs start first under ctest -j (see tests/TestCosts.cmake).
+    if(DEFINED TALVO_TEST_COST_${name})
+        set_tests_properties(${name} PROPERTIES COST ${TALVO_TEST_COST_${name}})
+    endif()
 endfunction()
