@@ -144,6 +144,9 @@ private slots:
     }
     void cleanup()
     {
+        // Reads the test's workplace started are answered here rather than refused by a closed port, which
+        // would open the shared circuit for the next test.
+        m_server->waitForAnswers();
         m_server.reset();
         ServerCircuitBreaker::instance().reset();
     }
