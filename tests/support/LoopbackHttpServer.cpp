@@ -3,6 +3,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace talvo::test {
 
 namespace {
@@ -58,6 +62,15 @@ ScriptedAnswer ScriptedAnswer::closeWithoutAnswer()
 {
     ScriptedAnswer answer;
     answer.kind = Kind::CloseWithoutAnswer;
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::raw(const QByteArray& bytes, End end)
+{
+    ScriptedAnswer answer;
+    answer.kind = Kind::Raw;
+    answer.body = bytes;
+    answer.rawEnd = end;
     return answer;
 }
 
@@ -129,6 +142,7 @@ void LoopbackHttpServer::dropConnections()
 void LoopbackHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        ++m_connections;
         m_buffers.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -211,6 +225,20 @@ void LoopbackHttpServer::handle(QTcpSocket* socket, const RecordedRequest& reque
         socket->abort();
         socket->deleteLater();
         return;
+    case ScriptedAnswer::Kind::Raw:
+        socket->write(answer.body);
+        socket->flush();
+        if (answer.rawEnd != ScriptedAnswer::End::keepOpen) {
+            // A moment later, so that the bytes arrive before the end does.
+            const QPointer<QTcpSocket> guarded(socket);
+            const ScriptedAnswer::End end = answer.rawEnd;
+            QTimer::singleShot(50, this, [this, guarded, end] {
+                if (guarded) {
+                    endConnection(guarded, end);
+                }
+            });
+        }
+        return;
     case ScriptedAnswer::Kind::Answer:
         break;
     }
@@ -220,6 +248,23 @@ void LoopbackHttpServer::handle(QTcpSocket* socket, const RecordedRequest& reque
     } else {
         writeAnswer(guarded, answer);
     }
+}
+
+void LoopbackHttpServer::endConnection(QTcpSocket* socket, ScriptedAnswer::End end)
+{
+    m_buffers.remove(socket);
+    socket->disconnect(this);
+#ifdef Q_OS_UNIX
+    if (end == ScriptedAnswer::End::reset) {
+        // No lingering: closing then sends a reset instead of an orderly end.
+        const linger immediate{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+    }
+#else
+    Q_UNUSED(end);
+#endif
+    socket->abort();
+    socket->deleteLater();
 }
 
 void LoopbackHttpServer::writeAnswer(QPointer<QTcpSocket> socket, const ScriptedAnswer& answer)

@@ -16,7 +16,9 @@ namespace talvo::test {
 // What the server does with a request that matches a script.
 struct ScriptedAnswer
 {
-    enum class Kind { Answer, CloseWithoutAnswer, NeverAnswer };
+    enum class Kind { Answer, CloseWithoutAnswer, NeverAnswer, Raw };
+    // How a Raw answer ends: the connection stays open, is closed in order, or is reset.
+    enum class End { keepOpen, close, reset };
 
     Kind kind = Kind::Answer;
     int status = 200;
@@ -25,6 +27,9 @@ struct ScriptedAnswer
     QByteArray body;
     int delayBeforeHeadersMs = 0;
     int delayInsideBodyMs = 0; // the first half of the body, then this pause, then the rest
+    End rawEnd = End::keepOpen; // Raw: body is written as it is, status line and headers included
+
+    static ScriptedAnswer raw(const QByteArray& bytes, End end);
 
     static ScriptedAnswer json(int status, const QByteArray& body);
     static ScriptedAnswer closeWithoutAnswer();
@@ -63,6 +68,8 @@ public:
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     int requestCount() const { return m_requests.size(); }
+    // Connections accepted since the server started.
+    int connectionCount() const { return m_connections; }
     void clearRequests() { m_requests.clear(); }
     // Closes every open connection, answered or not.
     void dropConnections();
@@ -83,12 +90,14 @@ private:
     void handle(QTcpSocket* socket, const RecordedRequest& request);
     ScriptedAnswer answerFor(const RecordedRequest& request);
     void writeAnswer(QPointer<QTcpSocket> socket, const ScriptedAnswer& answer);
+    void endConnection(QTcpSocket* socket, ScriptedAnswer::End end);
 
     QTcpServer m_server;
     QList<Script> m_routes;
     QList<Script> m_queue;
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    int m_connections = 0;
 };
 
 } // namespace talvo::test
