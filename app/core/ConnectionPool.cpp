@@ -96,7 +96,7 @@ bool ConnectionPool::isUsable(const Idle& idle) const
     return SocketProbe::liveness(socket->socketDescriptor()) == SocketProbe::Liveness::open;
 }
 
-void ConnectionPool::closeIdle(Idle& idle)
+void ConnectionPool::closeIdleEntry(Idle& idle)
 {
     for (const QMetaObject::Connection& watch : std::as_const(idle.watches)) {
         disconnect(watch);
@@ -115,7 +115,7 @@ QAbstractSocket* ConnectionPool::takeUsableIdle(Origin& origin)
     while (!origin.idle.isEmpty()) {
         Idle idle = origin.idle.takeLast();
         if (!isUsable(idle)) {
-            closeIdle(idle);
+            closeIdleEntry(idle);
             continue;
         }
         for (const QMetaObject::Connection& watch : std::as_const(idle.watches)) {
@@ -128,7 +128,7 @@ QAbstractSocket* ConnectionPool::takeUsableIdle(Origin& origin)
     return nullptr;
 }
 
-quint64 ConnectionPool::acquire(const QUrl& url, Delivery delivery)
+quint64 ConnectionPool::acquire(const QUrl& url, Place place, Delivery delivery)
 {
     QString key;
     Origin& origin = originOf(url, &key);
@@ -137,7 +137,15 @@ quint64 ConnectionPool::acquire(const QUrl& url, Delivery delivery)
         delivery(socket, QString());
         return claim;
     }
-    origin.waiters.append(Waiter{claim, std::move(delivery), nullptr});
+    Waiter waiter{claim, std::move(delivery), nullptr, place};
+    qsizetype at = origin.waiters.size();
+    if (place == Place::ahead) {
+        at = 0;
+        while (at < origin.waiters.size() && origin.waiters[at].place == Place::ahead) {
+            ++at;
+        }
+    }
+    origin.waiters.insert(at, std::move(waiter));
     pump(key);
     return claim;
 }
@@ -190,13 +198,13 @@ void ConnectionPool::park(const QString& key, QAbstractSocket* socket, std::chro
     idle.watches.append(connect(socket, &QAbstractSocket::errorOccurred, this, drop));
     idle.watches.append(connect(socket, &QIODevice::readyRead, this, drop));
     if (!isUsable(idle)) {
-        closeIdle(idle);
+        closeIdleEntry(idle);
         return;
     }
     origin.idle.append(idle);
     while (origin.idle.size() > maximumPerOrigin) {
         Idle oldest = origin.idle.takeFirst();
-        closeIdle(oldest);
+        closeIdleEntry(oldest);
     }
     scheduleSweep();
 }
@@ -210,7 +218,7 @@ void ConnectionPool::dropIdleSocket(const QString& key, QAbstractSocket* socket)
     for (qsizetype i = 0; i < it->idle.size(); ++i) {
         if (it->idle[i].socket == socket) {
             Idle idle = it->idle.takeAt(i);
-            closeIdle(idle);
+            closeIdleEntry(idle);
             return;
         }
     }
@@ -222,7 +230,7 @@ void ConnectionPool::sweep()
         for (qsizetype i = origin.idle.size() - 1; i >= 0; --i) {
             if (!origin.idle[i].socket || origin.idle[i].deadline.hasExpired()) {
                 Idle idle = origin.idle.takeAt(i);
-                closeIdle(idle);
+                closeIdleEntry(idle);
             }
         }
     }
@@ -352,16 +360,23 @@ void ConnectionPool::warm(const QUrl& url, int count)
     }
 }
 
-void ConnectionPool::clear()
+void ConnectionPool::closeIdle()
 {
     for (Origin& origin : m_origins) {
         for (Idle& idle : origin.idle) {
-            closeIdle(idle);
+            closeIdleEntry(idle);
         }
         origin.idle.clear();
-        origin.tlsSession.clear();
     }
     m_sweep.stop();
+}
+
+void ConnectionPool::clear()
+{
+    closeIdle();
+    for (Origin& origin : m_origins) {
+        origin.tlsSession.clear();
+    }
 }
 
 int ConnectionPool::idleCount(const QUrl& url) const

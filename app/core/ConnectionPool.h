@@ -43,18 +43,23 @@ public:
     // Called once with a connection the caller then owns, or with nothing and the reason of the failure.
     using Delivery = std::function<void(QAbstractSocket* socket, const QString& failure)>;
 
+    // Where a request waits when no connection is free: behind every other, or ahead of those that wait last.
+    enum class Place { last, ahead };
+
     static ConnectionPool& instance();
 
     // Asks for a connection to the url's origin; the delivery may come before this returns. The number is
     // the claim, to withdraw it with cancel().
-    quint64 acquire(const QUrl& url, Delivery delivery);
+    quint64 acquire(const QUrl& url, Place place, Delivery delivery);
     void cancel(quint64 claim);
     // Hands back a connection whose last answer was read whole; it is kept for idleLimit (or given at once
     // to a waiting request) unless it can no longer be used.
     void release(const QUrl& url, QAbstractSocket* socket, std::chrono::milliseconds idleLimit);
     // Opens connections to the origin ahead of its requests, up to count open or opening.
     void warm(const QUrl& url, int count = warmConnections);
-    // Closes every idle connection and forgets the TLS sessions.
+    // Closes every idle connection; the TLS sessions are kept for the next ones.
+    void closeIdle();
+    // Closes every idle connection and forgets the TLS sessions, as a new process starts.
     void clear();
 
     // How long a connection may stay idle after an answer with these headers.
@@ -76,6 +81,7 @@ private:
         quint64 claim = 0;
         Delivery delivery;
         ConnectionRace* race = nullptr; // the connection being opened for this request, if any
+        Place place = Place::last;
     };
     struct Origin
     {
@@ -95,7 +101,7 @@ private:
     bool isUsable(const Idle& idle) const;
     QAbstractSocket* takeUsableIdle(Origin& origin);
     void park(const QString& key, QAbstractSocket* socket, std::chrono::milliseconds idleLimit);
-    void closeIdle(Idle& idle);
+    void closeIdleEntry(Idle& idle);
     void dropIdleSocket(const QString& key, QAbstractSocket* socket);
     ConnectionRace* startRace(const QString& key);
     void onRaceConnected(const QString& key, ConnectionRace* race);

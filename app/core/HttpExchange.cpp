@@ -167,7 +167,8 @@ void HttpExchange::connectTo(const QUrl& url)
     m_endProbe.reset();
     QPointer<HttpExchange> self(this);
     m_waitingForConnection = true;
-    m_claim = ConnectionPool::instance().acquire(url, [self, url](QAbstractSocket* socket, const QString& failure) {
+    const auto place = m_limits.firstInLine ? ConnectionPool::Place::ahead : ConnectionPool::Place::last;
+    m_claim = ConnectionPool::instance().acquire(url, place, [self, url](QAbstractSocket* socket, const QString& failure) {
         if (!self || self->m_finished || !self->m_waitingForConnection) {
             if (socket) {
                 ConnectionPool::instance().release(url, socket, ConnectionPool::defaultIdleLimit);

@@ -26,6 +26,9 @@ struct ExchangeLimits
     std::optional<std::chrono::milliseconds> total;
     std::optional<std::chrono::milliseconds> untilHeaders;
     std::optional<std::chrono::milliseconds> forBody;
+    // A screen waits for the answer within a short budget: while requests wait for a connection, this one is
+    // given one before those that can wait (background checks, the version query).
+    bool firstInLine = false;
 };
 
 // One request in flight, on a kept-alive connection of the ConnectionPool (or a new one when none is idle).

@@ -77,6 +77,8 @@ ExchangeLimits readLimits()
     ExchangeLimits limits;
     limits.untilHeaders = OfflineReadClient::requestTimeout;
     limits.forBody = OfflineReadClient::requestTimeout;
+    // The screen falls back to its saved copy after the budget: its read must not queue behind background work.
+    limits.firstInLine = true;
     return limits;
 }
 

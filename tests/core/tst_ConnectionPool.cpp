@@ -278,6 +278,33 @@ private slots:
         QCOMPARE(server.requestCount(), 6);
     }
 
+    // With every connection busy, a read that a screen waits for is given the next free one before background
+    // requests that came earlier.
+    void screenReadsGoFirstInLine()
+    {
+        LoopbackHttpServer server;
+        ScriptedAnswer slow = ScriptedAnswer::json(200, "{}");
+        slow.delayBeforeHeadersMs = 200;
+        server.route("GET", "/busy", slow);
+        server.route("GET", "*", ScriptedAnswer::json(200, "{}"));
+        NetworkHttpClient client;
+        std::vector<std::unique_ptr<HttpExchange>> exchanges;
+        const auto start = [&](const QString& path, bool firstInLine) {
+            ExchangeLimits limits{5s, std::nullopt, std::nullopt, firstInLine};
+            exchanges.emplace_back(client.start(getOf(server.url(path)), limits));
+        };
+        for (int i = 0; i < ConnectionPool::maximumPerOrigin; ++i) {
+            start(QStringLiteral("/busy"), false);
+        }
+        QTRY_COMPARE(server.requestCount(), ConnectionPool::maximumPerOrigin);
+        start(QStringLiteral("/background"), false);
+        start(QStringLiteral("/screen"), true);
+        QTRY_VERIFY(std::all_of(exchanges.begin(), exchanges.end(), [](const auto& e) { return e->isFinished(); }));
+        QCOMPARE(server.connectionCount(), ConnectionPool::maximumPerOrigin);
+        QCOMPARE(server.requests().at(ConnectionPool::maximumPerOrigin).path(), QByteArray("/screen"));
+        QCOMPARE(server.requests().at(ConnectionPool::maximumPerOrigin + 1).path(), QByteArray("/background"));
+    }
+
     void warmedConnectionsServeTheFirstRequests()
     {
         LoopbackHttpServer server;
