@@ -25,8 +25,7 @@ quint16 effectivePort(const QUrl& url)
 
 } // namespace
 
-ConnectionPool::ConnectionPool(QObject* parent)
-    : QObject(parent)
+ConnectionPool::ConnectionPool(QObject* parent) : QObject(parent)
 {
     m_sweep.setSingleShot(true);
     connect(&m_sweep, &QTimer::timeout, this, &ConnectionPool::sweep);
@@ -349,7 +348,8 @@ void ConnectionPool::onRaceFailed(const QString& key, ConnectionRace* race, cons
 void ConnectionPool::warm(const QUrl& url, int count)
 {
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         return;
     }
     QString key;

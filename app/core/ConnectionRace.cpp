@@ -51,11 +51,8 @@ std::optional<QNetworkProxy> systemProxyFor(const QString& scheme, const QString
 } // namespace
 
 ConnectionRace::ConnectionRace(QString scheme, QString host, quint16 port, QByteArray tlsSession, QObject* parent)
-    : QObject(parent)
-    , m_scheme(scheme.toLower())
-    , m_host(std::move(host))
-    , m_port(port)
-    , m_tlsSession(std::move(tlsSession))
+    : QObject(parent), m_scheme(scheme.toLower()), m_host(std::move(host)), m_port(port),
+      m_tlsSession(std::move(tlsSession))
 {
     m_attemptTimer.setSingleShot(true);
     connect(&m_attemptTimer, &QTimer::timeout, this, &ConnectionRace::startNextAttempt);
@@ -102,7 +99,8 @@ QAbstractSocket* ConnectionRace::newSocket()
 #if QT_CONFIG(ssl)
     if (m_scheme == QLatin1String("https")) {
         auto* tls = new QSslSocket;
-        QSslConfiguration configuration = TlsSettings::configuration().value_or(QSslConfiguration::defaultConfiguration());
+        QSslConfiguration configuration =
+            TlsSettings::configuration().value_or(QSslConfiguration::defaultConfiguration());
         configuration.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
         if (!m_tlsSession.isEmpty()) {
             configuration.setSessionTicket(m_tlsSession);
@@ -119,7 +117,8 @@ void ConnectionRace::start()
 {
 #if !QT_CONFIG(ssl)
     if (m_scheme == QLatin1String("https")) {
-        QMetaObject::invokeMethod(this, [this] { fail(QStringLiteral("TLS is not available")); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { fail(QStringLiteral("TLS is not available")); }, Qt::QueuedConnection);
         return;
     }
 #endif
@@ -152,8 +151,8 @@ void ConnectionRace::start(const QList<QHostAddress>& addresses)
     m_addresses = interleaved(addresses);
     m_next = 0;
     if (m_addresses.isEmpty()) {
-        QMetaObject::invokeMethod(this, [this] { fail(QStringLiteral("Host %1 not found").arg(m_host)); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { fail(QStringLiteral("Host %1 not found").arg(m_host)); }, Qt::QueuedConnection);
         return;
     }
     startNextAttempt();

@@ -137,7 +137,6 @@ HttpExchange::~HttpExchange()
     closeSocket();
 }
 
-
 void HttpExchange::connectTo(const QUrl& url)
 {
     if (m_finished) {
@@ -156,9 +155,10 @@ void HttpExchange::connectTo(const QUrl& url)
         return;
     }
     if (const std::optional<QByteArray> unsafe = unsafeHeader(m_request.headers)) {
-        failWith(isToken(*unsafe) ? QStringLiteral("Refused header %1: its value holds CR, LF or NUL")
-                                        .arg(QString::fromLatin1(*unsafe))
-                                  : QStringLiteral("Refused header name with a character not allowed there"));
+        failWith(
+            isToken(*unsafe)
+                ? QStringLiteral("Refused header %1: its value holds CR, LF or NUL").arg(QString::fromLatin1(*unsafe))
+                : QStringLiteral("Refused header name with a character not allowed there"));
         return;
     }
     m_parser = std::make_unique<HttpResponseParser>(m_method == "HEAD");
@@ -168,20 +168,21 @@ void HttpExchange::connectTo(const QUrl& url)
     QPointer<HttpExchange> self(this);
     m_waitingForConnection = true;
     const auto place = m_limits.firstInLine ? ConnectionPool::Place::ahead : ConnectionPool::Place::last;
-    m_claim = ConnectionPool::instance().acquire(url, place, [self, url](QAbstractSocket* socket, const QString& failure) {
-        if (!self || self->m_finished || !self->m_waitingForConnection) {
-            if (socket) {
-                ConnectionPool::instance().release(url, socket, ConnectionPool::defaultIdleLimit);
+    m_claim =
+        ConnectionPool::instance().acquire(url, place, [self, url](QAbstractSocket* socket, const QString& failure) {
+            if (!self || self->m_finished || !self->m_waitingForConnection) {
+                if (socket) {
+                    ConnectionPool::instance().release(url, socket, ConnectionPool::defaultIdleLimit);
+                }
+                return;
             }
-            return;
-        }
-        self->m_waitingForConnection = false;
-        if (!socket) {
-            self->failWith(failure);
-            return;
-        }
-        self->adopt(socket);
-    });
+            self->m_waitingForConnection = false;
+            if (!socket) {
+                self->failWith(failure);
+                return;
+            }
+            self->adopt(socket);
+        });
 }
 
 void HttpExchange::adopt(QAbstractSocket* socket)
@@ -318,13 +319,15 @@ bool HttpExchange::checkCodings()
     const QList<QByteArray> content = tokensOf(m_parser->headers(), "content-encoding");
     for (const QByteArray& coding : content) {
         if (coding != "identity") {
-            failWith(QStringLiteral("Answer in an encoding that was not asked for: %1").arg(QString::fromLatin1(coding)));
+            failWith(
+                QStringLiteral("Answer in an encoding that was not asked for: %1").arg(QString::fromLatin1(coding)));
             return false;
         }
     }
     for (const QByteArray& coding : tokensOf(m_parser->headers(), "transfer-encoding")) {
         if (coding != "chunked") {
-            failWith(QStringLiteral("Answer in an encoding that was not asked for: %1").arg(QString::fromLatin1(coding)));
+            failWith(
+                QStringLiteral("Answer in an encoding that was not asked for: %1").arg(QString::fromLatin1(coding)));
             return false;
         }
     }

@@ -10,12 +10,12 @@
 
 #include "DemoService.h"
 #include "ThrowawayCa.h"
-#include "plugins/securestore/KeychainSecureStore.h"
 #include "core/ConnectionPool.h"
 #include "core/TlsSettings.h"
 #include "offline/OfflineReadStatus.h"
 #include "offline/ServerCircuitBreaker.h"
 #include "platform/PlatformServices.h"
+#include "plugins/securestore/KeychainSecureStore.h"
 #include "session/SessionService.h"
 #include "session/SessionStore.h"
 #include "shell/AppRoot.h"
@@ -127,9 +127,9 @@ private:
 
 struct Run
 {
-    qint64 freshMs = -1;       // dashboard answered by the service
+    qint64 freshMs = -1; // dashboard answered by the service
     bool dashboardCached = false;
-    bool offlineRead = false;  // any read served from the cache
+    bool offlineRead = false; // any read served from the cache
     bool circuitOpened = false;
     qint64 writableAgainMs = -1;
     int opened = 0;
@@ -143,10 +143,8 @@ class Bench
 {
 public:
     Bench(QString baseUrl, std::shared_ptr<SecureStore> secure, QString cacheDirectory, Proxy& proxy)
-        : m_baseUrl(std::move(baseUrl))
-        , m_secure(std::move(secure))
-        , m_cacheDirectory(std::move(cacheDirectory))
-        , m_proxy(proxy)
+        : m_baseUrl(std::move(baseUrl)), m_secure(std::move(secure)), m_cacheDirectory(std::move(cacheDirectory)),
+          m_proxy(proxy)
     {
         m_sessionStore =
             std::make_shared<SessionStore>(m_secure, Clock::system(), [](QString) -> QCoro::Task<void> { co_return; });
@@ -180,16 +178,16 @@ public:
         QObject context;
         const QMetaObject::Connection watchReads = QObject::connect(
             &offlineReadStatus(), &OfflineReadStatusNotifier::changed, &context, [&](const OfflineReadStatus& status) {
-                             const bool cached = status.mode == OfflineReadMode::cachedFresh ||
-                                                 status.mode == OfflineReadMode::cachedStale;
-                             run.offlineRead |= cached;
-                             if (status.section == dashboardSection) {
-                                 if (status.mode == OfflineReadMode::online && run.freshMs < 0) {
-                                     run.freshMs = clock.elapsed();
-                                 }
-                                 run.dashboardCached |= cached;
-                             }
-                         });
+                const bool cached =
+                    status.mode == OfflineReadMode::cachedFresh || status.mode == OfflineReadMode::cachedStale;
+                run.offlineRead |= cached;
+                if (status.section == dashboardSection) {
+                    if (status.mode == OfflineReadMode::online && run.freshMs < 0) {
+                        run.freshMs = clock.elapsed();
+                    }
+                    run.dashboardCached |= cached;
+                }
+            });
         QTimer circuitWatch;
         QObject::connect(&circuitWatch, &QTimer::timeout, &context, [&] {
             if (ServerCircuitBreaker::instance().isOpen()) {
@@ -345,8 +343,8 @@ int main(int argc, char** argv)
         const Run run = bench.start(rtt);
         std::printf("%-6d %-9s %-8s %-8s %-9s %-11d %-6d %-7d %-8s %-8lld\n", rtt, qPrintable(msText(run.freshMs)),
                     run.offlineRead ? "yes" : "no", run.circuitOpened ? "opened" : "closed",
-                    qPrintable(run.circuitOpened ? msText(run.writableAgainMs) : QStringLiteral("always")),
-                    run.opened, run.handshakes, run.resumed, qPrintable(msText(run.laterReadMs)),
+                    qPrintable(run.circuitOpened ? msText(run.writableAgainMs) : QStringLiteral("always")), run.opened,
+                    run.handshakes, run.resumed, qPrintable(msText(run.laterReadMs)),
                     static_cast<long long>(run.themeMs));
         std::fflush(stdout);
     }

@@ -86,8 +86,7 @@ private:
 class TunnelProxy : public QObject
 {
 public:
-    explicit TunnelProxy(bool wantsCredentials)
-        : m_wantsCredentials(wantsCredentials)
+    explicit TunnelProxy(bool wantsCredentials) : m_wantsCredentials(wantsCredentials)
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -183,14 +182,14 @@ private slots:
     // One request after another on the same origin, with what happens to the connection in between.
     void connectionRules_data()
     {
-        QTest::addColumn<QByteArray>("firstHeader");   // "Name: value" added to the first answer
-        QTest::addColumn<QString>("between");          // "", "serverCloses", "idleLimit"
-        QTest::addColumn<int>("connections");          // accepted by the server for both requests
+        QTest::addColumn<QByteArray>("firstHeader"); // "Name: value" added to the first answer
+        QTest::addColumn<QString>("between");        // "", "serverCloses", "idleLimit"
+        QTest::addColumn<int>("connections");        // accepted by the server for both requests
         QTest::newRow("reused") << QByteArray() << QString() << 1;
         QTest::newRow("server closes it while idle") << QByteArray() << QStringLiteral("serverCloses") << 2;
         QTest::newRow("Connection: close") << QByteArray("Connection: close") << QString() << 2;
-        QTest::newRow("Keep-Alive timeout passes") << QByteArray("Keep-Alive: timeout=2") << QStringLiteral("idleLimit")
-                                                   << 2;
+        QTest::newRow("Keep-Alive timeout passes")
+            << QByteArray("Keep-Alive: timeout=2") << QStringLiteral("idleLimit") << 2;
         QTest::newRow("Keep-Alive timeout not yet passed") << QByteArray("Keep-Alive: timeout=5") << QString() << 1;
     }
     void connectionRules()
@@ -447,11 +446,12 @@ private slots:
         QTest::newRow("br") << QByteArray("GET") << QByteArray("Content-Encoding") << QByteArray("br") << false;
         QTest::newRow("identity") << QByteArray("GET") << QByteArray("Content-Encoding") << QByteArray("identity")
                                   << true;
-        QTest::newRow("gzip then chunks") << QByteArray("GET") << QByteArray("Transfer-Encoding")
-                                          << QByteArray("gzip, chunked") << false;
-        QTest::newRow("chunks") << QByteArray("GET") << QByteArray("Transfer-Encoding") << QByteArray("chunked") << true;
-        QTest::newRow("HEAD: no body to decode") << QByteArray("HEAD") << QByteArray("Content-Encoding")
-                                                 << QByteArray("gzip") << true;
+        QTest::newRow("gzip then chunks")
+            << QByteArray("GET") << QByteArray("Transfer-Encoding") << QByteArray("gzip, chunked") << false;
+        QTest::newRow("chunks") << QByteArray("GET") << QByteArray("Transfer-Encoding") << QByteArray("chunked")
+                                << true;
+        QTest::newRow("HEAD: no body to decode")
+            << QByteArray("HEAD") << QByteArray("Content-Encoding") << QByteArray("gzip") << true;
     }
     void answersInAnUnaskedEncodingAreRefused()
     {
@@ -477,7 +477,8 @@ private slots:
         }
         const auto failure = outcome.errorAs<TransportError>();
         QVERIFY(failure.has_value());
-        QVERIFY2(failure->message().contains(QString::fromLatin1(value.split(',').first())), qPrintable(failure->message()));
+        QVERIFY2(failure->message().contains(QString::fromLatin1(value.split(',').first())),
+                 qPrintable(failure->message()));
     }
 
     void unframedAnswerIsWholeOnlyWhenTheConnectionEndsInOrder_data()

@@ -29,8 +29,8 @@ Result resultOf(HttpResponseParser& parser, bool closeAtEnd)
     if (closeAtEnd && !parser.isComplete() && !parser.hasFailed()) {
         parser.finishInput();
     }
-    return {parser.state(), parser.statusCode(), parser.reasonPhrase(), parser.headers(), parser.body(),
-            parser.endsCleanly(), parser.bodyRunsToClose()};
+    return {parser.state(), parser.statusCode(),  parser.reasonPhrase(),   parser.headers(),
+            parser.body(),  parser.endsCleanly(), parser.bodyRunsToClose()};
 }
 
 } // namespace
