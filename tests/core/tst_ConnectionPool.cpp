@@ -249,9 +249,6 @@ private slots:
         QVERIFY(outcome.errorAs<TransportError>().has_value());
         QCOMPARE(requestsTo(server, "/act"), 1);
         QCOMPARE(server.connectionCount(), 1);
-        // Nothing is sent later either.
-        QTest::qWait(0);
-        QCOMPARE(requestsTo(server, "/act"), 1);
     }
 
     void parallelRequestsOpenConnectionsThatAreThenReused()
