@@ -1,14 +1,17 @@
 #include "HttpExchange.h"
 
+#include "ConnectionPool.h"
 #include "SignalWait.h"
-#include "TlsSettings.h"
+#include "SocketProbe.h"
 #include "TransportErrors.h"
 
-#include <QTcpSocket>
+#include <QAbstractSocket>
 
 #if QT_CONFIG(ssl)
 #include <QSslSocket>
 #endif
+
+#include <algorithm>
 
 namespace talvo {
 
@@ -59,7 +62,55 @@ QByteArray targetOf(const QUrl& url)
     return target;
 }
 
+bool isTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+
+bool isToken(QByteArrayView text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), isTokenChar);
+}
+
+// The comma-separated tokens of a header, lower-cased.
+QList<QByteArray> tokensOf(const HttpHeaders& headers, QByteArrayView name)
+{
+    QList<QByteArray> tokens;
+    for (const auto& [key, value] : headers) {
+        if (name.compare(key, Qt::CaseInsensitive) == 0) {
+            for (const QByteArray& token : value.toLower().split(',')) {
+                if (!token.trimmed().isEmpty()) {
+                    tokens.append(token.trimmed());
+                }
+            }
+        }
+    }
+    return tokens;
+}
+
+// The answer lets the connection carry another request.
+bool keepsConnection(const HttpResponseParser& parser)
+{
+    const QList<QByteArray> connection = tokensOf(parser.headers(), "connection");
+    if (connection.contains("close")) {
+        return false;
+    }
+    return parser.minorVersion() >= 1 || connection.contains("keep-alive");
+}
+
 } // namespace
+
+std::optional<QByteArray> HttpExchange::unsafeHeader(const HttpHeaders& headers)
+{
+    for (const auto& [name, value] : headers) {
+        const bool unsafeValue = value.contains('\r') || value.contains('\n') || value.contains('\0');
+        if (!isToken(name) || unsafeValue) {
+            return name;
+        }
+    }
+    return std::nullopt;
+}
 
 HttpExchange::HttpExchange(HttpRequest request, ExchangeLimits limits, QObject* parent)
     : QObject(parent)
@@ -97,36 +148,51 @@ void HttpExchange::connectTo(const QUrl& url)
         failWith(QStringLiteral("Unsupported address"));
         return;
     }
-    m_parser = std::make_unique<HttpResponseParser>(m_method == "HEAD");
-    const quint16 port = quint16(effectivePort(url));
-    QAbstractSocket* socket = nullptr;
-    if (isHttps(url)) {
-#if QT_CONFIG(ssl)
-        auto* tls = new QSslSocket(this);
-        if (const auto configuration = TlsSettings::configuration()) {
-            tls->setSslConfiguration(*configuration);
-        }
-        connect(tls, &QSslSocket::encrypted, this, &HttpExchange::onConnected);
-        socket = tls;
-#else
-        failWith(QStringLiteral("TLS is not available"));
+    // A line break in a header would let its text write headers (or a request) of its own; the bearer token
+    // comes from a file and from the service.
+    if (!isToken(m_method)) {
+        failWith(QStringLiteral("Refused request method"));
         return;
-#endif
-    } else {
-        socket = new QTcpSocket(this);
-        connect(socket, &QAbstractSocket::connected, this, &HttpExchange::onConnected);
     }
+    if (const std::optional<QByteArray> unsafe = unsafeHeader(m_request.headers)) {
+        failWith(
+            isToken(*unsafe)
+                ? QStringLiteral("Refused header %1: its value holds CR, LF or NUL").arg(QString::fromLatin1(*unsafe))
+                : QStringLiteral("Refused header name with a character not allowed there"));
+        return;
+    }
+    m_parser = std::make_unique<HttpResponseParser>(m_method == "HEAD");
+    m_headersSeen = false;
+    m_closeNotified = false;
+    m_endProbe.reset();
+    QPointer<HttpExchange> self(this);
+    m_waitingForConnection = true;
+    const auto place = m_limits.firstInLine ? ConnectionPool::Place::ahead : ConnectionPool::Place::last;
+    m_claim =
+        ConnectionPool::instance().acquire(url, place, [self, url](QAbstractSocket* socket, const QString& failure) {
+            if (!self || self->m_finished || !self->m_waitingForConnection) {
+                if (socket) {
+                    ConnectionPool::instance().release(url, socket, ConnectionPool::defaultIdleLimit);
+                }
+                return;
+            }
+            self->m_waitingForConnection = false;
+            if (!socket) {
+                self->failWith(failure);
+                return;
+            }
+            self->adopt(socket);
+        });
+}
+
+void HttpExchange::adopt(QAbstractSocket* socket)
+{
+    socket->setParent(this);
     m_socket = socket;
     connect(socket, &QAbstractSocket::readyRead, this, &HttpExchange::onReadyRead);
     connect(socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::onSocketError);
     connect(socket, &QAbstractSocket::disconnected, this, &HttpExchange::onDisconnected);
-#if QT_CONFIG(ssl)
-    if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
-        tls->connectToHostEncrypted(url.host(), port);
-        return;
-    }
-#endif
-    socket->connectToHost(url.host(), port);
+    m_socket->write(requestBytes());
 }
 
 QByteArray HttpExchange::requestBytes() const
@@ -136,7 +202,8 @@ QByteArray HttpExchange::requestBytes() const
     for (const auto& [name, value] : m_request.headers) {
         const bool framing = name.compare("content-length", Qt::CaseInsensitive) == 0 ||
                              name.compare("connection", Qt::CaseInsensitive) == 0 ||
-                             name.compare("host", Qt::CaseInsensitive) == 0;
+                             name.compare("host", Qt::CaseInsensitive) == 0 ||
+                             name.compare("accept-encoding", Qt::CaseInsensitive) == 0;
         const bool droppedBodyType = m_body.isEmpty() && m_method != m_request.method.toUpper() &&
                                      name.compare("content-type", Qt::CaseInsensitive) == 0;
         if (!framing && !droppedBodyType) {
@@ -146,19 +213,10 @@ QByteArray HttpExchange::requestBytes() const
     if (!m_body.isEmpty() || (m_method != "GET" && m_method != "HEAD")) {
         bytes += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
     }
-    // One connection per request: a kept-alive connection that the server closes just as a request goes out
-    // leaves no way to tell whether the server saw it.
-    bytes += "Connection: close\r\n\r\n";
+    // The JSON reader takes the body as it comes; nothing here inflates a compressed one.
+    bytes += "Accept-Encoding: identity\r\n\r\n";
     bytes += m_body;
     return bytes;
-}
-
-void HttpExchange::onConnected()
-{
-    if (m_finished || !m_socket) {
-        return;
-    }
-    m_socket->write(requestBytes());
 }
 
 void HttpExchange::onReadyRead()
@@ -184,6 +242,13 @@ void HttpExchange::afterInput()
     }
     if (m_parser->headersComplete() && !m_headersSeen) {
         m_headersSeen = true;
+        if (!checkCodings()) {
+            return;
+        }
+        // Qt reads a reset as the end of the stream; only the socket itself can tell the two apart later.
+        if (m_parser->bodyRunsToClose() && m_socket) {
+            m_endProbe = std::make_unique<SocketProbe>(m_socket->socketDescriptor());
+        }
         if (!m_limits.total) {
             if (m_limits.forBody) {
                 m_timer.start(*m_limits.forBody);
@@ -203,6 +268,14 @@ void HttpExchange::onSocketError()
         return;
     }
     if (m_socket->error() == QAbstractSocket::RemoteHostClosedError) {
+#if QT_CONFIG(ssl)
+        // Qt tells a TLS close_notify from a bare end of the connection only by this text (in the language of
+        // Qt's own translations, which tr() looks up the same way).
+        if (qobject_cast<QSslSocket*>(m_socket) &&
+            m_socket->errorString() == QSslSocket::tr("The TLS/SSL connection has been closed")) {
+            m_closeNotified = true;
+        }
+#endif
         onDisconnected();
         return;
     }
@@ -224,7 +297,41 @@ void HttpExchange::onDisconnected()
                                              : QStringLiteral("Connection closed without an answer"));
         return;
     }
+    // An answer that runs to the end of the connection is whole only when the connection ended in order.
+    if (m_parser->bodyRunsToClose() && m_endProbe && m_endProbe->endedByReset()) {
+        failWith(QStringLiteral("Connection reset before the whole answer arrived"));
+        return;
+    }
+    // Over TLS only the peer's close_notify proves that nobody cut the connection short.
+    if (m_parser->bodyRunsToClose() && m_parser->isComplete() && isHttps(m_url) && !m_closeNotified) {
+        failWith(QStringLiteral("Connection closed without TLS close_notify before the whole answer arrived"));
+        return;
+    }
     afterInput();
+}
+
+bool HttpExchange::checkCodings()
+{
+    const int status = m_parser->statusCode();
+    if (m_method == "HEAD" || status == 204 || status == 304) {
+        return true;
+    }
+    const QList<QByteArray> content = tokensOf(m_parser->headers(), "content-encoding");
+    for (const QByteArray& coding : content) {
+        if (coding != "identity") {
+            failWith(
+                QStringLiteral("Answer in an encoding that was not asked for: %1").arg(QString::fromLatin1(coding)));
+            return false;
+        }
+    }
+    for (const QByteArray& coding : tokensOf(m_parser->headers(), "transfer-encoding")) {
+        if (coding != "chunked") {
+            failWith(
+                QStringLiteral("Answer in an encoding that was not asked for: %1").arg(QString::fromLatin1(coding)));
+            return false;
+        }
+    }
+    return true;
 }
 
 void HttpExchange::onTimeout()
@@ -250,7 +357,7 @@ void HttpExchange::answerComplete()
         }
         {
             ++m_redirects;
-            closeSocket();
+            handBackSocket();
             if (status == 303 || ((status == 301 || status == 302) && m_method == "POST")) {
                 if (m_method != "HEAD") {
                     m_method = "GET";
@@ -270,10 +377,9 @@ void HttpExchange::answerComplete()
     m_response.headers = m_parser->headers();
     m_response.body = m_parser->takeBody();
     m_response.isRedirect = status >= 300 && status < 400 && !location.isEmpty();
-    m_response.persistentConnection =
-        headerValue(m_response.headers, "connection").compare("close", Qt::CaseInsensitive) != 0;
+    m_response.persistentConnection = keepsConnection(*m_parser);
     m_response.request = m_request;
-    closeSocket();
+    handBackSocket();
     finish();
 }
 
@@ -287,8 +393,26 @@ void HttpExchange::failWith(const QString& message)
     finish();
 }
 
+void HttpExchange::handBackSocket()
+{
+    if (!m_socket || !m_parser || !m_parser->endsCleanly() || !keepsConnection(*m_parser)) {
+        closeSocket();
+        return;
+    }
+    QAbstractSocket* socket = m_socket;
+    m_socket = nullptr;
+    m_endProbe.reset();
+    socket->disconnect(this);
+    ConnectionPool::instance().release(m_url, socket, ConnectionPool::idleLimitFor(m_parser->headers()));
+}
+
 void HttpExchange::closeSocket()
 {
+    m_endProbe.reset();
+    if (m_waitingForConnection) {
+        m_waitingForConnection = false;
+        ConnectionPool::instance().cancel(m_claim);
+    }
     if (!m_socket) {
         return;
     }

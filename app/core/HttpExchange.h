@@ -17,6 +17,8 @@ class QAbstractSocket;
 
 namespace talvo {
 
+class SocketProbe;
+
 // Time limits of one exchange: either one bound over everything, or one until the answer begins
 // and a further one for reading the body.
 struct ExchangeLimits
@@ -24,16 +26,25 @@ struct ExchangeLimits
     std::optional<std::chrono::milliseconds> total;
     std::optional<std::chrono::milliseconds> untilHeaders;
     std::optional<std::chrono::milliseconds> forBody;
+    // A screen waits for the answer within a short budget: while requests wait for a connection, this one is
+    // given one before those that can wait (background checks, the version query).
+    bool firstInLine = false;
 };
 
-// One request in flight, on a connection of its own that is closed after the answer. It runs on its own once
-// started, so a caller may stop waiting for it and let it finish in the background; finished() fires exactly
-// once.
+// One request in flight, on a kept-alive connection of the ConnectionPool (or a new one when none is idle).
+// It runs on its own once started, so a caller may stop waiting for it and let it finish in the background;
+// finished() fires exactly once.
 //
-// The request is written once and never again: a connection that ends before the answer is a TransportError,
-// even when nothing of the answer arrived, because the service may have acted on the request already (a
-// second confirmation of an order is refused). Redirects within the same origin are followed, at most five;
-// one to another origin, or one too many, is a TransportError, so the bearer token never reaches another host.
+// The request is written once and never again, GET included: a connection that ends before the answer is a
+// TransportError, even when nothing of the answer arrived, because the service may have acted on the request
+// already (a second confirmation of an order is refused) and a server that closes a connection it has read
+// from cannot be told from one that closed it idle. Instead a connection is only reused while it is known to
+// be open (ConnectionPool). Redirects within the same origin are followed, at most five; one to another
+// origin, or one too many, is a TransportError, so the bearer token never reaches another host.
+//
+// Nothing is written when a header name or value holds CR, LF or NUL. The answer is asked for without
+// compression ("Accept-Encoding: identity"), and one in any other coding is refused, as is one without
+// framing whose connection ended in a reset.
 class HttpExchange : public QObject
 {
     Q_OBJECT
@@ -45,6 +56,9 @@ public:
     // carrying unreadableBodyMessage, so it is never decoded nor saved.
     static constexpr qint64 maximumBodyBytes = 8 * 1024 * 1024;
     static inline const QString unreadableBodyMessage = QStringLiteral("تعذر قراءة استجابة الخادم.");
+
+    // The first header whose name or value could end the header line early or cut it, when there is one.
+    static std::optional<QByteArray> unsafeHeader(const HttpHeaders& headers);
 
     HttpExchange(HttpRequest request, ExchangeLimits limits, QObject* parent = nullptr);
     ~HttpExchange() override;
@@ -60,15 +74,18 @@ signals:
 
 private:
     void connectTo(const QUrl& url);
-    void onConnected();
+    void adopt(QAbstractSocket* socket);
     void onReadyRead();
     void onSocketError();
     void onDisconnected();
     void onTimeout();
     void afterInput();
     void answerComplete();
+    bool checkCodings();
     void failWith(const QString& message);
     void closeSocket();
+    // Gives the connection back to the pool when the answer leaves it fit for another request, else closes it.
+    void handBackSocket();
     void finish();
     QByteArray requestBytes() const;
 
@@ -81,8 +98,12 @@ private:
     ExchangeLimits m_limits;
     QTimer m_timer;
     QPointer<QAbstractSocket> m_socket;
+    quint64 m_claim = 0;
+    bool m_waitingForConnection = false;
     std::unique_ptr<HttpResponseParser> m_parser;
+    std::unique_ptr<SocketProbe> m_endProbe;
     bool m_headersSeen = false;
+    bool m_closeNotified = false; // the TLS peer ended the connection with close_notify
     bool m_finished = false;
     HttpResponse m_response;
     std::exception_ptr m_failure;

@@ -34,6 +34,9 @@ bool HttpResponseParser::takeLine(QByteArray& line)
 
 void HttpResponseParser::feed(QByteArrayView bytes)
 {
+    if (m_state == State::complete && !bytes.isEmpty()) {
+        m_surplus = true;
+    }
     if (m_state == State::complete || m_state == State::failed) {
         return;
     }
@@ -81,9 +84,10 @@ void HttpResponseParser::feed(QByteArrayView bytes)
 bool HttpResponseParser::parseStatusLine(QByteArrayView line)
 {
     // HTTP/1.1 200 OK
-    if (!line.startsWith("HTTP/1.")) {
+    if (!line.startsWith("HTTP/1.") || line.size() < 8 || (line[7] != '0' && line[7] != '1')) {
         return false;
     }
+    m_minorVersion = line[7] - '0';
     const qsizetype firstSpace = line.indexOf(' ');
     if (firstSpace < 0) {
         return false;
@@ -232,6 +236,11 @@ void HttpResponseParser::readChunks()
             break;
         }
     }
+}
+
+bool HttpResponseParser::endsCleanly() const
+{
+    return m_state == State::complete && m_framing != Framing::untilClose && m_buffer.isEmpty() && !m_surplus;
 }
 
 void HttpResponseParser::finishInput()

@@ -19,7 +19,7 @@ public:
     // bodyless: the answer to a HEAD request, which carries no body whatever its headers say.
     explicit HttpResponseParser(bool bodyless = false);
 
-    // Consumes the bytes; further bytes after the answer is complete are ignored.
+    // Consumes the bytes; further bytes after the answer is complete are ignored (endsCleanly() then says no).
     void feed(QByteArrayView bytes);
     // The connection has ended: completes a body that runs to the end of the connection, fails anything
     // else that is not complete.
@@ -37,6 +37,12 @@ public:
     QByteArray takeBody() { return std::move(m_body); }
     // The body's length as its Content-Length announces it, when that header frames the body.
     std::optional<qint64> announcedLength() const { return m_announcedLength; }
+    // The body has no framing of its own and ends with the connection.
+    bool bodyRunsToClose() const { return m_framing == Framing::untilClose; }
+    // The answer is complete by its own framing and nothing followed it, so the connection could carry another.
+    bool endsCleanly() const;
+    // 0 for an HTTP/1.0 answer, 1 for HTTP/1.1.
+    int minorVersion() const { return m_minorVersion; }
 
 private:
     enum class Framing { none, length, chunked, untilClose };
@@ -66,6 +72,8 @@ private:
     // Bytes of status lines and headers so far, and interim answers skipped.
     qsizetype m_headBytes = 0;
     int m_interimAnswers = 0;
+    int m_minorVersion = 1;
+    bool m_surplus = false; // bytes arrived after the complete answer
 };
 
 } // namespace talvo

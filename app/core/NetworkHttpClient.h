@@ -9,7 +9,8 @@
 
 namespace talvo {
 
-// The plain HTTP transport: every request goes out exactly once, on a connection of its own (HttpExchange).
+// The plain HTTP transport: every request goes out exactly once (HttpExchange), on a kept-alive connection that
+// all clients of the process share (ConnectionPool).
 // Redirects are followed only within the same origin, so a bearer token never reaches another host. HTTPS
 // peers are verified against the authorities of TlsSettings, and an answer body larger than
 // HttpExchange::maximumBodyBytes is refused.

@@ -10,10 +10,17 @@ std::optional<QSslConfiguration>& custom()
     return configuration;
 }
 
+quint64& generationCounter()
+{
+    static quint64 counter = 0;
+    return counter;
+}
+
 } // namespace
 
 void TlsSettings::setTrustedAuthorities(const QList<QSslCertificate>& authorities)
 {
+    ++generationCounter();
     if (authorities.isEmpty()) {
         custom().reset();
         return;
@@ -28,6 +35,11 @@ void TlsSettings::setTrustedAuthorities(const QList<QSslCertificate>& authoritie
 std::optional<QSslConfiguration> TlsSettings::configuration()
 {
     return custom();
+}
+
+quint64 TlsSettings::generation()
+{
+    return generationCounter();
 }
 
 } // namespace talvo

@@ -18,6 +18,9 @@ public:
     static void setTrustedAuthorities(const QList<QSslCertificate>& authorities);
     // The configuration for a request: nothing when the system's defaults apply.
     static std::optional<QSslConfiguration> configuration();
+    // Changes with every call of setTrustedAuthorities, so that connections and sessions made under another
+    // trust are not used again.
+    static quint64 generation();
 };
 
 } // namespace talvo

@@ -169,6 +169,8 @@ ExchangeLimits OfflineReadClient::readLimits() const
     ExchangeLimits limits;
     limits.untilHeaders = m_limits.requestTimeout;
     limits.forBody = m_limits.requestTimeout;
+    // The screen falls back to its saved copy after the budget: its read must not queue behind background work.
+    limits.firstInLine = true;
     return limits;
 }
 

@@ -1,3 +1,4 @@
+#include "core/ConnectionPool.h"
 #include "platform/AppEntryPoint.h"
 #include "platform/PlatformServices.h"
 #include "platform/Printing.h"
@@ -33,6 +34,9 @@ extern "C" Q_DECL_EXPORT int talvo_app_main(talvo::HostContext* host)
         return 1;
     }
 
+    // Connections to the service are opened while the theme, the fonts and the session are prepared, so that
+    // the first reads do not pay the handshakes inside their time budget.
+    ConnectionPool::instance().warm(QUrl(parsed.settings->baseUrl()));
     Printing::install(host->platform->printing);
     ui::Theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
     qApp->setApplicationDisplayName(QString());

@@ -1,5 +1,6 @@
 #include "AppRoot.h"
 
+#include "core/ConnectionPool.h"
 #include "location/LocationGate.h"
 #include "notifications/PushRegistration.h"
 #include "offline/OfflineBanner.h"
@@ -36,6 +37,8 @@ AppRoot::AppRoot(AppRootConfig config, QWidget* parent)
     // Parented at once: the banner shows itself as it is built, which would open it as a window of its own.
     , m_banner(new OfflineBanner(m_monitor, Clock::system(), this))
 {
+    // The first screens read at once; their connections (and TLS handshakes) are made while they are built.
+    ConnectionPool::instance().warm(QUrl(m_config.baseUrl));
     setObjectName(QStringLiteral("rootPage"));
     setAttribute(Qt::WA_StyledBackground);
     m_layout->setContentsMargins(0, 0, 0, 0);

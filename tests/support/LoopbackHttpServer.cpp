@@ -4,6 +4,10 @@
 #include <QTest>
 #include <QTimer>
 
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
+
 namespace talvo::test {
 
 namespace {
@@ -59,6 +63,15 @@ ScriptedAnswer ScriptedAnswer::closeWithoutAnswer()
 {
     ScriptedAnswer answer;
     answer.kind = Kind::CloseWithoutAnswer;
+    return answer;
+}
+
+ScriptedAnswer ScriptedAnswer::raw(const QByteArray& bytes, End end)
+{
+    ScriptedAnswer answer;
+    answer.kind = Kind::Raw;
+    answer.body = bytes;
+    answer.rawEnd = end;
     return answer;
 }
 
@@ -130,6 +143,7 @@ void LoopbackHttpServer::dropConnections()
 void LoopbackHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        ++m_connections;
         m_buffers.insert(socket, {});
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -216,6 +230,21 @@ void LoopbackHttpServer::handle(QTcpSocket* socket, const RecordedRequest& reque
         socket->deleteLater();
         finishAnswer(request);
         return;
+    case ScriptedAnswer::Kind::Raw:
+        socket->write(answer.body);
+        socket->flush();
+        finishAnswer(request);
+        if (answer.rawEnd != ScriptedAnswer::End::keepOpen) {
+            // A moment later, so that the bytes arrive before the end does.
+            const QPointer<QTcpSocket> guarded(socket);
+            const ScriptedAnswer::End end = answer.rawEnd;
+            QTimer::singleShot(50, this, [this, guarded, end] {
+                if (guarded) {
+                    endConnection(guarded, end);
+                }
+            });
+        }
+        return;
     case ScriptedAnswer::Kind::Answer:
         break;
     }
@@ -226,6 +255,23 @@ void LoopbackHttpServer::handle(QTcpSocket* socket, const RecordedRequest& reque
     } else {
         writeAnswer(guarded, answer, request);
     }
+}
+
+void LoopbackHttpServer::endConnection(QTcpSocket* socket, ScriptedAnswer::End end)
+{
+    m_buffers.remove(socket);
+    socket->disconnect(this);
+#ifdef Q_OS_UNIX
+    if (end == ScriptedAnswer::End::reset) {
+        // No lingering: closing then sends a reset instead of an orderly end.
+        const linger immediate{1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+    }
+#else
+    Q_UNUSED(end);
+#endif
+    socket->abort();
+    socket->deleteLater();
 }
 
 bool LoopbackHttpServer::waitForAnswers(int timeoutMs)

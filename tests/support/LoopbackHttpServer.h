@@ -16,7 +16,9 @@ namespace talvo::test {
 // What the server does with a request that matches a script.
 struct ScriptedAnswer
 {
-    enum class Kind { Answer, CloseWithoutAnswer, NeverAnswer };
+    enum class Kind { Answer, CloseWithoutAnswer, NeverAnswer, Raw };
+    // How a Raw answer ends: the connection stays open, is closed in order, or is reset.
+    enum class End { keepOpen, close, reset };
 
     Kind kind = Kind::Answer;
     int status = 200;
@@ -25,6 +27,9 @@ struct ScriptedAnswer
     QByteArray body;
     int delayBeforeHeadersMs = 0;
     int delayInsideBodyMs = 0; // the first half of the body, then this pause, then the rest
+    End rawEnd = End::keepOpen; // Raw: body is written as it is, status line and headers included
+
+    static ScriptedAnswer raw(const QByteArray& bytes, End end);
 
     static ScriptedAnswer json(int status, const QByteArray& body);
     static ScriptedAnswer closeWithoutAnswer();
@@ -70,6 +75,8 @@ public:
     static constexpr int clientSettleMs = 50;
     bool waitForAnswers(int timeoutMs = 10000);
     int requestCount() const { return m_requests.size(); }
+    // Connections accepted since the server started.
+    int connectionCount() const { return m_connections; }
     void clearRequests() { m_requests.clear(); }
     // Closes every open connection, answered or not.
     void dropConnections();
@@ -95,6 +102,7 @@ private:
     ScriptedAnswer answerFor(const RecordedRequest& request);
     void writeAnswer(QPointer<QTcpSocket> socket, const ScriptedAnswer& answer, const RecordedRequest& request);
     void finishAnswer(const RecordedRequest& request);
+    void endConnection(QTcpSocket* socket, ScriptedAnswer::End end);
 
     QTcpServer m_server;
     QList<Script> m_routes;
@@ -102,6 +110,7 @@ private:
     QList<RecordedRequest> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     int m_pending = 0;
+    int m_connections = 0;
 };
 
 } // namespace talvo::test
