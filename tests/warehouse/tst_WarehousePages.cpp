@@ -15,11 +15,14 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <limits>
 
 using namespace talvo;
 using namespace talvo::test;
@@ -49,6 +52,18 @@ void showFilled(QWidget& window, QWidget* page)
     layout->addWidget(page);
     window.resize(1440, 900);
     window.show();
+}
+
+// What a mouse delivers for a double-click: press, release, double-click, release.
+void doubleClick(QWidget* widget)
+{
+    const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                    QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, inside, widget->mapToGlobal(inside), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
 }
 
 QString transientText(QWidget* context)
@@ -114,6 +129,11 @@ private slots:
         QVERIFY(ReturnAction::returnId(ordered_json::parse(R"({"id":7.0})")) == std::optional<qint64>(7));
         QVERIFY(!ReturnAction::returnId(ordered_json::parse(R"({"id":"7"})")));
         QVERIFY(!ReturnAction::returnId(ordered_json::parse(R"({})")));
+        // Beyond the signed range the id would wrap negative and name another return's path.
+        QVERIFY(!ReturnAction::returnId(ordered_json::parse(R"({"id":18446744073709551615})")));
+        QVERIFY(!ReturnAction::returnId(ordered_json::parse(R"({"id":9223372036854775808})")));
+        QVERIFY(ReturnAction::returnId(ordered_json::parse(R"({"id":9223372036854775807})")) ==
+                std::optional<qint64>(std::numeric_limits<qint64>::max()));
         QVERIFY(ReturnAction::forStatus(QStringLiteral("requested")) == std::optional(ReturnAction::Kind::review));
         QVERIFY(ReturnAction::forStatus(QStringLiteral("collected")) == std::optional(ReturnAction::Kind::receive));
         for (const char* other : {"approved", "received", "rejected", "", "Requested"}) {
@@ -195,6 +215,51 @@ private slots:
         screen->runAction(0);
         QTRY_COMPARE(transientText(screen), ReturnsScreen::successMessage);
         QCOMPARE(f.requestsTo("POST", returnsPath + "/5/review").first().body, QByteArray(R"({"items":[]})"));
+    }
+
+    // A double-click on the button sends the decision once; the button stays disabled until the decision and its
+    // reload have ended.
+    void aReturnWhoseDecisionRunsIsNotSentAgain()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
+        ScriptedAnswer slow = ScriptedAnswer::json(200, "{}");
+        slow.delayBeforeHeadersMs = 300;
+        f.server.route("POST", returnsPath + "/7/review", slow);
+        QWidget window;
+        auto* screen = new ReturnsScreen(f.service);
+        showFilled(window, screen);
+        QTRY_VERIFY(!screen->isLoading());
+        auto* button = screen->findChild<QWidget*>("return_0")->findChild<QPushButton*>("returnActionButton");
+        doubleClick(button);
+        QVERIFY(!button->isEnabled());
+        screen->runAction(0);
+        QTRY_COMPARE(transientText(screen), ReturnsScreen::successMessage);
+        QCOMPARE(f.requestsTo("POST", returnsPath + "/7/review").size(), 1);
+        QVERIFY(screen->findChild<QWidget*>("return_0")->findChild<QPushButton*>("returnActionButton")->isEnabled());
+    }
+
+    // The action's own reload was overtaken by a newer load that failed: the list shows the failure, and so does
+    // the message.
+    void actionReportsWhatTheListEndsUpShowing()
+    {
+        WarehouseFixture f;
+        f.server.enqueue("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
+        ScriptedAnswer slowList = ScriptedAnswer::json(200, fourReturns);
+        slowList.delayBeforeHeadersMs = 400;
+        f.server.enqueue("GET", returnsPath, slowList);
+        f.server.route("GET", returnsPath, ScriptedAnswer::json(403, R"({"message":"لا تملك صلاحية عرض المرتجعات."})"));
+        f.server.route("POST", returnsPath + "/7/review", ScriptedAnswer::json(200, "{}"));
+        QWidget window;
+        auto* screen = new ReturnsScreen(f.service);
+        showFilled(window, screen);
+        QTRY_VERIFY(!screen->isLoading());
+        screen->runAction(0);
+        QTRY_COMPARE(f.requestsTo("GET", returnsPath).size(), 2);
+        screen->reload();
+        QTRY_VERIFY(!transientText(screen).isEmpty());
+        QCOMPARE(transientText(screen), QStringLiteral("لا تملك صلاحية عرض المرتجعات."));
+        QCOMPARE(currentPageName(screen, "returnsStack"), QStringLiteral("errorPage"));
     }
 
     void refusedActionKeepsTheListAndShowsTheServiceText()
@@ -296,6 +361,20 @@ private slots:
         QCOMPARE(labelIn(screen.findChild<QWidget*>("offersExplanation"), "explanationText"), OffersScreen::explanation);
         QVERIFY(!screen.findChild<QWidget*>("offer_0"));
         QCOMPARE(screen.title(), QStringLiteral("العروض التجارية"));
+    }
+
+    // Only objects are offers: a null or a number in the list is no offer with id 0 whose switch posts
+    // /offers/0/toggle.
+    void offersListSkipsEntriesThatAreNotObjects()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", offersPath,
+                       ScriptedAnswer::json(200, R"({"data":[null,{"id":4,"title_ar":"بونص"},3,"عرض",[]]})"));
+        OffersScreen screen(f.service);
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("offersList"));
+        QCOMPARE(labelIn(screen.findChild<QWidget*>("offer_0"), "offerTitle"), QStringLiteral("بونص"));
+        QVERIFY(!screen.findChild<QWidget*>("offer_1"));
     }
 
     void offerSwitchMovesOnlyAfterTheReload()
