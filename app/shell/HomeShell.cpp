@@ -82,6 +82,9 @@ HomeShell::~HomeShell()
     delete m_tabs;
     m_tabs = nullptr;
     if (!m_pending) {
+        // A scanned code belongs to the workplace that scanned it: the next user's banner and stock search must
+        // not start from it.
+        ScannedBarcodeHolder::instance().setValue(std::nullopt);
         delete m_header;
         m_header = nullptr;
         std::shared_ptr<WarehouseService> warehouse(std::move(m_warehouse));
