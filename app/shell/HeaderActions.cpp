@@ -2,13 +2,10 @@
 
 #include "notifications/NotificationsInbox.h"
 #include "service/PlatformService.h"
-#include "shell/PlaceholderPage.h"
 #include "ui/Icons.h"
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
-#if TALVO_HAS_WAREHOUSE_SCREENS
 #include "warehouse/scanning/BarcodeScannerScreen.h"
-#endif
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -106,11 +103,10 @@ QCoro::Task<void> HeaderActions::doReloadUnreadCount()
 QCoro::Task<void> HeaderActions::openInbox()
 {
     QPointer<HeaderActions> self(this);
-    if (m_platformService) {
-        co_await ui::PageStack::pushAndWait(this, new NotificationsInbox(*m_platformService));
-    } else {
-        co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("الإشعارات")));
+    if (!m_platformService) {
+        co_return;
     }
+    co_await ui::PageStack::pushAndWait(this, new NotificationsInbox(*m_platformService));
     if (self) {
         reloadUnreadCount();
     }
@@ -118,12 +114,8 @@ QCoro::Task<void> HeaderActions::openInbox()
 
 QCoro::Task<void> HeaderActions::openScanner()
 {
-#if TALVO_HAS_WAREHOUSE_SCREENS
     // The code itself is not used here: the screen publishes it, and the banner and the stock tab follow.
     co_await BarcodeScannerScreen::scan(this);
-#else
-    co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("مسح باركود")));
-#endif
 }
 
 } // namespace talvo

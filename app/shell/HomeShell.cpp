@@ -13,10 +13,8 @@
 #include "shell/HeaderActions.h"
 #include "shell/HomeHeader.h"
 #include "shell/PendingApprovalScreen.h"
-#include "shell/PlaceholderPage.h"
 #include "ui/PageFrame.h"
 #include "ui/PageStack.h"
-#if TALVO_HAS_WAREHOUSE_SCREENS
 #include "warehouse/dashboard/DashboardScreen.h"
 #include "warehouse/finance/FinanceStatementScreen.h"
 #include "warehouse/inventory/InventoryScreen.h"
@@ -28,7 +26,6 @@
 #include "warehouse/scanning/ScannedBarcodeBanner.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 #include "warehouse/team/TeamScreen.h"
-#endif
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -111,7 +108,6 @@ void HomeShell::buildWorkplace()
 
     m_tabs = new QStackedWidget;
     m_tabs->setObjectName(QStringLiteral("homeTabs"));
-#if TALVO_HAS_WAREHOUSE_SCREENS
     DashboardActions actions;
     actions.showInventory = [this] { selectTab(inventory); };
     actions.showOrders = [this] { selectTab(orders); };
@@ -121,12 +117,6 @@ void HomeShell::buildWorkplace()
     m_tabs->addWidget(new InventoryScreen(*m_warehouse));
     m_tabs->addWidget(new OrdersScreen(*m_warehouse, [this] { reloadDashboard(); }));
     m_tabs->addWidget(new ReturnsScreen(*m_warehouse));
-#else
-    m_tabs->addWidget(PlaceholderPage::makeContent());
-    m_tabs->addWidget(PlaceholderPage::makeContent());
-    m_tabs->addWidget(PlaceholderPage::makeContent());
-    m_tabs->addWidget(PlaceholderPage::makeContent());
-#endif
     AccountTab::Pages pages;
     pages.openFinance = [this] { openFinance(); };
     pages.openOffers = [this] { openOffers(); };
@@ -144,17 +134,14 @@ void HomeShell::buildWorkplace()
 
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->addWidget(m_header);
-#if TALVO_HAS_WAREHOUSE_SCREENS
     layout->addWidget(new ScannedBarcodeBanner);
     watchScanner();
-#endif
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_navigation);
 }
 
 void HomeShell::watchScanner()
 {
-#if TALVO_HAS_WAREHOUSE_SCREENS
     // A barcode gun's scan anywhere in the shell looks the product up, unless a page on top takes scans itself.
     const auto takesScans = [this] {
         const ui::PageFrame* page = ui::PageStack::top(this);
@@ -165,7 +152,6 @@ void HomeShell::watchScanner()
         ScannedBarcodeHolder::instance().publish(code);
         ScanFeedback::instance().accepted();
     });
-#endif
 }
 
 bool HomeShell::canShow(const UserSession& session) const
@@ -203,21 +189,15 @@ void HomeShell::selectTab(int index)
 
 void HomeShell::reloadDashboard()
 {
-#if TALVO_HAS_WAREHOUSE_SCREENS
     if (m_dashboard) {
         m_dashboard->reload();
     }
-#endif
 }
 
 QCoro::Task<void> HomeShell::openOffers()
 {
     QPointer<HomeShell> self(this);
-#if TALVO_HAS_WAREHOUSE_SCREENS
     co_await ui::PageStack::pushAndWait(this, new OffersScreen(*m_warehouse));
-#else
-    co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("العروض التجارية")));
-#endif
     if (self) {
         reloadDashboard();
     }
@@ -225,16 +205,7 @@ QCoro::Task<void> HomeShell::openOffers()
 
 void HomeShell::openFinance()
 {
-#if TALVO_HAS_WAREHOUSE_SCREENS
     ui::PageStack::push(this, new FinanceStatementScreen(*m_warehouse));
-#else
-    openPage(QStringLiteral("كشف حساب المذخر"));
-#endif
-}
-
-QCoro::Task<void> HomeShell::openPage(QString title)
-{
-    co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(title));
 }
 
 QCoro::Task<void> HomeShell::openSecurity()
@@ -247,7 +218,6 @@ QCoro::Task<void> HomeShell::openSecurity()
 
 QCoro::Task<void> HomeShell::openTeam()
 {
-#if TALVO_HAS_WAREHOUSE_SCREENS
     if (!m_team) {
         m_team = std::make_unique<TeamService>(m_config.baseUrl, m_config.sessionStore->tokenSource());
     }
@@ -255,9 +225,6 @@ QCoro::Task<void> HomeShell::openTeam()
                                                  m_session.approvedWarehouseId().value_or(0)};
     co_await ui::PageStack::pushAndWait(
         this, new TeamScreen(*m_team, organization, AccountTab::teamOrganizationName(m_session)));
-#else
-    co_await openPage(QStringLiteral("موظفو المذخر"));
-#endif
 }
 
 } // namespace talvo
