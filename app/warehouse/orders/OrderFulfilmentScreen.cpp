@@ -51,6 +51,8 @@ QLabel* makeLabel(const QString& text, const QString& objectName, qreal scale = 
 {
     auto* label = new QLabel(text);
     label->setObjectName(objectName);
+    // Order numbers, pharmacy names and addresses, product names come from the service or from a pharmacy.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
@@ -117,6 +119,7 @@ OrderFulfilmentScreen::OrderFulfilmentScreen(WarehouseService& service, qint64 o
 
     m_stack->setObjectName(QStringLiteral("orderStack"));
     m_errorLabel->setObjectName(QStringLiteral("errorText"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setProperty("secondary", true);
