@@ -2,6 +2,7 @@
 #include "platform/Printing.h"
 #include "support/FakePrinting.h"
 #include "support/LoopbackHttpServer.h"
+#include "ui/Bidi.h"
 #include "ui/BusyButton.h"
 #include "ui/DocumentOutput.h"
 #include "ui/Theme.h"
@@ -10,6 +11,7 @@
 #include "warehouse/finance/FinanceStatement.h"
 #include "warehouse/finance/FinanceStatementScreen.h"
 #include "warehouse/offers/OffersScreen.h"
+#include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/returns/ReturnAction.h"
 #include "warehouse/returns/ReturnsScreen.h"
 
@@ -89,6 +91,31 @@ class TestWarehousePages : public QObject
 
 private slots:
     void initTestCase() { ui::Theme::apply(*qApp); }
+
+    // The picking list is saved as a PDF beside its print button, also for an order whose pharmacy is not an
+    // object and whose items are not a list, which the screen shows.
+    void pickingListSavesAsPdfFromTheOrderShown()
+    {
+        QTemporaryDir directory;
+        auto printing = std::make_shared<FakePrinting>(directory.path());
+        Printing::install(printing);
+        WarehouseFixture f;
+        f.server.route("GET", "/api/v1/warehouse/orders/1",
+                       ScriptedAnswer::json(200, R"({"id":1,"order_number":"ORD-77","status":"submitted",
+                           "pharmacy":"صيدلية النور","items":{"id":3}})"));
+        QWidget window;
+        auto* screen = new OrderFulfilmentScreen(f.service, 1);
+        showFilled(window, screen);
+        auto* save = screen->findChild<QPushButton*>("savePickingListPdfButton");
+        QVERIFY(save);
+        QTRY_VERIFY(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(transientText(screen), ui::DocumentOutput::savedMessage);
+        QCOMPARE(printing->saved.size(), 1);
+        QVERIFY(pdfPages(printing->saved.first()).join(QLatin1Char('\n')).contains(QStringLiteral("ORD-77")));
+        QCOMPARE(f.server.requestCount(), 1);
+        Printing::install(nullptr);
+    }
 
     // ---- returns
 
@@ -437,17 +464,23 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("balance");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("empty object") << QByteArray("{}") << "0 د.ع" << QStringList();
+        // Each amount follows a left-to-right mark, so that a minus sign stays in front of its digits.
+        const QString ltr = ui::Bidi::leftToRightMark;
+        QTest::newRow("empty object") << QByteArray("{}") << ltr + "0 د.ع" << QStringList();
         QTest::newRow("text balance unchanged")
-            << QByteArray(R"({"summary":{"balance":"1500.00"},"entries":{"data":[]}})") << "1500.00 د.ع" << QStringList();
+            << QByteArray(R"({"summary":{"balance":"1500.00"},"entries":{"data":[]}})") << ltr + "1500.00 د.ع"
+            << QStringList();
         QTest::newRow("numbers without rounding or separators")
             << QByteArray(R"({"summary":{"balance":1250000},"entries":{"data":[
                 {"description_ar":"مبيعات","document_number":"INV-1","balance_after_iqd":12.5},
                 {"entry_type":"settlement","document_number":"SET-2","balance_after_iqd":-300},
                 {"document_number":null},
                 {"description_ar":null,"entry_type":"return","balance_after_iqd":"99"}]}})")
-            << "1250000 د.ع"
-            << QStringList({"مبيعات|INV-1|12.5 د.ع", "settlement|SET-2|-300 د.ع", "قيد|—|0 د.ع", "return|—|99 د.ع"});
+            << ltr + "1250000 د.ع"
+            << QStringList({"مبيعات|INV-1|" + ltr + "12.5 د.ع", "settlement|SET-2|" + ltr + "-300 د.ع",
+                            "قيد|—|" + ltr + "0 د.ع", "return|—|" + ltr + "99 د.ع"});
+        QTest::newRow("negative balance") << QByteArray(R"({"summary":{"balance":-4}})") << ltr + "-4 د.ع"
+                                          << QStringList();
     }
 
     void statementAmountsAndFallbacks()
@@ -475,11 +508,11 @@ private slots:
         QCOMPARE(screen.title(), QStringLiteral("كشف حساب المذخر"));
         QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceTitle"),
                  QStringLiteral("رصيد المذخر المستحق"));
-        QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceValue"), QStringLiteral("1500.00 د.ع"));
+        QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceValue"), ui::Bidi::leftToRightMark + QStringLiteral("1500.00 د.ع"));
         QWidget* entry = screen.findChild<QWidget*>("entry_0");
         QCOMPARE(labelIn(entry, "entryTitle"), QStringLiteral("sale"));
         QCOMPARE(labelIn(entry, "entryDocument"), QStringLiteral("—"));
-        QCOMPARE(labelIn(entry, "entryBalance"), QStringLiteral("700 د.ع"));
+        QCOMPARE(labelIn(entry, "entryBalance"), ui::Bidi::leftToRightMark + QStringLiteral("700 د.ع"));
         QVERIFY(screen.findChild<QPushButton*>("printButton")->isEnabled());
         QTest::qWait(50);
         QCOMPARE(f.server.requestCount(), 1);
@@ -522,7 +555,7 @@ private slots:
             QCOMPARE(labelIn(screen->findChild<QWidget*>(QStringLiteral("entry_%1").arg(i)), "entryTitle"), titles.at(i));
         }
         QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("entry_%1").arg(titles.size())));
-        QCOMPARE(labelIn(screen->findChild<QWidget*>("balanceCard"), "balanceValue"), QStringLiteral("90 د.ع"));
+        QCOMPARE(labelIn(screen->findChild<QWidget*>("balanceCard"), "balanceValue"), ui::Bidi::leftToRightMark + QStringLiteral("90 د.ع"));
     }
 
     void statementFailureIsShownCentred_data()
@@ -618,7 +651,9 @@ private slots:
         QCOMPARE(f.requestsTo("GET", statementPath).size(), 3);
         if (documents.isEmpty()) {
             QVERIFY(printing->saved.isEmpty());
-            QVERIFY(ui::TransientMessage::current(&screen)->text().startsWith(FinanceStatementScreen::incompleteMessage));
+            // Worded for a PDF, which is saved, not printed.
+            QVERIFY(ui::TransientMessage::current(&screen)->text().startsWith(
+                QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُحفظ ملف PDF:")));
         } else {
             QCOMPARE(printing->saved.size(), 1);
             const QString text = pdfPages(printing->saved.first()).join(QLatin1Char('\n'));

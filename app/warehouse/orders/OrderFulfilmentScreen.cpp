@@ -116,6 +116,12 @@ OrderFulfilmentScreen::OrderFulfilmentScreen(WarehouseService& service, qint64 o
     m_printPickingList->setEnabled(false);
     connect(m_printPickingList, &QPushButton::clicked, this, &OrderFulfilmentScreen::printPickingList);
     addTitleAction(m_printPickingList);
+    m_savePickingListPdf = new QPushButton(QStringLiteral("حفظ PDF"));
+    m_savePickingListPdf->setObjectName(QStringLiteral("savePickingListPdfButton"));
+    m_savePickingListPdf->setCursor(Qt::PointingHandCursor);
+    m_savePickingListPdf->setEnabled(false);
+    connect(m_savePickingListPdf, &QPushButton::clicked, this, &OrderFulfilmentScreen::savePickingListPdf);
+    addTitleAction(m_savePickingListPdf);
 
     m_stack->setObjectName(QStringLiteral("orderStack"));
     m_errorLabel->setObjectName(QStringLiteral("errorText"));
@@ -143,12 +149,27 @@ OrderFulfilmentScreen::OrderFulfilmentScreen(WarehouseService& service, qint64 o
 
 void OrderFulfilmentScreen::printPickingList()
 {
+    outputPickingList(false);
+}
+
+void OrderFulfilmentScreen::savePickingListPdf()
+{
+    outputPickingList(true);
+}
+
+void OrderFulfilmentScreen::outputPickingList(bool asPdf)
+{
     // From the order as shown: printing needs no answer from the service.
     if (!m_order) {
         return;
     }
     try {
-        ui::DocumentOutput::print(this, PickingList::build(*m_order, QDateTime::currentDateTime()));
+        const ui::TableDocument list = PickingList::build(*m_order, QDateTime::currentDateTime());
+        if (asPdf) {
+            ui::DocumentOutput::savePdf(this, list);
+        } else {
+            ui::DocumentOutput::print(this, list);
+        }
     } catch (...) {
         ui::TransientMessage::show(this, failureText(std::current_exception()));
     }
@@ -224,6 +245,7 @@ QCoro::Task<std::optional<QString>> OrderFulfilmentScreen::loadOrder()
     m_matchedLineIds.clear();
     m_order.reset();
     m_printPickingList->setEnabled(false);
+    m_savePickingListPdf->setEnabled(false);
     m_actionButton = nullptr;
     m_stack->setCurrentWidget(m_loadingPage);
     std::optional<QString> failure;
@@ -234,6 +256,7 @@ QCoro::Task<std::optional<QString>> OrderFulfilmentScreen::loadOrder()
         }
         m_order = std::move(order);
         m_printPickingList->setEnabled(true);
+        m_savePickingListPdf->setEnabled(true);
         showOrder();
     } catch (...) {
         failure = failureText(std::current_exception());
