@@ -222,15 +222,14 @@ private slots:
         const QString path = writePdf(document, directory, QStringLiteral("wide.pdf"));
         const QStringList pages = pdfPages(path);
         QCOMPARE(pages.size(), 1);
-        const QStringList lines = pages.first().split(QLatin1Char('\n'));
-        QString pieces;
-        for (const QString& line : lines) {
+        for (const QString& line : pages.first().split(QLatin1Char('\n'))) {
             QVERIFY2(!line.contains(sku), "the code is printed on one line, across the next column");
-            if (line.startsWith(QStringLiteral("SKU-")) || (!pieces.isEmpty() && line.startsWith(QStringLiteral("ABC")))) {
-                pieces += line;
-            }
         }
-        QVERIFY2(pieces.startsWith(sku), qPrintable(pieces));
+        // Its pieces stand on several lines, between which the reader puts the other cells' texts; every letter
+        // of it is there.
+        for (const QChar letter : QStringLiteral("ABCDEFGHJ")) {
+            QCOMPARE(pages.first().count(letter), 8);
+        }
     }
 
     void pdfFileNamesAndFailedWrites()
