@@ -213,7 +213,7 @@ void NotificationsInbox::addRow(const NotificationItem& item, int index)
 
 void NotificationsInbox::openItem(int index)
 {
-    if (index < 0 || index >= m_items.size() || m_items.at(index).read) {
+    if (index < 0 || index >= m_items.size() || m_items.at(index).read || m_marking.contains(m_items.at(index).id)) {
         return;
     }
     doMarkRead(m_items.at(index).id);
@@ -227,13 +227,18 @@ void NotificationsInbox::markAllRead()
 QCoro::Task<> NotificationsInbox::doMarkRead(qint64 id)
 {
     QPointer<NotificationsInbox> self(this);
+    m_marking.insert(id);
     try {
         co_await m_service.markNotificationRead(id);
     } catch (...) {
         qWarning() << "notification not marked read:" << failureText(std::current_exception());
+        if (self) {
+            m_marking.remove(id);
+        }
         co_return;
     }
     if (self) {
+        m_marking.remove(id);
         reload();
     }
 }

@@ -5,6 +5,8 @@
 
 #include <QCoroTask>
 
+#include <QSet>
+
 #include <optional>
 
 class QPushButton;
@@ -69,6 +71,8 @@ private:
     bool m_loading = true;
     std::optional<QString> m_errorText;
     quint64 m_generation = 0;
+    // Entries whose mark is on its way: pressing them again sends nothing more.
+    QSet<qint64> m_marking;
 };
 
 } // namespace talvo

@@ -2,6 +2,7 @@
 
 #include "offline/ReachabilityMonitor.h"
 #include "ui/Icons.h"
+#include "ui/PageStack.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -100,6 +101,8 @@ OfflineBanner::OfflineBanner(ReachabilityMonitor* monitor, std::shared_ptr<Clock
 {
     setObjectName(QStringLiteral("offlineBanner"));
     setAttribute(Qt::WA_StyledBackground);
+    // A user reading saved data on a page opened over the workplace must still be told so.
+    ui::PageStack::keepAbovePages(this);
     m_icon->setObjectName(QStringLiteral("offlineBannerIcon"));
     m_text->setObjectName(QStringLiteral("offlineBannerText"));
     m_text->setWordWrap(true);

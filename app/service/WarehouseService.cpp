@@ -135,7 +135,11 @@ QCoro::Task<QList<Offer>> WarehouseService::listOffers()
     const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/offers"));
     QList<Offer> offers;
     for (const auto& offer : jsonList(answer, "data")) {
-        offers.append(Offer::parse(offer));
+        // A null or a number is no offer: read as one it would be "عرض" with id 0, and its switch would post
+        // to /offers/0/toggle.
+        if (offer.is_object()) {
+            offers.append(Offer::parse(offer));
+        }
     }
     co_return offers;
 }

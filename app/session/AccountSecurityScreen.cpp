@@ -261,7 +261,7 @@ QCoro::Task<> AccountSecurityScreen::loadProfile()
         }
         m_profile = std::move(profile);
     } catch (const ApiException& error) {
-        if (self) {
+        if (self && !isClosing()) {
             ui::TransientMessage::show(this, error.message());
         }
     }
@@ -313,6 +313,12 @@ QCoro::Task<> AccountSecurityScreen::doChangePassword(QString currentPassword, Q
         m_currentField->wipe();
         m_newField->wipe();
         m_confirmField->wipe();
+        // A page closed meanwhile (by the user, or because the session ended) shows nothing more and asks for no
+        // profile: after a sign-out there is none to ask for, and after the next sign-in it is someone else's.
+        if (isClosing()) {
+            setBusy(false);
+            co_return;
+        }
         try {
             co_await loadProfile();
         } catch (const std::exception& error) {
@@ -323,6 +329,9 @@ QCoro::Task<> AccountSecurityScreen::doChangePassword(QString currentPassword, Q
             co_return;
         }
         setBusy(false);
+        if (isClosing()) {
+            co_return;
+        }
         if (m_onPasswordChanged) {
             m_onPasswordChanged();
         }

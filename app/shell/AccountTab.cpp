@@ -17,6 +17,8 @@ namespace {
 QLabel* boldLabel(const QString& text, qreal scale = 1.1)
 {
     auto* label = new QLabel(text);
+    // The user's and the organization's names come from the service.
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * scale);
@@ -27,6 +29,7 @@ QLabel* boldLabel(const QString& text, qreal scale = 1.1)
 QLabel* secondaryLabel(const QString& text)
 {
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setProperty("secondary", true);
     label->setWordWrap(true);
     return label;

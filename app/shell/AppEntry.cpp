@@ -6,9 +6,7 @@
 #include "session/SessionStore.h"
 #include "shell/AppRoot.h"
 #include "ui/Theme.h"
-#if TALVO_HAS_WAREHOUSE_SCREENS
 #include "warehouse/scanning/BarcodeScannerScreen.h"
-#endif
 
 #include <QApplication>
 #include <QPointer>
@@ -41,9 +39,7 @@ extern "C" Q_DECL_EXPORT int talvo_app_main(talvo::HostContext* host)
     ui::Theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
     qApp->setApplicationDisplayName(QString());
 
-#if TALVO_HAS_WAREHOUSE_SCREENS
     BarcodeScannerScreen::setCameraScanner(host->platform->cameraScanner);
-#endif
 
     AppRootConfig config;
     config.baseUrl = parsed.settings->baseUrl();

@@ -230,6 +230,11 @@ void AppRoot::onPasswordChanged()
 
 QCoro::Task<void> AppRoot::signOut()
 {
+    // Every sign-out control leads here: a second press while the first sign-out runs must not send another
+    // logout.
+    if (m_signingOut) {
+        co_return;
+    }
     QPointer<AppRoot> self(this);
     const std::shared_ptr<SessionService> sessions = m_sessions;
     m_signingOut = true;

@@ -2,14 +2,11 @@
 
 #include "notifications/NotificationsInbox.h"
 #include "service/PlatformService.h"
-#include "shell/PlaceholderPage.h"
 #include "ui/Icons.h"
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
-#if TALVO_HAS_WAREHOUSE_SCREENS
 #include "warehouse/scanning/BarcodeScannerScreen.h"
 #include "warehouse/scanning/ScanFeedback.h"
-#endif
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -107,11 +104,10 @@ QCoro::Task<void> HeaderActions::doReloadUnreadCount()
 QCoro::Task<void> HeaderActions::openInbox()
 {
     QPointer<HeaderActions> self(this);
-    if (m_platformService) {
-        co_await ui::PageStack::pushAndWait(this, new NotificationsInbox(*m_platformService));
-    } else {
-        co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("الإشعارات")));
+    if (!m_platformService) {
+        co_return;
     }
+    co_await ui::PageStack::pushAndWait(this, new NotificationsInbox(*m_platformService));
     if (self) {
         reloadUnreadCount();
     }
@@ -119,14 +115,10 @@ QCoro::Task<void> HeaderActions::openInbox()
 
 QCoro::Task<void> HeaderActions::openScanner()
 {
-#if TALVO_HAS_WAREHOUSE_SCREENS
     // The code itself is not used here: the screen publishes it, and the banner and the stock tab follow.
     if (co_await BarcodeScannerScreen::scan(this)) {
         ScanFeedback::instance().accepted();
     }
-#else
-    co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("مسح باركود")));
-#endif
 }
 
 } // namespace talvo

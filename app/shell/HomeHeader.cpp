@@ -31,6 +31,8 @@ HomeHeader::HomeHeader(const QString& subtitle, const QString& userName, QWidget
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.2);
     titleLabel->setFont(titleFont);
     m_subtitleLabel->setObjectName(QStringLiteral("headerSubtitle"));
+    // It carries the user's name.
+    m_subtitleLabel->setTextFormat(Qt::PlainText);
     m_subtitleLabel->setProperty("secondary", true);
 
     auto* texts = new QVBoxLayout;

@@ -13,9 +13,7 @@
 #include "shell/HeaderActions.h"
 #include "shell/HomeHeader.h"
 #include "shell/PendingApprovalScreen.h"
-#include "shell/PlaceholderPage.h"
 #include "ui/PageStack.h"
-#if TALVO_HAS_WAREHOUSE_SCREENS
 #include "warehouse/dashboard/DashboardScreen.h"
 #include "warehouse/finance/FinanceStatementScreen.h"
 #include "warehouse/inventory/InventoryScreen.h"
@@ -26,7 +24,6 @@
 #include "warehouse/scanning/ScannedBarcodeBanner.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 #include "warehouse/team/TeamScreen.h"
-#endif
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -80,6 +77,9 @@ HomeShell::~HomeShell()
     delete m_tabs;
     m_tabs = nullptr;
     if (!m_pending) {
+        // A scanned code belongs to the workplace that scanned it: the next user's banner and stock search must
+        // not start from it.
+        ScannedBarcodeHolder::instance().setValue(std::nullopt);
         delete m_header;
         m_header = nullptr;
         std::shared_ptr<WarehouseService> warehouse(std::move(m_warehouse));
@@ -106,7 +106,6 @@ void HomeShell::buildWorkplace()
 
     m_tabs = new QStackedWidget;
     m_tabs->setObjectName(QStringLiteral("homeTabs"));
-#if TALVO_HAS_WAREHOUSE_SCREENS
     DashboardActions actions;
     actions.showInventory = [this] { selectTab(inventory); };
     actions.showOrders = [this] { selectTab(orders); };
@@ -116,12 +115,6 @@ void HomeShell::buildWorkplace()
     m_tabs->addWidget(new InventoryScreen(*m_warehouse));
     m_tabs->addWidget(new OrdersScreen(*m_warehouse, [this] { reloadDashboard(); }));
     m_tabs->addWidget(new ReturnsScreen(*m_warehouse));
-#else
-    m_tabs->addWidget(PlaceholderPage::makeContent());
-    m_tabs->addWidget(PlaceholderPage::makeContent());
-    m_tabs->addWidget(PlaceholderPage::makeContent());
-    m_tabs->addWidget(PlaceholderPage::makeContent());
-#endif
     AccountTab::Pages pages;
     pages.openFinance = [this] { openFinance(); };
     pages.openOffers = [this] { openOffers(); };
@@ -139,17 +132,14 @@ void HomeShell::buildWorkplace()
 
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
     layout->addWidget(m_header);
-#if TALVO_HAS_WAREHOUSE_SCREENS
     layout->addWidget(new ScannedBarcodeBanner);
     watchScanner();
-#endif
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_navigation);
 }
 
 void HomeShell::watchScanner()
 {
-#if TALVO_HAS_WAREHOUSE_SCREENS
     // A barcode gun's scan anywhere in the shell looks the product up: the banner shows it and the stock tab
     // searches for it. Pages opened over the shell take their own scans, or none.
     KeyboardWedge::takeScans(
@@ -159,7 +149,6 @@ void HomeShell::watchScanner()
             return ui::ScanReceiver::Outcome::taken;
         },
         ui::ScanReceiver::Reach::wholeWindow);
-#endif
 }
 
 bool HomeShell::canShow(const UserSession& session) const
@@ -197,21 +186,15 @@ void HomeShell::selectTab(int index)
 
 void HomeShell::reloadDashboard()
 {
-#if TALVO_HAS_WAREHOUSE_SCREENS
     if (m_dashboard) {
         m_dashboard->reload();
     }
-#endif
 }
 
 QCoro::Task<void> HomeShell::openOffers()
 {
     QPointer<HomeShell> self(this);
-#if TALVO_HAS_WAREHOUSE_SCREENS
     co_await ui::PageStack::pushAndWait(this, new OffersScreen(*m_warehouse));
-#else
-    co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(QStringLiteral("العروض التجارية")));
-#endif
     if (self) {
         reloadDashboard();
     }
@@ -219,16 +202,7 @@ QCoro::Task<void> HomeShell::openOffers()
 
 void HomeShell::openFinance()
 {
-#if TALVO_HAS_WAREHOUSE_SCREENS
     ui::PageStack::push(this, new FinanceStatementScreen(*m_warehouse));
-#else
-    openPage(QStringLiteral("كشف حساب المذخر"));
-#endif
-}
-
-QCoro::Task<void> HomeShell::openPage(QString title)
-{
-    co_await ui::PageStack::pushAndWait(this, new PlaceholderPage(title));
 }
 
 QCoro::Task<void> HomeShell::openSecurity()
@@ -241,7 +215,6 @@ QCoro::Task<void> HomeShell::openSecurity()
 
 QCoro::Task<void> HomeShell::openTeam()
 {
-#if TALVO_HAS_WAREHOUSE_SCREENS
     if (!m_team) {
         m_team = std::make_unique<TeamService>(m_config.baseUrl, m_config.sessionStore->tokenSource());
     }
@@ -249,9 +222,6 @@ QCoro::Task<void> HomeShell::openTeam()
                                                  m_session.approvedWarehouseId().value_or(0)};
     co_await ui::PageStack::pushAndWait(
         this, new TeamScreen(*m_team, organization, AccountTab::teamOrganizationName(m_session)));
-#else
-    co_await openPage(QStringLiteral("موظفو المذخر"));
-#endif
 }
 
 } // namespace talvo

@@ -64,7 +64,6 @@ private:
     void watchScanner();
     QCoro::Task<void> openOffers();
     void openFinance();
-    QCoro::Task<void> openPage(QString title);
     QCoro::Task<void> openSecurity();
     QCoro::Task<void> openTeam();
     void reloadDashboard();

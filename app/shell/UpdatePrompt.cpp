@@ -124,6 +124,8 @@ UpdatePrompt::UpdatePrompt(const AppVersionInfo& info, UrlLauncher* launcher, QW
     title->setFont(titleFont);
     auto* body = new QLabel(bodyText(info));
     body->setObjectName(QStringLiteral("updateText"));
+    // The version and release notes are the service's.
+    body->setTextFormat(Qt::PlainText);
     body->setWordWrap(true);
     layout->addWidget(title);
     layout->addWidget(body);

@@ -23,6 +23,8 @@ QLabel* FormField::errorLabel(const QString& objectName)
 {
     auto* label = new QLabel;
     label->setObjectName(objectName);
+    // The service's own sentence may stand here.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #EF4444;"));
     label->hide();

@@ -33,6 +33,8 @@ PageFrame::PageFrame(const QString& title, QWidget* parent)
     connect(m_back, &QToolButton::clicked, this, &PageFrame::backRequested);
 
     m_title->setObjectName(QStringLiteral("pageTitle"));
+    // A title may carry a name from the service ("فريق " and the organization's).
+    m_title->setTextFormat(Qt::PlainText);
     QFont font = m_title->font();
     font.setPointSizeF(font.pointSizeF() * 1.3);
     font.setBold(true);

@@ -6,7 +6,13 @@
 
 #include <QEvent>
 
+#include <algorithm>
+
 namespace talvo::ui {
+
+namespace {
+const char* const keptAboveProperty = "keptAbovePages";
+} // namespace
 
 PageStack::PageStack(QWidget* window)
     : QObject(window)
@@ -72,10 +78,43 @@ void PageStack::closeAll(QWidget* context)
     }
 }
 
+void PageStack::keepAbovePages(QWidget* widget)
+{
+    if (widget) {
+        widget->setProperty(keptAboveProperty, true);
+    }
+}
+
+QRect PageStack::pageArea()
+{
+    QRect area = m_window->rect();
+    for (QWidget* strip : m_window->findChildren<QWidget*>()) {
+        if (!strip->property(keptAboveProperty).toBool()) {
+            continue;
+        }
+        // Its showing, hiding and resizing move the pages along.
+        strip->installEventFilter(this);
+        if (strip->isVisibleTo(m_window)) {
+            area.setTop(std::max(area.top(), strip->mapTo(m_window, QPoint(0, strip->height())).y()));
+        }
+    }
+    return area;
+}
+
+void PageStack::placePages()
+{
+    const QRect area = pageArea();
+    for (const QPointer<PageFrame>& page : std::as_const(m_pages)) {
+        if (page) {
+            page->setGeometry(area);
+        }
+    }
+}
+
 void PageStack::open(PageFrame* page)
 {
     page->setParent(m_window);
-    page->setGeometry(m_window->rect());
+    page->setGeometry(pageArea());
     m_pages.append(page);
     connect(page, &PageFrame::backRequested, this, [this, guarded = QPointer<PageFrame>(page)] {
         if (guarded) {
@@ -116,12 +155,12 @@ QCoro::Task<void> PageStack::requestClose(QPointer<PageFrame> page)
 
 bool PageStack::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && event->type() == QEvent::Resize) {
-        for (const QPointer<PageFrame>& page : std::as_const(m_pages)) {
-            if (page) {
-                page->setGeometry(m_window->rect());
-            }
-        }
+    const QEvent::Type type = event->type();
+    if (watched == m_window && type == QEvent::Resize) {
+        placePages();
+    } else if (watched != m_window && (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Resize ||
+                                       type == QEvent::Move)) {
+        placePages();
     }
     return QObject::eventFilter(watched, event);
 }

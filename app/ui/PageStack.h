@@ -9,8 +9,9 @@ namespace talvo::ui {
 
 class PageFrame;
 
-// Pages opened over the root page cover the whole window, banner included; the newest is on top.
-// A page closes on its back control (or Escape) and is then deleted.
+// Pages opened over the root page cover the window, the newest on top, except a strip that must stay in view
+// above every page (the offline banner): a widget that calls keepAbovePages() keeps its area, while it is shown,
+// and the pages fill the window below it. A page closes on its back control (or Escape) and is then deleted.
 class PageStack : public QObject
 {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     static void pop(QWidget* context);
     // Closes every page of context's window (the workplace that opened them is going away).
     static void closeAll(QWidget* context);
+    // Pages of this widget's window stay below it while it is shown; for a strip along the window's top edge.
+    static void keepAbovePages(QWidget* widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,6 +38,9 @@ private:
     static PageStack* forWindow(QWidget* window);
     void open(PageFrame* page);
     void close(PageFrame* page);
+    // The window's area below the shown strips that stay above pages.
+    QRect pageArea();
+    void placePages();
     // The back control or Escape: asks before throwing away the page's unsent edits.
     QCoro::Task<void> requestClose(QPointer<PageFrame> page);
 

@@ -5,9 +5,12 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace talvo::ui {
 
@@ -40,19 +43,72 @@ QTextOption rightToLeft(Qt::Alignment alignment, bool wrap)
     return option;
 }
 
-qreal textHeight(const QFont& font, QPaintDevice* device, const QString& text, qreal width)
+// One cell's text broken into lines at its column's width: between words, and inside a word only when the word
+// alone is wider than the column (a long SKU or document number), so that no text runs into the next column.
+class CellText
 {
-    const QFontMetricsF metrics(font, device);
-    const QRectF bound = metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignRight, text);
-    return std::max(bound.height(), metrics.height());
-}
+public:
+    CellText(const QString& text, const QFont& font, QPaintDevice* device, qreal width)
+        : m_layout(text, font, device)
+    {
+        QTextOption option(Qt::AlignRight | Qt::AlignAbsolute);
+        option.setTextDirection(Qt::RightToLeft);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_layout.setTextOption(option);
+        m_layout.beginLayout();
+        qreal y = 0;
+        for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        m_layout.endLayout();
+        m_height = std::max(y, QFontMetricsF(font, device).height());
+    }
 
-// Where each row goes: its page and its top edge on that page.
+    qreal height() const { return m_height; }
+
+    // The lowest point at or above limit that cuts none of the lines in two.
+    qreal breakAtOrAbove(qreal limit) const
+    {
+        for (int i = 0; i < m_layout.lineCount(); ++i) {
+            const QTextLine line = m_layout.lineAt(i);
+            if (line.y() < limit && line.y() + line.height() > limit) {
+                return line.y();
+            }
+        }
+        return limit;
+    }
+
+    // The lines that start in [from, to) of the text, drawn with from at origin.
+    void draw(QPainter& painter, const QPointF& origin, qreal from, qreal to) const
+    {
+        for (int i = 0; i < m_layout.lineCount(); ++i) {
+            const QTextLine line = m_layout.lineAt(i);
+            if (line.y() >= from && line.y() < to) {
+                line.draw(&painter, origin - QPointF(0, from));
+            }
+        }
+    }
+
+private:
+    QTextLayout m_layout;
+    qreal m_height = 0;
+};
+
+using RowTexts = std::vector<std::unique_ptr<CellText>>;
+
+// Where a row, or the part of a row taller than a page, goes: its page, its top edge there, and which part of
+// the row's text [from, to) it shows.
 struct Placement
 {
+    int row = 0;
     int page = 0;
     qreal top = 0;
     qreal height = 0;
+    qreal from = 0;
+    qreal to = 0;
+    bool whole = true;
 };
 
 } // namespace
@@ -125,74 +181,131 @@ bool TableDocument::render(QPagedPaintDevice& device) const
         right -= width;
     }
 
-    auto rowHeight = [&](const QStringList& cells, const QFont& font) {
-        qreal height = 0;
+    // Tick-box columns hold no text.
+    auto layOut = [&](const QStringList& cells, const QFont& font) {
+        RowTexts texts;
         for (int c = 0; c < m_columns.size(); ++c) {
-            const qreal width = columnSpans.at(c).second - 2 * padding;
-            const qreal h = m_columns.at(c).tickBox ? tickSide : textHeight(font, &device, cells.value(c), width);
-            height = std::max(height, h);
+            texts.push_back(m_columns.at(c).tickBox
+                                ? nullptr
+                                : std::make_unique<CellText>(cells.value(c), font, &device,
+                                                             columnSpans.at(c).second - 2 * padding));
         }
-        return height + 2 * padding;
+        return texts;
     };
+    auto contentHeight = [&](const RowTexts& texts) {
+        qreal height = 0;
+        for (const auto& text : texts) {
+            height = std::max(height, text ? text->height() : tickSide);
+        }
+        return height;
+    };
+    auto safeBreak = [](const RowTexts& texts, qreal limit) {
+        // A break moved up for one cell may cut a line of another; move on until no cell objects.
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const auto& text : texts) {
+                const qreal at = text ? text->breakAtOrAbove(limit) : limit;
+                if (at < limit) {
+                    limit = at;
+                    moved = true;
+                }
+            }
+        }
+        return limit;
+    };
+
+    QStringList headings;
+    for (const Column& column : m_columns) {
+        headings.append(column.heading);
+    }
+    const RowTexts headingTexts = layOut(headings, headingFont);
 
     // The first page's head: title and details; later pages carry only a one-line running head.
     const qreal titleHeight = QFontMetricsF(titleFont, &device).height();
     const qreal detailLine = QFontMetricsF(detailFont, &device).height() * 1.25;
     const qreal firstHead = titleHeight + scale.mm(3) + detailLine * qreal(m_details.size()) + scale.mm(4);
     const qreal runningHead = QFontMetricsF(runningFont, &device).height() + scale.mm(3);
-    const qreal headingHeight = rowHeight([this] {
-        QStringList headings;
-        for (const Column& column : m_columns) {
-            headings.append(column.heading);
-        }
-        return headings;
-    }(), headingFont);
+    const qreal headingHeight = contentHeight(headingTexts) + 2 * padding;
     const qreal footerHeight = QFontMetricsF(footerFont, &device).height() + scale.mm(4);
     const qreal bodyBottom = pageHeight - footerHeight;
 
+    std::vector<RowTexts> rowTexts;
     QList<Placement> placements;
     int page = 0;
-    qreal y = firstHead + headingHeight;
-    for (const QStringList& cells : m_rows) {
-        const qreal height = std::min(rowHeight(cells, cellFont), bodyBottom - runningHead - headingHeight);
-        if (y + height > bodyBottom && y > runningHead + headingHeight) {
-            ++page;
-            y = runningHead + headingHeight;
+    qreal pageTop = firstHead + headingHeight;
+    qreal y = pageTop;
+    auto nextPage = [&] {
+        ++page;
+        pageTop = runningHead + headingHeight;
+        y = pageTop;
+    };
+    for (int r = 0; r < m_rows.size(); ++r) {
+        rowTexts.push_back(layOut(m_rows.at(r), cellFont));
+        const RowTexts& texts = rowTexts.back();
+        const qreal content = contentHeight(texts);
+        const qreal full = content + 2 * padding;
+        if (y + full > bodyBottom && y > runningHead + headingHeight &&
+            full <= bodyBottom - (runningHead + headingHeight)) {
+            nextPage();
         }
-        placements.append({page, y, height});
-        y += height;
+        if (y + full <= bodyBottom) {
+            placements.append({r, page, y, full, 0, content, true});
+            y += full;
+            continue;
+        }
+        // Taller than a page: the row goes on over the next pages, each part ending between two lines.
+        for (qreal from = 0; from < content;) {
+            const qreal room = bodyBottom - y - 2 * padding;
+            qreal to = safeBreak(texts, std::min(content, from + room));
+            if (to <= from) {
+                if (y > pageTop) {
+                    nextPage();
+                    continue;
+                }
+                // A single line taller than a whole page: cut it rather than never end.
+                to = std::min(content, from + room);
+            }
+            placements.append({r, page, y, to - from + 2 * padding, from, to, false});
+            y += to - from + 2 * padding;
+            from = to;
+            if (from < content) {
+                nextPage();
+            }
+        }
     }
     const int pageCount = page + 1;
 
     const QColor lineColor(0xD1, 0xD5, 0xDB);
     const QColor headingFill(0xEE, 0xF2, 0xF6);
-    auto drawCells = [&](const QStringList& cells, qreal top, qreal height, const QFont& font, bool heading) {
+    // A whole row sits in the middle of its height; the parts of a row across pages start at their top.
+    auto drawCells = [&](const RowTexts& texts, const Placement& place, bool heading) {
         if (heading) {
-            painter.fillRect(QRectF(0, top, pageWidth, height), headingFill);
+            painter.fillRect(QRectF(0, place.top, pageWidth, place.height), headingFill);
         }
-        painter.setFont(font);
         painter.setPen(QPen(colors::text));
+        const qreal shown = place.to - place.from;
         for (int c = 0; c < m_columns.size(); ++c) {
-            const QRectF cell(columnSpans.at(c).first, top, columnSpans.at(c).second, height);
-            if (m_columns.at(c).tickBox && !heading) {
+            const qreal left = columnSpans.at(c).first;
+            const qreal width = columnSpans.at(c).second;
+            const CellText* text = texts.at(std::size_t(c)).get();
+            if (!text) {
+                if (heading || place.from > 0) {
+                    continue;
+                }
+                const qreal boxTop = place.whole ? place.top + (place.height - tickSide) / 2 : place.top + padding;
                 painter.setPen(QPen(colors::text, scale.mm(0.3)));
-                painter.drawRect(QRectF(cell.center().x() - tickSide / 2, cell.center().y() - tickSide / 2, tickSide,
-                                        tickSide));
+                painter.drawRect(QRectF(left + (width - tickSide) / 2, boxTop, tickSide, tickSide));
                 painter.setPen(QPen(colors::text));
                 continue;
             }
-            painter.drawText(cell.adjusted(padding, padding, -padding, -padding), cells.value(c),
-                             rightToLeft(Qt::AlignRight | Qt::AlignVCenter, true));
+            const qreal centring = place.whole ? (shown - std::min(text->height(), shown)) / 2 : 0;
+            text->draw(painter, QPointF(left + padding, place.top + padding + centring), place.from, place.to);
         }
         painter.setPen(QPen(lineColor, scale.mm(0.2)));
-        painter.drawLine(QPointF(0, top + height), QPointF(pageWidth, top + height));
+        painter.drawLine(QPointF(0, place.top + place.height), QPointF(pageWidth, place.top + place.height));
     };
     auto drawHeading = [&](qreal top) {
-        QStringList headings;
-        for (const Column& column : m_columns) {
-            headings.append(column.heading);
-        }
-        drawCells(headings, top, headingHeight, headingFont, true);
+        drawCells(headingTexts, {0, 0, top, headingHeight, 0, headingHeight - 2 * padding, true}, true);
     };
     auto drawFooter = [&](int index) {
         painter.setFont(footerFont);
@@ -220,8 +333,7 @@ bool TableDocument::render(QPagedPaintDevice& device) const
     }
 
     int current = 0;
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const Placement& place = placements.at(r);
+    for (const Placement& place : std::as_const(placements)) {
         if (place.page != current) {
             drawFooter(current);
             if (!device.newPage()) {
@@ -235,7 +347,7 @@ bool TableDocument::render(QPagedPaintDevice& device) const
                              rightToLeft(Qt::AlignRight | Qt::AlignVCenter, false));
             drawHeading(runningHead);
         }
-        drawCells(m_rows.at(r), place.top, place.height, cellFont, false);
+        drawCells(rowTexts.at(std::size_t(place.row)), place, false);
     }
     drawFooter(current);
     return painter.end();

@@ -10,8 +10,9 @@
 namespace talvo::ui {
 
 // A printed list in Arabic, right to left: a title and a few "label: value" lines on the first page, then a
-// table whose heading repeats on every page. A page ends before a row that would not fit, so no row is ever
-// cut in two, and every page is numbered "صفحة N من M".
+// table whose heading repeats on every page. A page ends before a row that would not fit; only a row taller
+// than a whole page is divided, between two of its lines, and goes on at the top of the next. A word wider than
+// its column is broken inside the column. Every page is numbered "صفحة N من M".
 class TableDocument : public PrintableDocument
 {
 public:

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -148,6 +149,34 @@ private slots:
         const RecordedRequest mark = f.requestsTo("POST", listPath + "/5/read").first();
         QCOMPARE(mark.body, QByteArray("{}"));
         QCOMPARE(mark.header("content-type"), QByteArray("application/json; charset=utf-8"));
+    }
+
+    // A double-click is one press of the row, and pressing a row again while its mark is on its way sends
+    // nothing more: one POST, one reload.
+    void aRowWhoseMarkRunsIsNotMarkedAgain()
+    {
+        InboxFixture f;
+        f.server.route("GET", listPath, ScriptedAnswer::json(200, twoEntries));
+        ScriptedAnswer slow = ScriptedAnswer::json(200, "{}");
+        slow.delayBeforeHeadersMs = 300;
+        f.server.route("POST", listPath + "/5/read", slow);
+        NotificationsInbox inbox(f.service);
+        inbox.resize(800, 600);
+        inbox.show();
+        QTRY_VERIFY(!inbox.isLoading());
+        auto* row = inbox.findChild<ui::CardButton*>("notification_0");
+        const QPointF inside(10, 10);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, inside, row->mapToGlobal(inside), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(row, &event);
+        }
+        QTRY_COMPARE(f.requestsTo("POST", listPath + "/5/read").size(), 1);
+        inbox.openItem(0);
+        QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
+        QTRY_VERIFY(!inbox.isLoading());
+        QCOMPARE(f.requestsTo("POST", listPath + "/5/read").size(), 1);
     }
 
     void markAllReadsEverythingThenReloads()

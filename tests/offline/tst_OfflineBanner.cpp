@@ -3,10 +3,13 @@
 #include "offline/ReachabilityMonitor.h"
 #include "support/FakeConnectivity.h"
 #include "support/LoopbackHttpServer.h"
+#include "ui/PageFrame.h"
+#include "ui/PageStack.h"
 
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace talvo;
 using namespace talvo::test;
@@ -119,6 +122,50 @@ private slots:
         QCOMPARE(banner.background().name(), QStringLiteral("#c62828"));
         offlineReadStatus().set({OfflineReadMode::online, QStringLiteral("لوحة المتابعة"), std::nullopt});
         QVERIFY(banner.isHidden());
+    }
+
+    // A page opened over the window (an order, a statement) leaves the banner in view while it shows, and takes the
+    // whole window while it does not: a user reading saved data is told so on every page.
+    void pagesStayBelowTheBanner()
+    {
+        offlineReadStatus().set({OfflineReadMode::online, std::nullopt, std::nullopt});
+        LoopbackHttpServer server;
+        ScriptedAnswer reachable;
+        reachable.status = 405;
+        server.route("HEAD", "*", reachable);
+        ReachabilityMonitor monitor(server.url(QStringLiteral("/api/v1")).toString(),
+                                    std::make_shared<FakeConnectivity>());
+        QTRY_VERIFY(monitor.isReachable());
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* banner = new OfflineBanner(&monitor, Clock::system(), &window);
+        auto* content = new QWidget;
+        layout->addWidget(banner);
+        layout->addWidget(content, 1);
+        window.resize(1440, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(banner->isHidden());
+        auto* page = new ui::PageFrame(QStringLiteral("تجهيز الطلب"));
+        ui::PageStack::push(content, page);
+        QCOMPARE(page->geometry(), window.rect());
+
+        offlineReadStatus().set({OfflineReadMode::cachedStale, QStringLiteral("الطلب"), now - 2h});
+        QVERIFY(banner->isVisible());
+        QTRY_VERIFY(banner->height() > 0 && page->geometry().top() == banner->geometry().bottom() + 1);
+        QCOMPARE(page->geometry().bottom(), window.rect().bottom());
+
+        auto* second = new ui::PageFrame(QStringLiteral("سجل الحركات"));
+        ui::PageStack::push(content, second);
+        QCOMPARE(second->geometry(), page->geometry());
+
+        offlineReadStatus().set({OfflineReadMode::online, std::nullopt, std::nullopt});
+        QTRY_COMPARE(second->geometry(), window.rect());
+        QCOMPARE(page->geometry(), window.rect());
+        ui::PageStack::closeAll(content);
+        delete banner;
     }
 
     void textPastThreeLinesEndsWithAnEllipsis()

@@ -3,6 +3,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "ui/BusyButton.h"
 #include "ui/Confirm.h"
+#include "ui/PageStack.h"
 #include "ui/PasswordField.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -287,6 +289,33 @@ private slots:
         QVERIFY(find<QPushButton>("changePasswordButton")->isEnabled());
         QVERIFY(!m_screen->profile()->mustChangePassword);
         QVERIFY(!m_screen->hasUnsavedEdits());
+    }
+
+    // The session ended (or the user left) while the change was on its way: the hidden page asks for no profile
+    // and says nothing over whatever the window shows now.
+    void changeEndingAfterThePageClosedShowsNothing()
+    {
+        m_server->route("GET", profilePath, ScriptedAnswer::json(200, profileAnswer()));
+        ScriptedAnswer slow = ScriptedAnswer::json(200, R"({"message":"تم"})");
+        slow.delayBeforeHeadersMs = 300;
+        m_server->route("PUT", passwordPath, slow);
+        QWidget window;
+        window.resize(1000, 800);
+        window.show();
+        QPointer<AccountSecurityScreen> page = new AccountSecurityScreen(*m_service, false);
+        ui::PageStack::push(&window, page);
+        QTRY_VERIFY(!page->isLoading());
+        page->findChild<ui::PasswordField*>("currentPasswordField")->setText(QStringLiteral("Temp@4567"));
+        page->findChild<ui::PasswordField*>("newPasswordField")->setText(QStringLiteral("Store@2026"));
+        page->findChild<ui::PasswordField*>("confirmPasswordField")->setText(QStringLiteral("Store@2026"));
+        page->changePassword();
+        QTRY_COMPARE(requestsTo(passwordPath), 1);
+        ui::PageStack::closeAll(&window);
+        QVERIFY(page);
+        QTRY_VERIFY(!page);
+        QCOMPARE(requestsTo(profilePath), 1);
+        ui::TransientMessage* shown = ui::TransientMessage::current(&window);
+        QVERIFY(!shown || !shown->isVisible());
     }
 
     void onlyTheLatestOfOverlappingLoadsIsShown()

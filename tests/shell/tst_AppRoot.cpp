@@ -286,6 +286,25 @@ private slots:
         QVERIFY(!m_secure->contains(SessionStore::snapshotKey));
     }
 
+    // Sign-out controls stay pressable while the logout is on its way; the root sends it once.
+    void aSecondSignOutWhileOneRunsSendsNothing()
+    {
+        storeSnapshotSession();
+        m_server->route("GET", mePath, ScriptedAnswer::json(503, "{}"));
+        ScriptedAnswer slow = ScriptedAnswer::json(200, "{}");
+        slow.delayBeforeHeadersMs = 300;
+        m_server->route("POST", logoutPath, slow);
+        auto root = makeRoot();
+        QTRY_COMPARE(root->screen(), Screen::signedIn);
+        QTRY_COMPARE(requestsTo(mePath), 1);
+        QCoro::Task<void> first = root->signOut();
+        QCoro::Task<void> second = root->signOut();
+        QVERIFY(runTask(std::move(second)).ok());
+        QVERIFY(runTask(std::move(first)).ok());
+        QCOMPARE(root->screen(), Screen::signIn);
+        QCOMPARE(requestsTo(logoutPath), 1);
+    }
+
     void unreachableServiceWithOldSnapshotLeadsToSignIn()
     {
         m_secure->set(SessionStore::tokenKey, QStringLiteral("tok-A"));

@@ -9,6 +9,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "ui/PageFrame.h"
 #include "ui/PageStack.h"
+#include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -240,6 +241,22 @@ private slots:
         auto* button = fixture.shell->findChild<QWidget*>(QStringLiteral("signOutButton"));
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(fixture.signOuts, 1);
+    }
+
+    // The banner under the header shows the last scanned code; the workplace that goes at the end of a session
+    // takes it along, so the next user starts with none.
+    void scannedCodeEndsWithTheWorkplace()
+    {
+        {
+            ShellFixture fixture(approvedSession);
+            ScannedBarcodeHolder::instance().publish(QStringLiteral("6281000000017"));
+            auto* banner = fixture.shell->findChild<QWidget*>(QStringLiteral("scannedBarcodeBanner"));
+            QVERIFY(banner && banner->isVisible());
+            delete fixture.shell;
+            QVERIFY(!ScannedBarcodeHolder::instance().value());
+        }
+        ShellFixture next(approvedSession);
+        QVERIFY(!next.shell->findChild<QWidget*>(QStringLiteral("scannedBarcodeBanner"))->isVisible());
     }
 
     void pendingWarehouseShowsThePendingScreen()

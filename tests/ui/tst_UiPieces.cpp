@@ -1,4 +1,5 @@
 #include "ui/BusyButton.h"
+#include "ui/CardButton.h"
 #include "ui/Confirm.h"
 #include "ui/Icons.h"
 #include "ui/NextPageTrigger.h"
@@ -12,7 +13,9 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QWheelEvent>
 #include <QSignalSpy>
@@ -127,6 +130,40 @@ private slots:
         QTest::mouseClick(page.findChild<QToolButton*>(QStringLiteral("backButton")), Qt::LeftButton);
         QTest::keyClick(&page, Qt::Key_Escape);
         QCOMPARE(back.count(), 2);
+    }
+
+    // What a mouse and a keyboard really deliver: a double-click is press, release, double-click, release; a held
+    // key repeats its press. Each gesture is one activation, so a card that sends a write sends it once.
+    void cardButtonActivatesOncePerGesture()
+    {
+        CardButton card;
+        card.resize(200, 80);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        QSignalSpy clicked(&card, &CardButton::clicked);
+        const QPointF inside(20, 20);
+        const auto send = [&](QEvent::Type type) {
+            QMouseEvent event(type, inside, card.mapToGlobal(inside), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&card, &event);
+        };
+        send(QEvent::MouseButtonPress);
+        send(QEvent::MouseButtonRelease);
+        send(QEvent::MouseButtonDblClick);
+        send(QEvent::MouseButtonRelease);
+        QCOMPARE(clicked.count(), 1);
+
+        // A release with no press of its own (the press went to another widget) is no click either.
+        send(QEvent::MouseButtonRelease);
+        QCOMPARE(clicked.count(), 1);
+
+        for (const bool repeated : {false, true, true, true}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), repeated);
+            QApplication::sendEvent(&card, &press);
+        }
+        QCOMPARE(clicked.count(), 2);
+        QTest::keyClick(&card, Qt::Key_Space);
+        QCOMPARE(clicked.count(), 3);
     }
 
     void pagesCoverTheWindowAndCloseNewestFirst()

@@ -1,4 +1,5 @@
 #include "WarehouseFixture.h"
+#include "core/TransportErrors.h"
 #include "support/TaskOutcome.h"
 #include "ui/Bidi.h"
 #include "ui/PageStack.h"
@@ -17,11 +18,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -62,6 +65,24 @@ QMenu* openMenu()
     }
     return nullptr;
 }
+
+// Reads pass through; every write ends as if its answer never came in time.
+class WritesTimeOut : public HttpTransport
+{
+public:
+    explicit WritesTimeOut(std::shared_ptr<HttpTransport> reads) : m_reads(std::move(reads)) {}
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        if (request.method != "GET") {
+            throw TimeoutError(request.url);
+        }
+        co_return co_await m_reads->send(std::move(request));
+    }
+
+private:
+    std::shared_ptr<HttpTransport> m_reads;
+};
 
 QString transientText(QWidget* context)
 {
@@ -302,6 +323,10 @@ private slots:
         QTest::newRow("empty time, empty creator")
             << QByteArray(R"({"quantity_delta":0,"reason":"","created_at":"","created_by":{"name":""}})")
             << rtl + QStringLiteral("بدون ملاحظة\n") + ltr + QStringLiteral("—") << QStringLiteral("+0");
+        // Only the separator turns into a space; a time that is no ISO text keeps its letters.
+        QTest::newRow("T elsewhere") << QByteArray(R"({"quantity_delta":1,"reason":"جرد","created_at":"Tue 2025-03-01"})")
+                                     << rtl + QStringLiteral("جرد\n") + ltr + QStringLiteral("Tue 2025-03-01")
+                                     << QStringLiteral("+1");
         QTest::newRow("no reason, no time") << QByteArray(R"({"created_by":null})")
                                  << rtl + QStringLiteral("بدون ملاحظة\n") + ltr + QStringLiteral("—") << QStringLiteral("+0");
     }
@@ -527,6 +552,68 @@ private slots:
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("تعديل مخزون: بنادول"));
         dialog->reject();
+    }
+
+    // No answer in time: the movement may or may not be recorded. The user is told so and sees the rows as the
+    // service now has them.
+    void timedOutAdjustmentSaysTheResultIsUnknownAndReloads()
+    {
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        WarehouseService service(fixture.server.url(QStringLiteral("/api/v1")).toString(),
+                                 std::make_shared<WritesTimeOut>(borrowed(fixture.client)),
+                                 [] { return fixedWarehouseToken(); });
+        QWidget window;
+        window.resize(1440, 900);
+        auto* screen = new InventoryScreen(service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        const int listsBefore = fixture.requestsTo("GET", productsPath).size();
+        screen->adjustStock(0);
+        auto* dialog = topLevel<StockAdjustmentDialog>("stockAdjustmentDialog");
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>("quantityInput")->setText(QStringLiteral("2"));
+        dialog->findChild<QPlainTextEdit*>("reasonInput")->setPlainText(QStringLiteral("جرد"));
+        dialog->findChild<QPushButton*>("saveButton")->click();
+        QTRY_COMPARE(transientText(screen), InventoryScreen::unknownAdjustmentMessage);
+        QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), listsBefore + 1);
+    }
+
+    // The dialogs belong to the stock tab: when the workplace goes (the session ended), they go with it instead
+    // of showing the previous warehouse's product over the sign-in screen.
+    void dialogsCloseWithTheStockTab_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("stock adjustment") << false;
+        QTest::newRow("new product") << true;
+    }
+
+    void dialogsCloseWithTheStockTab()
+    {
+        QFETCH(bool, adding);
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        fixture.server.route("GET", catalogPath, ScriptedAnswer::json(200, R"({"data":[{"id":3,"trade_name_ar":"بنادول"}]})"));
+        QWidget window;
+        window.resize(1440, 900);
+        QPointer<InventoryScreen> screen = new InventoryScreen(fixture.service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        const QString name = adding ? QStringLiteral("addStockProductDialog") : QStringLiteral("stockAdjustmentDialog");
+        if (adding) {
+            screen->addProduct();
+            auto* picker = qobject_cast<MasterCatalogPicker*>(ui::PageStack::top(&window));
+            QVERIFY(picker);
+            QTRY_VERIFY(!picker->isLoading());
+            picker->choose(0);
+            QTRY_VERIFY(topLevel<QDialog>(name));
+        } else {
+            screen->adjustStock(0);
+            QVERIFY(topLevel<QDialog>(name));
+        }
+        delete screen.data();
+        QTRY_VERIFY(!topLevel<QDialog>(name));
+        QCOMPARE(fixture.requestsTo("POST", productsPath).size(), 0);
     }
 
     void invalidOrRefusedAdjustment_data()

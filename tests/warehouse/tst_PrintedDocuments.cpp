@@ -1,5 +1,6 @@
 #include "QtPrinting.h"
 #include "support/FakePrinting.h"
+#include "ui/Bidi.h"
 #include "ui/TableDocument.h"
 #include "ui/Theme.h"
 #include "warehouse/finance/FinanceStatement.h"
@@ -143,6 +144,92 @@ private slots:
         QCOMPARE(pages.size(), 1);
         QVERIFY(pages.first().contains(compact(QStringLiteral("لا توجد مواد في هذا الطلب"))));
         QVERIFY(pages.first().contains(compact(ui::TableDocument::pageNumberText(1, 1))));
+    }
+
+    // The order screen shows an order whose pharmacy is not an object and whose items are not a list (the
+    // service's answer allows both); its picking list prints what the screen shows instead of failing.
+    void pickingListReadsTheOrderAsTheScreenDoes_data()
+    {
+        QTest::addColumn<QByteArray>("order");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("pharmacy a text, items an object")
+            << QByteArray(R"({"order_number":"ORD-1","pharmacy":"صيدلية النور","items":{"id":1}})") << 0;
+        QTest::newRow("pharmacy null, items a number") << QByteArray(R"({"pharmacy":null,"items":3})") << 0;
+        QTest::newRow("items with a null line")
+            << QByteArray(R"({"pharmacy":[],"items":[null,{"id":2,"requested_quantity":4}]})") << 2;
+    }
+
+    void pickingListReadsTheOrderAsTheScreenDoes()
+    {
+        QFETCH(QByteArray, order);
+        QFETCH(int, rows);
+        const ui::TableDocument document =
+            PickingList::build(nlohmann::ordered_json::parse(order), QDateTime(QDate(2026, 12, 15), QTime(10, 5)));
+        QCOMPARE(document.rows().size(), rows);
+        QCOMPARE(document.details().at(1), qMakePair(QStringLiteral("الصيدلية"), QStringLiteral("صيدلية")));
+    }
+
+    // Dates and times in a right-to-left line keep their left-to-right order ("2026-12-15 10:05", not
+    // "10:05 2026-12-15"): each follows a left-to-right mark.
+    void datesInPrintoutsReadLeftToRight()
+    {
+        const QDateTime printedAt(QDate(2026, 12, 15), QTime(10, 5));
+        const ui::TableDocument picking = PickingList::build(orderWithLines(1), printedAt);
+        const ui::TableDocument statement = StatementPrintout::build(FinanceStatement::parse(nlohmann::ordered_json::object()), printedAt);
+        for (const ui::TableDocument* document : {&picking, &statement}) {
+            for (const auto& [label, value] : document->details()) {
+                if (label.startsWith(QStringLiteral("تاريخ"))) {
+                    QVERIFY2(value.startsWith(ui::Bidi::leftToRightMark), qPrintable(label + value));
+                }
+            }
+        }
+    }
+
+    // A row taller than a page is not cut: it starts where it would, goes on at the top of the next pages, and
+    // every word of it is printed once.
+    void rowTallerThanAPageGoesOnOverTheNextPages()
+    {
+        ui::TableDocument document(QStringLiteral("tall"), QStringLiteral("قائمة التجهيز"));
+        document.setColumns({{QStringLiteral("#"), 0.5}, {QStringLiteral("المادة"), 4}, {QStringLiteral("تم"), 0.8, true}});
+        QStringList words;
+        for (int i = 1; i <= 900; ++i) {
+            words.append(QStringLiteral("W%1").arg(i, 4, 10, QLatin1Char('0')));
+        }
+        document.addRow({QStringLiteral("1"), words.join(QLatin1Char(' ')), QString()});
+        document.addRow({QStringLiteral("2"), QStringLiteral("END-ROW"), QString()});
+        const QString path = writePdf(document, directory, QStringLiteral("tall.pdf"));
+        QVERIFY(!path.isEmpty());
+        const QStringList pages = pdfPages(path);
+        QVERIFY2(pages.size() >= 3, qPrintable(QString::number(pages.size())));
+        QVERIFY(pages.first().contains(QStringLiteral("W0001")));
+        const QString all = pages.join(QLatin1Char('\n'));
+        for (const QString& word : std::as_const(words)) {
+            QVERIFY2(all.count(word) == 1, qPrintable(word));
+        }
+        QVERIFY(pages.last().contains(QStringLiteral("W0900")));
+        QVERIFY(pages.last().contains(QStringLiteral("END-ROW")));
+    }
+
+    // A word wider than its column (a long SKU, a document number) breaks inside the column instead of running
+    // over the next one; none of it is lost.
+    void wordWiderThanItsColumnBreaksInsideIt()
+    {
+        ui::TableDocument document(QStringLiteral("wide"), QStringLiteral("قائمة التجهيز"));
+        document.setColumns({{QStringLiteral("المادة"), 4}, {QStringLiteral("الباركود / SKU"), 1.2},
+                             {QStringLiteral("الكمية"), 1.3}});
+        const QString sku = QStringLiteral("SKU-") + QStringLiteral("ABCDEFGHJK").repeated(8);
+        document.addRow({QStringLiteral("دواء"), sku, QStringLiteral("7")});
+        const QString path = writePdf(document, directory, QStringLiteral("wide.pdf"));
+        const QStringList pages = pdfPages(path);
+        QCOMPARE(pages.size(), 1);
+        for (const QString& line : pages.first().split(QLatin1Char('\n'))) {
+            QVERIFY2(!line.contains(sku), "the code is printed on one line, across the next column");
+        }
+        // Its pieces stand on several lines, between which the reader puts the other cells' texts; every letter
+        // of it is there.
+        for (const QChar letter : QStringLiteral("ABCDEFGHJ")) {
+            QCOMPARE(pages.first().count(letter), 8);
+        }
     }
 
     void pdfFileNamesAndFailedWrites()

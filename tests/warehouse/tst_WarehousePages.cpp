@@ -2,6 +2,7 @@
 #include "platform/Printing.h"
 #include "support/FakePrinting.h"
 #include "support/LoopbackHttpServer.h"
+#include "ui/Bidi.h"
 #include "ui/BusyButton.h"
 #include "ui/DocumentOutput.h"
 #include "ui/Theme.h"
@@ -10,16 +11,20 @@
 #include "warehouse/finance/FinanceStatement.h"
 #include "warehouse/finance/FinanceStatementScreen.h"
 #include "warehouse/offers/OffersScreen.h"
+#include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/returns/ReturnAction.h"
 #include "warehouse/returns/ReturnsScreen.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <limits>
 
 using namespace talvo;
 using namespace talvo::test;
@@ -51,6 +56,18 @@ void showFilled(QWidget& window, QWidget* page)
     window.show();
 }
 
+// What a mouse delivers for a double-click: press, release, double-click, release.
+void doubleClick(QWidget* widget)
+{
+    const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                    QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, inside, widget->mapToGlobal(inside), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
 QString transientText(QWidget* context)
 {
     ui::TransientMessage* message = ui::TransientMessage::current(context);
@@ -74,6 +91,31 @@ class TestWarehousePages : public QObject
 
 private slots:
     void initTestCase() { ui::Theme::apply(*qApp); }
+
+    // The picking list is saved as a PDF beside its print button, also for an order whose pharmacy is not an
+    // object and whose items are not a list, which the screen shows.
+    void pickingListSavesAsPdfFromTheOrderShown()
+    {
+        QTemporaryDir directory;
+        auto printing = std::make_shared<FakePrinting>(directory.path());
+        Printing::install(printing);
+        WarehouseFixture f;
+        f.server.route("GET", "/api/v1/warehouse/orders/1",
+                       ScriptedAnswer::json(200, R"({"id":1,"order_number":"ORD-77","status":"submitted",
+                           "pharmacy":"صيدلية النور","items":{"id":3}})"));
+        QWidget window;
+        auto* screen = new OrderFulfilmentScreen(f.service, 1);
+        showFilled(window, screen);
+        auto* save = screen->findChild<QPushButton*>("savePickingListPdfButton");
+        QVERIFY(save);
+        QTRY_VERIFY(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(transientText(screen), ui::DocumentOutput::savedMessage);
+        QCOMPARE(printing->saved.size(), 1);
+        QVERIFY(pdfPages(printing->saved.first()).join(QLatin1Char('\n')).contains(QStringLiteral("ORD-77")));
+        QCOMPARE(f.server.requestCount(), 1);
+        Printing::install(nullptr);
+    }
 
     // ---- returns
 
@@ -114,6 +156,11 @@ private slots:
         QVERIFY(ReturnAction::returnId(ordered_json::parse(R"({"id":7.0})")) == std::optional<qint64>(7));
         QVERIFY(!ReturnAction::returnId(ordered_json::parse(R"({"id":"7"})")));
         QVERIFY(!ReturnAction::returnId(ordered_json::parse(R"({})")));
+        // Beyond the signed range the id would wrap negative and name another return's path.
+        QVERIFY(!ReturnAction::returnId(ordered_json::parse(R"({"id":18446744073709551615})")));
+        QVERIFY(!ReturnAction::returnId(ordered_json::parse(R"({"id":9223372036854775808})")));
+        QVERIFY(ReturnAction::returnId(ordered_json::parse(R"({"id":9223372036854775807})")) ==
+                std::optional<qint64>(std::numeric_limits<qint64>::max()));
         QVERIFY(ReturnAction::forStatus(QStringLiteral("requested")) == std::optional(ReturnAction::Kind::review));
         QVERIFY(ReturnAction::forStatus(QStringLiteral("collected")) == std::optional(ReturnAction::Kind::receive));
         for (const char* other : {"approved", "received", "rejected", "", "Requested"}) {
@@ -195,6 +242,51 @@ private slots:
         screen->runAction(0);
         QTRY_COMPARE(transientText(screen), ReturnsScreen::successMessage);
         QCOMPARE(f.requestsTo("POST", returnsPath + "/5/review").first().body, QByteArray(R"({"items":[]})"));
+    }
+
+    // A double-click on the button sends the decision once; the button stays disabled until the decision and its
+    // reload have ended.
+    void aReturnWhoseDecisionRunsIsNotSentAgain()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
+        ScriptedAnswer slow = ScriptedAnswer::json(200, "{}");
+        slow.delayBeforeHeadersMs = 300;
+        f.server.route("POST", returnsPath + "/7/review", slow);
+        QWidget window;
+        auto* screen = new ReturnsScreen(f.service);
+        showFilled(window, screen);
+        QTRY_VERIFY(!screen->isLoading());
+        auto* button = screen->findChild<QWidget*>("return_0")->findChild<QPushButton*>("returnActionButton");
+        doubleClick(button);
+        QVERIFY(!button->isEnabled());
+        screen->runAction(0);
+        QTRY_COMPARE(transientText(screen), ReturnsScreen::successMessage);
+        QCOMPARE(f.requestsTo("POST", returnsPath + "/7/review").size(), 1);
+        QVERIFY(screen->findChild<QWidget*>("return_0")->findChild<QPushButton*>("returnActionButton")->isEnabled());
+    }
+
+    // The action's own reload was overtaken by a newer load that failed: the list shows the failure, and so does
+    // the message.
+    void actionReportsWhatTheListEndsUpShowing()
+    {
+        WarehouseFixture f;
+        f.server.enqueue("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
+        ScriptedAnswer slowList = ScriptedAnswer::json(200, fourReturns);
+        slowList.delayBeforeHeadersMs = 400;
+        f.server.enqueue("GET", returnsPath, slowList);
+        f.server.route("GET", returnsPath, ScriptedAnswer::json(403, R"({"message":"لا تملك صلاحية عرض المرتجعات."})"));
+        f.server.route("POST", returnsPath + "/7/review", ScriptedAnswer::json(200, "{}"));
+        QWidget window;
+        auto* screen = new ReturnsScreen(f.service);
+        showFilled(window, screen);
+        QTRY_VERIFY(!screen->isLoading());
+        screen->runAction(0);
+        QTRY_COMPARE(f.requestsTo("GET", returnsPath).size(), 2);
+        screen->reload();
+        QTRY_VERIFY(!transientText(screen).isEmpty());
+        QCOMPARE(transientText(screen), QStringLiteral("لا تملك صلاحية عرض المرتجعات."));
+        QCOMPARE(currentPageName(screen, "returnsStack"), QStringLiteral("errorPage"));
     }
 
     void refusedActionKeepsTheListAndShowsTheServiceText()
@@ -298,6 +390,20 @@ private slots:
         QCOMPARE(screen.title(), QStringLiteral("العروض التجارية"));
     }
 
+    // Only objects are offers: a null or a number in the list is no offer with id 0 whose switch posts
+    // /offers/0/toggle.
+    void offersListSkipsEntriesThatAreNotObjects()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", offersPath,
+                       ScriptedAnswer::json(200, R"({"data":[null,{"id":4,"title_ar":"بونص"},3,"عرض",[]]})"));
+        OffersScreen screen(f.service);
+        QTRY_VERIFY(!screen.isLoading());
+        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("offersList"));
+        QCOMPARE(labelIn(screen.findChild<QWidget*>("offer_0"), "offerTitle"), QStringLiteral("بونص"));
+        QVERIFY(!screen.findChild<QWidget*>("offer_1"));
+    }
+
     void offerSwitchMovesOnlyAfterTheReload()
     {
         WarehouseFixture f;
@@ -358,17 +464,23 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QString>("balance");
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("empty object") << QByteArray("{}") << "0 د.ع" << QStringList();
+        // Each amount follows a left-to-right mark, so that a minus sign stays in front of its digits.
+        const QString ltr = ui::Bidi::leftToRightMark;
+        QTest::newRow("empty object") << QByteArray("{}") << ltr + "0 د.ع" << QStringList();
         QTest::newRow("text balance unchanged")
-            << QByteArray(R"({"summary":{"balance":"1500.00"},"entries":{"data":[]}})") << "1500.00 د.ع" << QStringList();
+            << QByteArray(R"({"summary":{"balance":"1500.00"},"entries":{"data":[]}})") << ltr + "1500.00 د.ع"
+            << QStringList();
         QTest::newRow("numbers without rounding or separators")
             << QByteArray(R"({"summary":{"balance":1250000},"entries":{"data":[
                 {"description_ar":"مبيعات","document_number":"INV-1","balance_after_iqd":12.5},
                 {"entry_type":"settlement","document_number":"SET-2","balance_after_iqd":-300},
                 {"document_number":null},
                 {"description_ar":null,"entry_type":"return","balance_after_iqd":"99"}]}})")
-            << "1250000 د.ع"
-            << QStringList({"مبيعات|INV-1|12.5 د.ع", "settlement|SET-2|-300 د.ع", "قيد|—|0 د.ع", "return|—|99 د.ع"});
+            << ltr + "1250000 د.ع"
+            << QStringList({"مبيعات|INV-1|" + ltr + "12.5 د.ع", "settlement|SET-2|" + ltr + "-300 د.ع",
+                            "قيد|—|" + ltr + "0 د.ع", "return|—|" + ltr + "99 د.ع"});
+        QTest::newRow("negative balance") << QByteArray(R"({"summary":{"balance":-4}})") << ltr + "-4 د.ع"
+                                          << QStringList();
     }
 
     void statementAmountsAndFallbacks()
@@ -396,11 +508,11 @@ private slots:
         QCOMPARE(screen.title(), QStringLiteral("كشف حساب المذخر"));
         QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceTitle"),
                  QStringLiteral("رصيد المذخر المستحق"));
-        QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceValue"), QStringLiteral("1500.00 د.ع"));
+        QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceValue"), ui::Bidi::leftToRightMark + QStringLiteral("1500.00 د.ع"));
         QWidget* entry = screen.findChild<QWidget*>("entry_0");
         QCOMPARE(labelIn(entry, "entryTitle"), QStringLiteral("sale"));
         QCOMPARE(labelIn(entry, "entryDocument"), QStringLiteral("—"));
-        QCOMPARE(labelIn(entry, "entryBalance"), QStringLiteral("700 د.ع"));
+        QCOMPARE(labelIn(entry, "entryBalance"), ui::Bidi::leftToRightMark + QStringLiteral("700 د.ع"));
         QVERIFY(screen.findChild<QPushButton*>("printButton")->isEnabled());
         QTest::qWait(50);
         QCOMPARE(f.server.requestCount(), 1);
@@ -443,7 +555,7 @@ private slots:
             QCOMPARE(labelIn(screen->findChild<QWidget*>(QStringLiteral("entry_%1").arg(i)), "entryTitle"), titles.at(i));
         }
         QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("entry_%1").arg(titles.size())));
-        QCOMPARE(labelIn(screen->findChild<QWidget*>("balanceCard"), "balanceValue"), QStringLiteral("90 د.ع"));
+        QCOMPARE(labelIn(screen->findChild<QWidget*>("balanceCard"), "balanceValue"), ui::Bidi::leftToRightMark + QStringLiteral("90 د.ع"));
     }
 
     void statementFailureIsShownCentred_data()
@@ -539,7 +651,9 @@ private slots:
         QCOMPARE(f.requestsTo("GET", statementPath).size(), 3);
         if (documents.isEmpty()) {
             QVERIFY(printing->saved.isEmpty());
-            QVERIFY(ui::TransientMessage::current(&screen)->text().startsWith(FinanceStatementScreen::incompleteMessage));
+            // Worded for a PDF, which is saved, not printed.
+            QVERIFY(ui::TransientMessage::current(&screen)->text().startsWith(
+                QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُحفظ ملف PDF:")));
         } else {
             QCOMPARE(printing->saved.size(), 1);
             const QString text = pdfPages(printing->saved.first()).join(QLatin1Char('\n'));

@@ -64,6 +64,8 @@ AddStockProductDialog::AddStockProductDialog(const MasterProduct& product, QWidg
     outer->setSpacing(10);
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("dialogTitle"));
+    // The product's names come from the master catalogue.
+    heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     QFont headingFont = heading->font();
     headingFont.setBold(true);
@@ -79,6 +81,7 @@ AddStockProductDialog::AddStockProductDialog(const MasterProduct& product, QWidg
     column->setSpacing(6);
     auto* scientific = new QLabel(product.scientificName.value_or(QString()));
     scientific->setObjectName(QStringLiteral("scientificName"));
+    scientific->setTextFormat(Qt::PlainText);
     scientific->setProperty("secondary", true);
     QFont smallFont = scientific->font();
     smallFont.setPointSizeF(smallFont.pointSizeF() * 0.9);

@@ -44,6 +44,8 @@ QLabel* makeLabel(const QString& text, const QString& objectName, qreal scale = 
 {
     auto* label = new QLabel(text);
     label->setObjectName(objectName);
+    // Warehouse and pharmacy names and order numbers come from the service.
+    label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
     font.setBold(bold);
@@ -95,6 +97,7 @@ DashboardScreen::DashboardScreen(WarehouseService& service, DashboardActions act
     auto* errorTitle = makeLabel(QStringLiteral("تعذر تحميل لوحة المذخر"), QStringLiteral("errorTitle"), 1.3, true);
     errorLayout->addWidget(errorTitle, 0, Qt::AlignHCenter);
     m_errorLabel->setObjectName(QStringLiteral("errorText"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setProperty("secondary", true);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setAlignment(Qt::AlignCenter);

@@ -2,12 +2,14 @@
 
 #include "service/JsonRules.h"
 #include "service/JsonTypeError.h"
+#include "ui/Bidi.h"
 
 namespace talvo {
 
 QString FinanceStatement::amount(const nlohmann::ordered_json& object, std::string_view key)
 {
-    return jsonText(object, key, QStringLiteral("0")) + QStringLiteral(" د.ع");
+    // A minus sign in a right-to-left line would stand after the digits ("4-"); the mark keeps it in front.
+    return ui::Bidi::leftToRight(jsonText(object, key, QStringLiteral("0"))) + QStringLiteral(" د.ع");
 }
 
 FinanceStatement FinanceStatement::parse(const nlohmann::ordered_json& answer)

@@ -238,7 +238,8 @@ QCoro::Task<> FinanceStatementScreen::output(ui::BusyButton* button)
             m_nextPage->pageLoaded(m_statement->entriesPage.hasNext());
         }
         if (failure) {
-            ui::TransientMessage::show(this, incompleteMessage + QLatin1Char(' ') + *failure);
+            const QString& incomplete = button == m_printButton ? incompletePrintMessage : incompletePdfMessage;
+            ui::TransientMessage::show(this, incomplete + QLatin1Char(' ') + *failure);
             co_return;
         }
     }

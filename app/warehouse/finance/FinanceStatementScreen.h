@@ -29,7 +29,10 @@ class FinanceStatementScreen : public ui::PageFrame
     Q_OBJECT
 
 public:
-    static inline const QString incompleteMessage = QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُطبع:");
+    // Followed by the failure; worded for the action the user took.
+    static inline const QString incompletePrintMessage = QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُطبع:");
+    static inline const QString incompletePdfMessage =
+        QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُحفظ ملف PDF:");
 
     // service must outlive the page. The request starts at once.
     explicit FinanceStatementScreen(WarehouseService& service, QWidget* parent = nullptr);

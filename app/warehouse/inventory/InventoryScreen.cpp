@@ -1,6 +1,7 @@
 #include "InventoryScreen.h"
 
 #include "core/SignalWait.h"
+#include "core/TransportErrors.h"
 #include "service/ApiException.h"
 #include "service/WarehouseService.h"
 #include "ui/Icons.h"
@@ -353,7 +354,9 @@ void InventoryScreen::addProduct()
 QCoro::Task<> InventoryScreen::doAdjustStock(WarehouseProduct product)
 {
     QPointer<InventoryScreen> self(this);
-    QPointer<StockAdjustmentDialog> dialog = new StockAdjustmentDialog(product, window());
+    // Parented to the screen, not to the window: the dialog goes with the workplace when the session ends,
+    // instead of showing the previous warehouse's product over the sign-in screen.
+    QPointer<StockAdjustmentDialog> dialog = new StockAdjustmentDialog(product, this);
     dialog->open();
     const int result = co_await nextSignal(dialog.data(), &QDialog::finished);
     if (!dialog) {
@@ -380,6 +383,14 @@ QCoro::Task<> InventoryScreen::doAdjustStock(WarehouseProduct product)
         if (self) {
             ui::TransientMessage::show(this, e.message());
         }
+    } catch (const TimeoutError&) {
+        // The service may have recorded the movement before the answer was lost: say so, and show the rows as
+        // the service now has them.
+        qWarning() << "stock adjustment timed out; its result is unknown";
+        if (self) {
+            ui::TransientMessage::show(this, unknownAdjustmentMessage);
+            reload();
+        }
     } catch (...) {
         qWarning() << "stock adjustment failed:" << failureText(std::current_exception());
     }
@@ -402,7 +413,7 @@ QCoro::Task<> InventoryScreen::doAddProduct()
         co_return;
     }
     const MasterProduct product = **chosen;
-    QPointer<AddStockProductDialog> dialog = new AddStockProductDialog(product, window());
+    QPointer<AddStockProductDialog> dialog = new AddStockProductDialog(product, this);
     dialog->open();
     const int result = co_await nextSignal(dialog.data(), &QDialog::finished);
     if (!dialog) {

@@ -32,6 +32,9 @@ class InventoryScreen : public QWidget
     Q_OBJECT
 
 public:
+    static inline const QString unknownAdjustmentMessage =
+        QStringLiteral("انتهت مهلة الاتصال بالخادم ولا يُعرف إن سُجّلت حركة المخزون. أُعيد تحميل المخزون للتحقق منها.");
+
     // service must outlive the screen. The first load starts at once.
     explicit InventoryScreen(WarehouseService& service, QWidget* parent = nullptr);
 

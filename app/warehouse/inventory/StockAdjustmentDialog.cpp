@@ -50,6 +50,8 @@ StockAdjustmentDialog::StockAdjustmentDialog(const WarehouseProduct& product, QW
     column->setSpacing(10);
     auto* heading = new QLabel(title);
     heading->setObjectName(QStringLiteral("dialogTitle"));
+    // It carries the product's name.
+    heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
     QFont headingFont = heading->font();
     headingFont.setBold(true);

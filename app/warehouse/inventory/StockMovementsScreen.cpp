@@ -88,8 +88,11 @@ QString StockMovementsScreen::timeText(const std::optional<QString>& createdAt)
     if (!createdAt || createdAt->isEmpty()) {
         return QStringLiteral("—");
     }
+    // Only the date/time separator (the eleventh character of an ISO time): a "T" anywhere else stays.
     QString text = *createdAt;
-    text.replace(QLatin1Char('T'), QLatin1Char(' '));
+    if (text.size() > 10 && text.at(10) == QLatin1Char('T')) {
+        text[10] = QLatin1Char(' ');
+    }
     return text.left(16);
 }
 

@@ -50,6 +50,8 @@ QLabel* makeLabel(const QString& text, const QString& objectName, qreal scale = 
 {
     auto* label = new QLabel(text);
     label->setObjectName(objectName);
+    // Order numbers, pharmacy names and addresses, product names come from the service or from a pharmacy.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * scale);
@@ -113,9 +115,16 @@ OrderFulfilmentScreen::OrderFulfilmentScreen(WarehouseService& service, qint64 o
     m_printPickingList->setEnabled(false);
     connect(m_printPickingList, &QPushButton::clicked, this, &OrderFulfilmentScreen::printPickingList);
     addTitleAction(m_printPickingList);
+    m_savePickingListPdf = new QPushButton(QStringLiteral("حفظ PDF"));
+    m_savePickingListPdf->setObjectName(QStringLiteral("savePickingListPdfButton"));
+    m_savePickingListPdf->setCursor(Qt::PointingHandCursor);
+    m_savePickingListPdf->setEnabled(false);
+    connect(m_savePickingListPdf, &QPushButton::clicked, this, &OrderFulfilmentScreen::savePickingListPdf);
+    addTitleAction(m_savePickingListPdf);
 
     m_stack->setObjectName(QStringLiteral("orderStack"));
     m_errorLabel->setObjectName(QStringLiteral("errorText"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setProperty("secondary", true);
@@ -135,12 +144,27 @@ OrderFulfilmentScreen::OrderFulfilmentScreen(WarehouseService& service, qint64 o
 
 void OrderFulfilmentScreen::printPickingList()
 {
+    outputPickingList(false);
+}
+
+void OrderFulfilmentScreen::savePickingListPdf()
+{
+    outputPickingList(true);
+}
+
+void OrderFulfilmentScreen::outputPickingList(bool asPdf)
+{
     // From the order as shown: printing needs no answer from the service.
     if (!m_order) {
         return;
     }
     try {
-        ui::DocumentOutput::print(this, PickingList::build(*m_order, QDateTime::currentDateTime()));
+        const ui::TableDocument list = PickingList::build(*m_order, QDateTime::currentDateTime());
+        if (asPdf) {
+            ui::DocumentOutput::savePdf(this, list);
+        } else {
+            ui::DocumentOutput::print(this, list);
+        }
     } catch (...) {
         ui::TransientMessage::show(this, failureText(std::current_exception()));
     }
@@ -216,6 +240,7 @@ QCoro::Task<std::optional<QString>> OrderFulfilmentScreen::loadOrder()
     m_matchedLineIds.clear();
     m_order.reset();
     m_printPickingList->setEnabled(false);
+    m_savePickingListPdf->setEnabled(false);
     m_actionButton = nullptr;
     m_stack->setCurrentWidget(m_loadingPage);
     std::optional<QString> failure;
@@ -226,6 +251,7 @@ QCoro::Task<std::optional<QString>> OrderFulfilmentScreen::loadOrder()
         }
         m_order = std::move(order);
         m_printPickingList->setEnabled(true);
+        m_savePickingListPdf->setEnabled(true);
         showOrder();
     } catch (...) {
         failure = failureText(std::current_exception());

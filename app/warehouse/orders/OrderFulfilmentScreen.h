@@ -66,11 +66,14 @@ public slots:
     void markReady();
     // The picking list of the shown order, through the system's print dialog.
     void printPickingList();
+    // The same list as a PDF file the user chooses.
+    void savePickingListPdf();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void outputPickingList(bool asPdf);
     QCoro::Task<> doReload();
     // Loads the order and shows it or its failure; answers the failure's text, or none when it was shown or
     // when a newer load has superseded this one.
@@ -100,6 +103,7 @@ private:
     qint64 m_orderId;
     QToolButton* m_refresh;
     QPushButton* m_printPickingList = nullptr;
+    QPushButton* m_savePickingListPdf = nullptr;
     QStackedWidget* m_stack;
     QWidget* m_loadingPage;
     QLabel* m_errorLabel;

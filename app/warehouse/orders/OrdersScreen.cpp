@@ -74,6 +74,7 @@ OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOr
     m_stack->setObjectName(QStringLiteral("ordersStack"));
 
     m_errorLabel->setObjectName(QStringLiteral("errorText"));
+    m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setProperty("secondary", true);

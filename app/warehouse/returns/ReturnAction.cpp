@@ -4,6 +4,8 @@
 #include "service/JsonTypeError.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace talvo {
 
@@ -58,6 +60,14 @@ std::optional<qint64> ReturnAction::returnId(const nlohmann::ordered_json& retur
         return std::nullopt;
     }
     const nlohmann::ordered_json id = memberOrNull(returnObject, "id");
+    // An unsigned number beyond the signed range would wrap to a negative id and name another path.
+    if (id.is_number_unsigned()) {
+        const auto value = id.get<std::uint64_t>();
+        if (value > std::uint64_t(std::numeric_limits<qint64>::max())) {
+            return std::nullopt;
+        }
+        return qint64(value);
+    }
     if (id.is_number_integer()) {
         return id.get<qint64>();
     }

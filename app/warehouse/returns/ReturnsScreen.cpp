@@ -1,5 +1,6 @@
 #include "ReturnsScreen.h"
 
+#include "core/SignalWait.h"
 #include "service/JsonRules.h"
 #include "service/WarehouseService.h"
 #include "ui/CardList.h"
@@ -136,6 +137,7 @@ QCoro::Task<std::optional<QString>> ReturnsScreen::load()
     }
     m_loading = false;
     render();
+    emit loadSettled();
     co_return failure;
 }
 
@@ -184,6 +186,8 @@ QWidget* ReturnsScreen::buildCard(const nlohmann::ordered_json& returnObject, in
         button->setObjectName(QStringLiteral("returnActionButton"));
         button->setProperty("primary", true);
         button->setCursor(Qt::PointingHandCursor);
+        const std::optional<qint64> id = ReturnAction::returnId(shown);
+        button->setEnabled(!id || !m_running.contains(*id));
         connect(button, &QPushButton::clicked, this, [this, index] { runAction(index); });
         texts->addSpacing(6);
         texts->addWidget(button, 0, Qt::AlignLeading);
@@ -198,12 +202,17 @@ void ReturnsScreen::runAction(int index)
     if (index < 0 || index >= int(m_returns.size())) {
         return;
     }
+    const std::optional<qint64> id = ReturnAction::returnId(m_returns.at(std::size_t(index)));
+    if (id && m_running.contains(*id)) {
+        return;
+    }
     doAction(m_returns.at(std::size_t(index)));
 }
 
 QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
 {
     QPointer<ReturnsScreen> self(this);
+    const std::optional<qint64> id = ReturnAction::returnId(returnObject);
     try {
         const QString status = jsonText(returnObject, "status", QString());
         const std::optional<ReturnAction::Kind> kind = ReturnAction::forStatus(status);
@@ -211,11 +220,11 @@ QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
             co_return;
         }
         nlohmann::ordered_json items = ReturnAction::items(*kind, returnObject);
-        const std::optional<qint64> id = ReturnAction::returnId(returnObject);
         if (!id) {
             ui::TransientMessage::show(this, QStringLiteral("تعذر قراءة رقم المرتجع."));
             co_return;
         }
+        setRunning(*id, true);
         if (*kind == ReturnAction::Kind::review) {
             co_await m_service.reviewReturn(*id, std::move(items));
         } else {
@@ -224,6 +233,9 @@ QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
     } catch (...) {
         const QString text = failureText(std::current_exception());
         if (self) {
+            if (id) {
+                setRunning(*id, false);
+            }
             ui::TransientMessage::show(this, text);
         }
         co_return;
@@ -231,11 +243,36 @@ QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
     if (!self) {
         co_return;
     }
-    const std::optional<QString> reloadFailure = co_await load();
+    co_await load();
+    // A load started meanwhile (a refresh, another action) took over: what it shows is the outcome.
+    while (self && m_loading) {
+        co_await nextSignal(this, &ReturnsScreen::loadSettled);
+    }
     if (!self) {
         co_return;
     }
-    ui::TransientMessage::show(this, reloadFailure.value_or(successMessage));
+    setRunning(*id, false);
+    ui::TransientMessage::show(this, m_errorText.value_or(successMessage));
+}
+
+void ReturnsScreen::setRunning(qint64 id, bool running)
+{
+    if (running) {
+        m_running.insert(id);
+    } else {
+        m_running.remove(id);
+    }
+    // The list shows the return's button by the return's position; find it by its id.
+    for (int i = 0; i < int(m_returns.size()); ++i) {
+        if (ReturnAction::returnId(m_returns.at(std::size_t(i))) != id) {
+            continue;
+        }
+        if (QWidget* card = m_list->findChild<QWidget*>(QStringLiteral("return_%1").arg(i))) {
+            if (auto* button = card->findChild<QPushButton*>(QStringLiteral("returnActionButton"))) {
+                button->setEnabled(!running);
+            }
+        }
+    }
 }
 
 } // namespace talvo

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QSet>
+
 #include <optional>
 
 class QLabel;
@@ -41,6 +43,10 @@ public slots:
     // The decision of the return at this position of the shown list.
     void runAction(int index);
 
+signals:
+    // The newest load has ended and the list shows its outcome.
+    void loadSettled();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -49,6 +55,7 @@ private:
     // Loads and shows the outcome; answers the failure's text, none on success or when a newer load won.
     QCoro::Task<std::optional<QString>> load();
     QCoro::Task<> doAction(nlohmann::ordered_json returnObject);
+    void setRunning(qint64 id, bool running);
     void render();
     void fillList();
     QWidget* buildCard(const nlohmann::ordered_json& returnObject, int index);
@@ -65,6 +72,8 @@ private:
     nlohmann::ordered_json::array_t m_returns;
     // Only the newest load is shown, whatever order the answers arrive in.
     quint64 m_generation = 0;
+    // Returns whose decision is on its way, by id: their button stays disabled, also on a list rebuilt meanwhile.
+    QSet<qint64> m_running;
 };
 
 } // namespace talvo

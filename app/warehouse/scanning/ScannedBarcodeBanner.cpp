@@ -24,6 +24,8 @@ ScannedBarcodeBanner::ScannedBarcodeBanner(QWidget* parent) : QFrame(parent), m_
     auto* icon = new QLabel;
     icon->setPixmap(ui::Icons::make(ui::Icons::Shape::barcode, ui::colors::selected).pixmap(24, 24));
     m_text->setObjectName(QStringLiteral("scannedText"));
+    // A scanned code is whatever the label printed on the box says.
+    m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont font = m_text->font();
     font.setWeight(QFont::DemiBold);
