@@ -277,7 +277,9 @@ void AccountSecurityScreen::changePassword()
     const QString confirmation = m_confirmField->text();
     const FormCheck check = checkForm(currentPassword, newPassword, confirmation);
     showCheck(check);
-    if (!check.passes()) {
+    if (ui::FormField::focusFirstFailure({{m_currentField, check.currentPassword.has_value()},
+                                          {m_newField, check.newPassword.has_value()},
+                                          {m_confirmField, check.confirmation.has_value()}})) {
         return;
     }
     doChangePassword(currentPassword, newPassword, confirmation);

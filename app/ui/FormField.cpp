@@ -67,4 +67,15 @@ void FormField::showError(QLabel* error, const std::optional<QString>& message)
     error->setVisible(message.has_value());
 }
 
+bool FormField::focusFirstFailure(std::initializer_list<std::pair<QWidget*, bool>> fields)
+{
+    for (const auto& [input, failed] : fields) {
+        if (failed) {
+            input->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace talvo::ui

@@ -353,36 +353,20 @@ void InventoryScreen::addProduct()
 QCoro::Task<> InventoryScreen::doAdjustStock(WarehouseProduct product)
 {
     QPointer<InventoryScreen> self(this);
-    QPointer<StockAdjustmentDialog> dialog = new StockAdjustmentDialog(product, window());
+    // The dialog checks and sends on its own and closes only once the movement is recorded or given up. It is
+    // the screen's child, so it never outlives the service it sends through.
+    QPointer<StockAdjustmentDialog> dialog = new StockAdjustmentDialog(m_service, product, this);
     dialog->open();
     const int result = co_await nextSignal(dialog.data(), &QDialog::finished);
     if (!dialog) {
         co_return;
     }
-    const std::optional<StockAdjustmentDialog::Adjustment> adjustment = dialog->input();
     dialog->deleteLater();
     if (!self || result != QDialog::Accepted) {
         co_return;
     }
-    if (!adjustment) {
-        ui::TransientMessage::show(this, StockAdjustmentDialog::invalidMessage);
-        co_return;
-    }
-    try {
-        co_await m_service.recordStockAdjustment(product.id, adjustment->movementType, adjustment->quantity,
-                                                 adjustment->reason);
-        if (!self) {
-            co_return;
-        }
-        ui::TransientMessage::show(this, recordedMessage);
-        reload();
-    } catch (const ApiException& e) {
-        if (self) {
-            ui::TransientMessage::show(this, e.message());
-        }
-    } catch (...) {
-        qWarning() << "stock adjustment failed:" << failureText(std::current_exception());
-    }
+    ui::TransientMessage::show(this, recordedMessage);
+    reload();
 }
 
 QCoro::Task<> InventoryScreen::doShowMovements(WarehouseProduct product)
@@ -402,35 +386,18 @@ QCoro::Task<> InventoryScreen::doAddProduct()
         co_return;
     }
     const MasterProduct product = **chosen;
-    QPointer<AddStockProductDialog> dialog = new AddStockProductDialog(product, window());
+    QPointer<AddStockProductDialog> dialog = new AddStockProductDialog(m_service, product, this);
     dialog->open();
     const int result = co_await nextSignal(dialog.data(), &QDialog::finished);
     if (!dialog) {
         co_return;
     }
-    const std::optional<NewStockProduct> form = dialog->input();
     dialog->deleteLater();
     if (!self || result != QDialog::Accepted) {
         co_return;
     }
-    if (!form) {
-        ui::TransientMessage::show(this, AddStockProductDialog::invalidMessage);
-        co_return;
-    }
-    try {
-        co_await m_service.addWarehouseProduct(*form);
-        if (!self) {
-            co_return;
-        }
-        ui::TransientMessage::show(this, addedMessage);
-        reload();
-    } catch (const ApiException& e) {
-        if (self) {
-            ui::TransientMessage::show(this, e.message());
-        }
-    } catch (...) {
-        qWarning() << "product addition failed:" << failureText(std::current_exception());
-    }
+    ui::TransientMessage::show(this, addedMessage);
+    reload();
 }
 
 } // namespace talvo

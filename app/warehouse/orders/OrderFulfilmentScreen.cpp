@@ -588,8 +588,13 @@ QCoro::Task<> OrderFulfilmentScreen::doStep(Step step, QList<WarehouseService::C
             ui::TransientMessage::show(this, e.message());
         }
     } catch (...) {
-        // The offline layer's refusal and transport failures: the step simply did not happen.
-        qWarning() << "order step failed:" << failureText(std::current_exception());
+        // The offline layer's refusal and transport failures: the step did not happen, and the page that tried it
+        // says why; the quantities and notes typed stay as they are.
+        const QString text = failureText(std::current_exception());
+        qWarning() << "order step failed:" << text;
+        if (self && !isClosing()) {
+            ui::TransientMessage::show(this, text);
+        }
     }
     if (!self) {
         co_return;
