@@ -1,4 +1,5 @@
 #include "WarehouseFixture.h"
+#include "support/BaghdadTime.h"
 #include "support/TaskOutcome.h"
 #include "ui/Bidi.h"
 #include "ui/PageStack.h"
@@ -78,7 +79,11 @@ class TestInventory : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ui::Theme::apply(*qApp); }
+    void initTestCase()
+    {
+        useBaghdadTime();
+        ui::Theme::apply(*qApp);
+    }
 
     void availableQuantity_data()
     {
@@ -302,9 +307,15 @@ private slots:
         // still reads right to left and date and hour keep their order.
         const QString rtl = ui::Bidi::rightToLeftMark;
         const QString ltr = ui::Bidi::leftToRightMark;
+        // The service's UTC time reads as the local (here Baghdad's) date and minute.
         QTest::newRow("full") << QByteArray(R"({"quantity_delta":-4,"reason":"تالف","created_at":"2025-03-01T09:15:00Z",
-            "created_by":{"name":"أحمد"}})") << rtl + QStringLiteral("تالف\n") + ltr + QStringLiteral("2025-03-01 09:15 • أحمد")
+            "created_by":{"name":"أحمد"}})") << rtl + QStringLiteral("تالف\n") + ltr + QStringLiteral("2025-03-01 12:15 • أحمد")
                               << QStringLiteral("-4");
+        QTest::newRow("microseconds, past local midnight")
+            << QByteArray(R"({"quantity_delta":2,"reason":"جرد","created_at":"2026-12-15T21:32:59.000000Z"})")
+            << rtl + QStringLiteral("جرد\n") + ltr + QStringLiteral("2026-12-16 00:32") << QStringLiteral("+2");
+        QTest::newRow("not a time") << QByteArray(R"({"quantity_delta":1,"reason":"جرد","created_at":"أمس"})")
+                                    << rtl + QStringLiteral("جرد\n") + ltr + QStringLiteral("أمس") << QStringLiteral("+1");
         QTest::newRow("Latin reason, date only") << QByteArray(R"({"quantity_delta":3,"reason":"box 4","created_at":"2025-03-01"})")
                                               << rtl + QStringLiteral("box 4\n") + ltr + QStringLiteral("2025-03-01")
                                               << QStringLiteral("+3");

@@ -5,6 +5,7 @@
 #include "ui/CardText.h"
 #include "ui/Icons.h"
 #include "ui/LoadingPage.h"
+#include "ui/LocalTime.h"
 #include "ui/PullToRefresh.h"
 #include "ui/StateText.h"
 #include "ui/Theme.h"
@@ -88,9 +89,7 @@ QString StockMovementsScreen::timeText(const std::optional<QString>& createdAt)
     if (!createdAt || createdAt->isEmpty()) {
         return QStringLiteral("—");
     }
-    QString text = *createdAt;
-    text.replace(QLatin1Char('T'), QLatin1Char(' '));
-    return text.left(16);
+    return ui::LocalTime::text(*createdAt);
 }
 
 QString StockMovementsScreen::deltaText(qint64 delta)
