@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace talvo;
 using namespace talvo::test;
@@ -458,6 +459,42 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(fixture.server.requestCount(), before);
         QCOMPARE(search->text(), QStringLiteral("6281001"));
+    }
+
+    // Ctrl+F from anywhere on the tab puts the keyboard in the search; typing there searches once the typing
+    // pauses, with one request for the whole word rather than one per key.
+    void typingSearchesOnceThePauseEnds()
+    {
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* screen = new InventoryScreen(fixture.service, &window);
+        screen->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(!screen->isLoading());
+        auto* list = screen->findChild<QListView*>("stockList");
+        auto* search = screen->findChild<QLineEdit*>("searchInput");
+        search->setText(QStringLiteral("قديم"));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), search);
+        QCOMPARE(search->selectedText(), QStringLiteral("قديم"));
+
+        const int before = fixture.requestsTo("GET", productsPath).size();
+        QTest::keyClicks(search, QStringLiteral("pana"));
+        QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), before + 1);
+        QCOMPARE(fixture.requestsTo("GET", productsPath).last().target, productsPath + "?q=pana");
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(fixture.requestsTo("GET", productsPath).size(), before + 1);
+        QCOMPARE(search->text(), QStringLiteral("pana"));
+
+        // Enter during the pause searches at once, and the pause then adds nothing.
+        QTest::keyClicks(search, QStringLiteral("d"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QVERIFY(!screen->findChild<QTimer*>("searchPause")->isActive());
+        QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), before + 2);
     }
 
     void scrollingToTheEndReadsTheNextPage()

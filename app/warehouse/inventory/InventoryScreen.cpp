@@ -34,7 +34,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,7 +56,8 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
       m_delegate(new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole,
                                          StockListModel::GlyphRole},
                                         2, true, ProductRowDelegate::Frame::cards, this)),
-      m_addButton(new QPushButton(QStringLiteral("إضافة مادة"), this)), m_nextPage(new ui::NextPageTrigger(m_list))
+      m_addButton(new QPushButton(QStringLiteral("إضافة مادة"), this)), m_nextPage(new ui::NextPageTrigger(m_list)),
+      m_searchPause(new QTimer(this))
 {
     setObjectName(QStringLiteral("inventoryScreen"));
     auto* layout = new QVBoxLayout(this);
@@ -69,6 +72,15 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     searchRow->setSpacing(12);
     m_search->setMinimumWidth(420);
     connect(m_search, &ui::SearchField::submitted, this, &InventoryScreen::reload);
+    // Only what the user types starts the pause: a scanned code or a text set by the program reloads on its own.
+    m_searchPause->setObjectName(QStringLiteral("searchPause"));
+    m_searchPause->setSingleShot(true);
+    m_searchPause->setInterval(searchPauseMs);
+    connect(m_searchPause, &QTimer::timeout, this, &InventoryScreen::reload);
+    connect(m_search->lineEdit(), &QLineEdit::textEdited, m_searchPause, qOverload<>(&QTimer::start));
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &InventoryScreen::focusSearch);
     m_lowStockChip->setObjectName(QStringLiteral("lowStockChip"));
     m_lowStockChip->setCheckable(true);
     m_lowStockChip->setCursor(Qt::PointingHandCursor);
@@ -76,7 +88,8 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
         "QPushButton#lowStockChip { border: 1px solid #D1D5DB; border-radius: 16px; padding: 4px 18px; "
         "background: #FFFFFF; min-height: 24px; }"
         "QPushButton#lowStockChip:checked { background: #CCF1EE; border-color: #00B8A9; color: #008F83; "
-        "font-weight: bold; }"));
+        "font-weight: bold; }"
+        "QPushButton#lowStockChip:focus { border: 2px solid #008F83; padding: 3px 17px; }"));
     connect(m_lowStockChip, &QPushButton::toggled, this, [this](bool checked) {
         m_lowStockOnly = checked;
         reload();
@@ -203,8 +216,16 @@ bool InventoryScreen::hasMorePages() const
     return m_nextPage->hasMorePages();
 }
 
+void InventoryScreen::focusSearch()
+{
+    m_search->lineEdit()->setFocus(Qt::ShortcutFocusReason);
+    m_search->lineEdit()->selectAll();
+}
+
 void InventoryScreen::reload()
 {
+    // Whatever started this load (Enter, the chip, a scan) already searches for the field's text.
+    m_searchPause->stop();
     doReload(++m_generation, m_search->text(), m_lowStockOnly);
 }
 
