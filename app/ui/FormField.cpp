@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace talvo::ui {
@@ -72,6 +73,13 @@ bool FormField::focusFirstFailure(std::initializer_list<std::pair<QWidget*, bool
     for (const auto& [input, failed] : fields) {
         if (failed) {
             input->setFocus(Qt::OtherFocusReason);
+            // A long form scrolls: the field and the message under it come into view.
+            for (QWidget* parent = input->parentWidget(); parent; parent = parent->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(parent)) {
+                    area->ensureWidgetVisible(input, 16, 48);
+                    break;
+                }
+            }
             return true;
         }
     }
