@@ -96,14 +96,15 @@ AddStockProductDialog::AddStockProductDialog(WarehouseService& service, const Ma
     for (int i = 0; i < fieldCount; ++i) {
         auto* edit = new QLineEdit(initial.at(i));
         edit->setObjectName(QString::fromLatin1(specs.at(i).objectName));
-        edit->setPlaceholderText(specs.at(i).label);
+        edit->setPlaceholderText(ui::Bidi::rightToLeft(specs.at(i).label));
         ui::Bidi::alignToLeadingEdge(edit);
         if (specs.at(i).numeric) {
             edit->setInputMethodHints(Qt::ImhDigitsOnly);
         } else if (i == expiry) {
             edit->setInputMethodHints(Qt::ImhDate | Qt::ImhTime);
         }
-        auto* label = new QLabel(specs.at(i).label);
+        // "SKU أو الباركود" starts with Latin letters and would otherwise be laid out left to right.
+        auto* label = new QLabel(ui::Bidi::rightToLeft(specs.at(i).label));
         label->setBuddy(edit);
         column->addSpacing(4);
         column->addWidget(label);
