@@ -56,6 +56,8 @@ QScrollArea:focus { border-color: #00B8A9; }
 QLabel[secondary="true"] { color: #4B5563; }
 QLabel[error="true"] { color: #EF4444; }
 QLabel#transientMessage { background: #1F2937; color: #FFFFFF; border-radius: 10px; padding: 12px 20px; }
+QLabel#transientMessage[kind="success"] { background: #047857; padding: 12px 48px; }
+QLabel#transientMessage[kind="failure"] { background: #B91C1C; padding: 12px 48px; }
 QToolButton { border: 2px solid transparent; border-radius: 8px; padding: 4px; }
 QToolButton:hover { background: #E6F8F6; }
 QToolButton:focus { border-color: #008F83; }

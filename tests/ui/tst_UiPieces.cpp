@@ -274,6 +274,31 @@ private slots:
         // In a right-to-left line the date stays before the hour; nothing is added to an empty text.
         QCOMPARE(LocalTime::inLine(received), shown.isEmpty() ? shown : Bidi::leftToRight(shown));
     }
+
+    // A message moves up rather than cover a screen's confirm button, and says by its kind what happened.
+    void transientMessageKeepsClearOfMarkedWidgetsAndShowsItsKind()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        auto* confirm = new QPushButton(QStringLiteral("اعتماد"), &window);
+        confirm->setGeometry(300, 540, 200, 44);
+        confirm->setProperty(TransientMessage::keepsClearProperty, true);
+        window.show();
+        TransientMessage::show(confirm, QStringLiteral("تم"), TransientMessage::Kind::success);
+        TransientMessage* message = TransientMessage::current(&window);
+        QVERIFY(message && message->isVisible());
+        QCOMPARE(message->kind(), TransientMessage::Kind::success);
+        QCOMPARE(message->property("kind").toString(), QStringLiteral("success"));
+        QVERIFY(message->geometry().bottom() < confirm->geometry().top());
+
+        // With nothing to keep clear of, it sits at the bottom of the window.
+        confirm->hide();
+        TransientMessage::show(&window, QStringLiteral("تعذر"), TransientMessage::Kind::failure);
+        QCOMPARE(message->kind(), TransientMessage::Kind::failure);
+        QCOMPARE(message->geometry().bottom(), window.height() - 25);
+        TransientMessage::show(&window, QStringLiteral("معلومة"));
+        QCOMPARE(message->kind(), TransientMessage::Kind::neutral);
+    }
 };
 
 QTEST_MAIN(TestUiPieces)
