@@ -6,6 +6,7 @@
 #include "ui/CardText.h"
 #include "ui/Icons.h"
 #include "ui/LoadingPage.h"
+#include "ui/LocalTime.h"
 #include "ui/NextPageTrigger.h"
 #include "ui/RefreshButton.h"
 #include "ui/Theme.h"
@@ -201,7 +202,7 @@ void NotificationsInbox::addRow(const NotificationItem& item, int index)
                                         item.read ? ui::CardText::Look::body : ui::CardText::Look::title));
     texts->addWidget(ui::CardText::make(item.body, QStringLiteral("notificationBody"), ui::CardText::Look::secondary));
     texts->addWidget(
-        ui::CardText::make(item.createdAt, QStringLiteral("notificationTime"), ui::CardText::Look::secondary));
+        ui::CardText::make(ui::LocalTime::inLine(item.createdAt), QStringLiteral("notificationTime"), ui::CardText::Look::secondary));
     layout->addWidget(icon, 0, Qt::AlignTop);
     layout->addLayout(texts, 1);
     for (QLabel* label : row->findChildren<QLabel*>()) {

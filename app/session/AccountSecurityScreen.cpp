@@ -2,6 +2,7 @@
 
 #include "service/AccountService.h"
 #include "service/ApiException.h"
+#include "session/StaffRole.h"
 #include "ui/BusyButton.h"
 #include "ui/CardText.h"
 #include "ui/Confirm.h"
@@ -46,8 +47,12 @@ AccountSecurityScreen::FormCheck AccountSecurityScreen::checkForm(const QString&
 
 QString AccountSecurityScreen::rolesLine(const QStringList& roles)
 {
+    QStringList shown;
+    for (const QString& role : roles) {
+        shown.append(staffRoleLabel(role));
+    }
     return QStringLiteral("الصلاحيات: ") +
-           (roles.isEmpty() ? QStringLiteral("غير محددة") : roles.join(QStringLiteral("، ")));
+           (shown.isEmpty() ? QStringLiteral("غير محددة") : shown.join(QStringLiteral("، ")));
 }
 
 QString AccountSecurityScreen::revokedText(qint64 count)
@@ -277,7 +282,9 @@ void AccountSecurityScreen::changePassword()
     const QString confirmation = m_confirmField->text();
     const FormCheck check = checkForm(currentPassword, newPassword, confirmation);
     showCheck(check);
-    if (!check.passes()) {
+    if (ui::FormField::focusFirstFailure({{m_currentField, check.currentPassword.has_value()},
+                                          {m_newField, check.newPassword.has_value()},
+                                          {m_confirmField, check.confirmation.has_value()}})) {
         return;
     }
     doChangePassword(currentPassword, newPassword, confirmation);

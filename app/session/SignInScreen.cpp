@@ -98,7 +98,16 @@ void SignInScreen::submit()
 {
     const QString phone = m_phone->text();
     const QString password = m_password->text();
-    if (phone.trimmed().isEmpty() || password.isEmpty() || m_busy) {
+    if (m_busy) {
+        return;
+    }
+    // Nothing is said about an empty field, but the cursor goes where the typing is missing.
+    if (phone.trimmed().isEmpty()) {
+        m_phone->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (password.isEmpty()) {
+        m_password->setFocus(Qt::OtherFocusReason);
         return;
     }
     doSubmit(phone, password);

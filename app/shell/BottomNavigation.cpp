@@ -14,7 +14,8 @@ BottomNavigation::BottomNavigation(const QList<Item>& items, QWidget* parent)
     setObjectName(QStringLiteral("bottomNavigation"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#bottomNavigation { background: #FFFFFF; border-top: 1px solid #E5E7EB; }"
-                                 "QToolButton { border: none; padding: 6px 18px; }"));
+                                 "QToolButton { border: 2px solid transparent; border-radius: 10px; padding: 4px 16px; }"
+                                 "QToolButton:focus { border-color: #008F83; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 4, 12, 4);
     for (int index = 0; index < m_items.size(); ++index) {

@@ -26,6 +26,7 @@
 #include "warehouse/team/TeamScreen.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
@@ -170,6 +171,22 @@ void HomeShell::setSession(const UserSession& session)
 int HomeShell::selectedTab() const
 {
     return m_tabs ? m_tabs->currentIndex() : 0;
+}
+
+void HomeShell::keyPressEvent(QKeyEvent* event)
+{
+    QWidget* tab = m_tabs ? m_tabs->currentWidget() : nullptr;
+    if (tab && event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        // Each tab that reloads does so on F5 of its own; keys pressed inside it never come here.
+        QKeyEvent forwarded(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QCoreApplication::sendEvent(tab, &forwarded);
+        return;
+    }
+    if (tab && event->matches(QKeySequence::Find) && tab->metaObject()->indexOfSlot("focusSearch()") >= 0) {
+        QMetaObject::invokeMethod(tab, "focusSearch");
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HomeShell::selectTab(int index)

@@ -59,6 +59,10 @@ public:
     HomeHeader* header() const { return m_header; }
     HeaderActions* headerActions() const { return m_headerActions; }
 
+protected:
+    // F5 and Ctrl+F pressed while the keyboard is on the header or the tab bar act on the tab shown.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void buildWorkplace();
     void watchScanner();

@@ -88,7 +88,8 @@ Confirm::Confirm(QWidget* parent, Question question) : QDialog(parent), m_questi
     accept->setProperty("primary", true);
     if (m_question.destructive) {
         accept->setStyleSheet(QStringLiteral("QPushButton { background: #EF4444; color: #FFFFFF; border: none; }"
-                                             "QPushButton:hover { background: #DC2626; }"));
+                                             "QPushButton:hover { background: #DC2626; }"
+                                             "QPushButton:focus { border: 2px solid #7F1D1D; padding: 6px 16px; }"));
     }
     // Enter must not confirm by accident: the safe action is the default.
     cancel->setDefault(true);

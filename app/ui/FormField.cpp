@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace talvo::ui {
@@ -67,6 +68,24 @@ void FormField::showError(QLabel* error, const std::optional<QString>& message)
 {
     error->setText(message.value_or(QString()));
     error->setVisible(message.has_value());
+}
+
+bool FormField::focusFirstFailure(std::initializer_list<std::pair<QWidget*, bool>> fields)
+{
+    for (const auto& [input, failed] : fields) {
+        if (failed) {
+            input->setFocus(Qt::OtherFocusReason);
+            // A long form scrolls: the field and the message under it come into view.
+            for (QWidget* parent = input->parentWidget(); parent; parent = parent->parentWidget()) {
+                if (auto* area = qobject_cast<QScrollArea*>(parent)) {
+                    area->ensureWidgetVisible(input, 16, 48);
+                    break;
+                }
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace talvo::ui

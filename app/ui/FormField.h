@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 class QLabel;
 class QLineEdit;
@@ -21,6 +23,9 @@ public:
     static QLabel* hintLabel(const QString& text, const QString& objectName);
     static QWidget* field(const QString& label, QLineEdit* input, QLabel* error, QLabel* hint = nullptr);
     static void showError(QLabel* error, const std::optional<QString>& message);
+    // After a check, the focus goes into the first field that failed it, so the user types the correction at
+    // once. Answers whether any field failed.
+    static bool focusFirstFailure(std::initializer_list<std::pair<QWidget*, bool>> fields);
 };
 
 } // namespace talvo::ui

@@ -46,11 +46,21 @@ QPushButton[primary="true"] { background: #00B8A9; color: #FFFFFF; border: none;
 QPushButton[primary="true"]:hover { background: #00A396; }
 QPushButton[primary="true"]:pressed { background: #008F83; }
 QPushButton:disabled, QPushButton[primary="true"]:disabled { background: #9CA3AF; color: #FFFFFF; border: none; }
+QPushButton:focus { border: 2px solid #008F83; padding: 7px 17px; }
+QPushButton[primary="true"]:focus { border: 2px solid #134E4A; padding: 6px 16px; }
+QPlainTextEdit { background: #FFFFFF; border: 1px solid #D1D5DB; border-radius: 10px; padding: 4px 8px; }
+QPlainTextEdit:focus { border: 2px solid #00B8A9; padding: 3px 7px; }
+ui--CardButton:focus { border: 2px solid #008F83; }
+QScrollArea { border: 2px solid transparent; border-radius: 8px; }
+QScrollArea:focus { border-color: #00B8A9; }
 QLabel[secondary="true"] { color: #4B5563; }
 QLabel[error="true"] { color: #EF4444; }
 QLabel#transientMessage { background: #1F2937; color: #FFFFFF; border-radius: 10px; padding: 12px 20px; }
-QToolButton { border: none; border-radius: 8px; padding: 6px; }
+QLabel#transientMessage[kind="success"] { background: #047857; padding: 12px 48px; }
+QLabel#transientMessage[kind="failure"] { background: #B91C1C; padding: 12px 48px; }
+QToolButton { border: 2px solid transparent; border-radius: 8px; padding: 4px; }
 QToolButton:hover { background: #E6F8F6; }
+QToolButton:focus { border-color: #008F83; }
 )");
 }
 

@@ -2,8 +2,10 @@
 #include "service/JsonTypeError.h"
 #include "service/NotificationItem.h"
 #include "service/PlatformService.h"
+#include "support/BaghdadTime.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/RecordedRequests.h"
+#include "ui/Bidi.h"
 #include "ui/CardButton.h"
 #include "ui/Theme.h"
 
@@ -58,7 +60,11 @@ class TestNotificationsInbox : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ui::Theme::apply(*qApp); }
+    void initTestCase()
+    {
+        useBaghdadTime();
+        ui::Theme::apply(*qApp);
+    }
 
     void entryRules_data()
     {
@@ -122,7 +128,8 @@ private slots:
         QWidget* first = inbox.findChild<QWidget*>("notification_0");
         QCOMPARE(labelIn(first, "notificationTitle"), QStringLiteral("طلب جديد ORD-1"));
         QCOMPARE(labelIn(first, "notificationBody"), QStringLiteral("أرسلت صيدلية الشفاء طلباً."));
-        QCOMPARE(labelIn(first, "notificationTime"), QStringLiteral("2026-12-15T08:00:00Z"));
+        // The service's UTC time, as the local (here Baghdad's) date and minute, in order in a right-to-left line.
+        QCOMPARE(labelIn(first, "notificationTime"), ui::Bidi::leftToRight(QStringLiteral("2026-12-15 11:00")));
         QCOMPARE(first->property("unread").toBool(), true);
         QWidget* second = inbox.findChild<QWidget*>("notification_1");
         QCOMPARE(labelIn(second, "notificationTitle"), QStringLiteral("إشعار"));

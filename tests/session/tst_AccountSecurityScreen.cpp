@@ -1,5 +1,6 @@
 #include "service/AccountService.h"
 #include "session/AccountSecurityScreen.h"
+#include "session/StaffRole.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/BusyButton.h"
 #include "ui/Confirm.h"
@@ -189,6 +190,27 @@ private slots:
         }
     }
 
+    // The words staff read for the service's role codes; a role the table does not know stays as received.
+    void staffRoleLabels_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("manager") << "warehouse_manager" << "مدير المذخر";
+        QTest::newRow("pharmacist") << "warehouse_pharmacist" << "صيدلاني المذخر";
+        QTest::newRow("storekeeper") << "warehouse_storekeeper" << "أمين مخزن";
+        QTest::newRow("accountant") << "warehouse_accountant" << "محاسب";
+        QTest::newRow("unknown") << "pharmacy_owner" << "pharmacy_owner";
+        QTest::newRow("case matters") << "Warehouse_Manager" << "Warehouse_Manager";
+        QTest::newRow("already Arabic") << "مدير" << "مدير";
+    }
+
+    void staffRoleLabels()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, label);
+        QCOMPARE(staffRoleLabel(role), label);
+    }
+
     void profileCard_data()
     {
         QTest::addColumn<QByteArray>("answer");
@@ -202,6 +224,11 @@ private slots:
             << "07701234567"
             << "a@r.iq"
             << "الصلاحيات: مدير، صيدلي";
+        QTest::newRow("the service's role codes")
+            << QByteArray(R"({"user":{"name":"زينب","roles":["warehouse_pharmacist","warehouse_auditor"]}})") << "زينب"
+            << ""
+            << ""
+            << "الصلاحيات: صيدلاني المذخر، warehouse_auditor";
         QTest::newRow("no roles, empty e-mail")
             << QByteArray(R"({"user":{"name":"أحمد","email":"","roles":[]}})") << "أحمد"
             << ""

@@ -71,14 +71,17 @@ private slots:
     {
         QTest::addColumn<QString>("phoneText");
         QTest::addColumn<QString>("passwordText");
-        QTest::newRow("empty phone") << QString() << QStringLiteral("secret");
-        QTest::newRow("phone of spaces") << QStringLiteral("   ") << QStringLiteral("secret");
-        QTest::newRow("empty password") << QStringLiteral("07701234567") << QString();
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("empty phone") << QString() << QStringLiteral("secret") << QStringLiteral("phone");
+        QTest::newRow("phone of spaces") << QStringLiteral("   ") << QStringLiteral("secret") << QStringLiteral("phone");
+        QTest::newRow("empty password") << QStringLiteral("07701234567") << QString() << QStringLiteral("password");
     }
+    // Nothing is sent and nothing is said, but the cursor goes where the typing is missing.
     void incompleteFormDoesNothing()
     {
         QFETCH(QString, phoneText);
         QFETCH(QString, passwordText);
+        QFETCH(QString, missing);
         phone()->setText(phoneText);
         password()->setText(passwordText);
         QTest::keyClick(password(), Qt::Key_Return);
@@ -87,6 +90,8 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(m_server->requestCount(), 0);
         QVERIFY(!ui::TransientMessage::current(m_screen.get()));
+        QCOMPARE(m_screen->focusWidget(), missing == QStringLiteral("phone") ? phone() : password());
+        QCOMPARE(phone()->text(), phoneText);
     }
 
     void enterInPasswordSubmitsAndSignsIn()

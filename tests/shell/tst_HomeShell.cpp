@@ -11,6 +11,7 @@
 #include "ui/PageStack.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +175,30 @@ private slots:
         QVERIFY(fixture.shell->findChild<QWidget*>(QStringLiteral("returnsScreen"))->isVisible());
         QTest::qWait(50);
         QCOMPARE(fixture.requestsTo("/api/v1/warehouse/returns"), 1);
+    }
+
+    // With the keyboard on the tab bar, F5 reloads the tab shown and Ctrl+F goes to its search when it has one.
+    void keysOnTheTabBarActOnTheTabShown()
+    {
+        ShellFixture fixture(approvedSession);
+        QVERIFY(QTest::qWaitForWindowActive(&fixture.window));
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 1);
+        fixture.shell->selectTab(HomeShell::inventory);
+        auto* tabButton = fixture.shell->findChild<QWidget*>(QStringLiteral("tabButton1"));
+        tabButton->setFocus();
+        QTest::keyClick(tabButton, Qt::Key_F5);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 2);
+        QTest::keyClick(tabButton, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("searchInput"));
+
+        fixture.shell->selectTab(HomeShell::returns);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/returns"), 1);
+        tabButton->setFocus();
+        QTest::keyClick(tabButton, Qt::Key_F5);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/returns"), 2);
+        // The returns tab has no search: Ctrl+F leaves the keyboard where it was.
+        QTest::keyClick(tabButton, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), tabButton);
     }
 
     // The badge counts again once the inbox closes, so what was read there disappears from it.

@@ -1,10 +1,13 @@
+#include "ui/Bidi.h"
 #include "ui/BusyButton.h"
 #include "ui/CardButton.h"
 #include "ui/Confirm.h"
 #include "ui/Icons.h"
+#include "ui/LocalTime.h"
 #include "ui/NextPageTrigger.h"
 #include "ui/PageFrame.h"
 #include "ui/PageStack.h"
+#include "support/BaghdadTime.h"
 #include "support/TaskOutcome.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
@@ -282,6 +285,56 @@ private slots:
         QTimer::singleShot(50, page, [page] { emit page->backRequested(); });
         const auto outcome = talvo::test::runTask(PageStack::pushAndWait(&window, page));
         QVERIFY(outcome.ok());
+    }
+
+    // The service's times as staff read them: local date and minute (Baghdad's here, three hours ahead of UTC).
+    void serviceTimesReadInLocalTime_data()
+    {
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("UTC with microseconds") << "2026-12-16T00:32:59.000000Z" << "2026-12-16 03:32";
+        QTest::newRow("across local midnight") << "2026-12-15T21:05:00Z" << "2026-12-16 00:05";
+        QTest::newRow("with an offset") << "2026-12-16T09:15:00+03:00" << "2026-12-16 09:15";
+        QTest::newRow("no zone counts as UTC") << "2026-12-16 09:15:00" << "2026-12-16 12:15";
+        QTest::newRow("a date alone names a day") << "2026-12-16" << "2026-12-16";
+        QTest::newRow("not a time") << "قريباً" << "قريباً";
+        QTest::newRow("impossible hour") << "2026-12-16T25:00:00Z" << "2026-12-16T25:00:00Z";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void serviceTimesReadInLocalTime()
+    {
+        QFETCH(QString, received);
+        QFETCH(QString, shown);
+        talvo::test::useBaghdadTime();
+        QCOMPARE(LocalTime::text(received), shown);
+        // In a right-to-left line the date stays before the hour; nothing is added to an empty text.
+        QCOMPARE(LocalTime::inLine(received), shown.isEmpty() ? shown : Bidi::leftToRight(shown));
+    }
+
+    // A message moves up rather than cover a screen's confirm button, and says by its kind what happened.
+    void transientMessageKeepsClearOfMarkedWidgetsAndShowsItsKind()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        auto* confirm = new QPushButton(QStringLiteral("اعتماد"), &window);
+        confirm->setGeometry(300, 540, 200, 44);
+        confirm->setProperty(TransientMessage::keepsClearProperty, true);
+        window.show();
+        TransientMessage::show(confirm, QStringLiteral("تم"), TransientMessage::Kind::success);
+        TransientMessage* message = TransientMessage::current(&window);
+        QVERIFY(message && message->isVisible());
+        QCOMPARE(message->kind(), TransientMessage::Kind::success);
+        QCOMPARE(message->property("kind").toString(), QStringLiteral("success"));
+        QVERIFY(message->geometry().bottom() < confirm->geometry().top());
+
+        // With nothing to keep clear of, it sits at the bottom of the window.
+        confirm->hide();
+        TransientMessage::show(&window, QStringLiteral("تعذر"), TransientMessage::Kind::failure);
+        QCOMPARE(message->kind(), TransientMessage::Kind::failure);
+        QCOMPARE(message->geometry().bottom(), window.height() - 25);
+        TransientMessage::show(&window, QStringLiteral("معلومة"));
+        QCOMPARE(message->kind(), TransientMessage::Kind::neutral);
     }
 };
 

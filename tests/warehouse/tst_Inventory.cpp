@@ -1,5 +1,6 @@
 #include "WarehouseFixture.h"
 #include "core/TransportErrors.h"
+#include "support/BaghdadTime.h"
 #include "support/TaskOutcome.h"
 #include "ui/Bidi.h"
 #include "ui/PageStack.h"
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace talvo;
 using namespace talvo::test;
@@ -99,7 +101,11 @@ class TestInventory : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ui::Theme::apply(*qApp); }
+    void initTestCase()
+    {
+        useBaghdadTime();
+        ui::Theme::apply(*qApp);
+    }
 
     void availableQuantity_data()
     {
@@ -229,16 +235,20 @@ private slots:
     }
 
     // A gun ends its scan with Enter, and people press Enter after a number: neither may submit the form.
+    // Ctrl+Enter submits, and the check it runs leaves the half-filled form open at the field still missing.
     void enterInAFieldMovesOnAndOnlyCtrlEnterSubmits_data()
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("missing");
         QTest::newRow("quantity of an adjustment") << QStringLiteral("adjustment") << QStringLiteral("quantityInput")
-                                                   << QStringLiteral("12") << QStringLiteral("reasonInput");
+                                                   << QStringLiteral("12") << QStringLiteral("reasonInput")
+                                                   << QStringLiteral("reason");
         QTest::newRow("scan into the add form") << QStringLiteral("add") << QStringLiteral("skuInput")
-                                                << QStringLiteral("RF-10001") << QStringLiteral("shelfInput");
+                                                << QStringLiteral("RF-10001") << QStringLiteral("shelfInput")
+                                                << QStringLiteral("unitPrice");
     }
 
     void enterInAFieldMovesOnAndOnlyCtrlEnterSubmits()
@@ -247,14 +257,16 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, next);
+        QFETCH(QString, missing);
+        WarehouseFixture fixture;
         std::unique_ptr<QDialog> dialog;
         if (form == QStringLiteral("adjustment")) {
-            dialog = std::make_unique<StockAdjustmentDialog>(WarehouseProduct{});
+            dialog = std::make_unique<StockAdjustmentDialog>(fixture.service, WarehouseProduct{});
         } else {
             MasterProduct product;
             product.id = 5;
             product.name = QStringLiteral("بنادول");
-            dialog = std::make_unique<AddStockProductDialog>(product);
+            dialog = std::make_unique<AddStockProductDialog>(fixture.service, product);
         }
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
@@ -269,8 +281,11 @@ private slots:
         QVERIFY(dialog->focusWidget());
         QCOMPARE(dialog->focusWidget()->objectName(), next);
         QTest::keyClick(dialog->focusWidget(), Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(!dialog->isVisible());
-        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->findChild<QLabel*>(missing + QStringLiteral("Error"))->isVisible());
+        QCOMPARE(dialog->focusWidget()->objectName(), missing + QStringLiteral("Input"));
+        QCOMPARE(input->text(), typed);
+        QCOMPARE(fixture.server.requestCount(), 0);
     }
 
     void movementLabels_data()
@@ -314,9 +329,15 @@ private slots:
         // still reads right to left and date and hour keep their order.
         const QString rtl = ui::Bidi::rightToLeftMark;
         const QString ltr = ui::Bidi::leftToRightMark;
+        // The service's UTC time reads as the local (here Baghdad's) date and minute.
         QTest::newRow("full") << QByteArray(R"({"quantity_delta":-4,"reason":"تالف","created_at":"2025-03-01T09:15:00Z",
-            "created_by":{"name":"أحمد"}})") << rtl + QStringLiteral("تالف\n") + ltr + QStringLiteral("2025-03-01 09:15 • أحمد")
+            "created_by":{"name":"أحمد"}})") << rtl + QStringLiteral("تالف\n") + ltr + QStringLiteral("2025-03-01 12:15 • أحمد")
                               << QStringLiteral("-4");
+        QTest::newRow("microseconds, past local midnight")
+            << QByteArray(R"({"quantity_delta":2,"reason":"جرد","created_at":"2026-12-15T21:32:59.000000Z"})")
+            << rtl + QStringLiteral("جرد\n") + ltr + QStringLiteral("2026-12-16 00:32") << QStringLiteral("+2");
+        QTest::newRow("not a time") << QByteArray(R"({"quantity_delta":1,"reason":"جرد","created_at":"أمس"})")
+                                    << rtl + QStringLiteral("جرد\n") + ltr + QStringLiteral("أمس") << QStringLiteral("+1");
         QTest::newRow("Latin reason, date only") << QByteArray(R"({"quantity_delta":3,"reason":"box 4","created_at":"2025-03-01"})")
                                               << rtl + QStringLiteral("box 4\n") + ltr + QStringLiteral("2025-03-01")
                                               << QStringLiteral("+3");
@@ -463,6 +484,42 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(fixture.server.requestCount(), before);
         QCOMPARE(search->text(), QStringLiteral("6281001"));
+    }
+
+    // Ctrl+F from anywhere on the tab puts the keyboard in the search; typing there searches once the typing
+    // pauses, with one request for the whole word rather than one per key.
+    void typingSearchesOnceThePauseEnds()
+    {
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* screen = new InventoryScreen(fixture.service, &window);
+        screen->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(!screen->isLoading());
+        auto* list = screen->findChild<QListView*>("stockList");
+        auto* search = screen->findChild<QLineEdit*>("searchInput");
+        search->setText(QStringLiteral("قديم"));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), search);
+        QCOMPARE(search->selectedText(), QStringLiteral("قديم"));
+
+        const int before = fixture.requestsTo("GET", productsPath).size();
+        QTest::keyClicks(search, QStringLiteral("pana"));
+        QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), before + 1);
+        QCOMPARE(fixture.requestsTo("GET", productsPath).last().target, productsPath + "?q=pana");
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(fixture.requestsTo("GET", productsPath).size(), before + 1);
+        QCOMPARE(search->text(), QStringLiteral("pana"));
+
+        // Enter during the pause searches at once, and the pause then adds nothing.
+        QTest::keyClicks(search, QStringLiteral("d"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QVERIFY(!screen->findChild<QTimer*>("searchPause")->isActive());
+        QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), before + 2);
     }
 
     void scrollingToTheEndReadsTheNextPage()
@@ -616,29 +673,48 @@ private slots:
         QCOMPARE(fixture.requestsTo("POST", productsPath).size(), 0);
     }
 
-    void invalidOrRefusedAdjustment_data()
+    // Whatever stops a movement, the dialog stays open with what was typed and says why: beside the field at fault
+    // for an entry the form refuses, above its buttons for the service's refusal and for the offline layer's,
+    // which sends nothing while the service counts as unreachable.
+    void refusedAdjustmentKeepsTheDialogAndItsTexts_data()
     {
         QTest::addColumn<QString>("quantity");
-        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("errorLabel");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("posts");
-        QTest::newRow("invalid") << QStringLiteral("2.5") << 201 << QStringLiteral("أدخل كمية صحيحة وسبب الحركة.") << 0;
-        QTest::newRow("refused") << QStringLiteral("9") << 422
-                                 << QStringLiteral("لا يمكن إخراج كمية أكبر من المخزون المتاح (3).") << 1;
+        QTest::newRow("fraction") << QStringLiteral("2.5") << QStringLiteral("جرد") << false
+                                  << QStringLiteral("quantityError") << QStringLiteral("أدخل كمية صحيحة وسبب الحركة.")
+                                  << QStringLiteral("quantityInput") << 0;
+        QTest::newRow("blank reason") << QStringLiteral("4") << QStringLiteral("  ") << false
+                                      << QStringLiteral("reasonError") << QStringLiteral("أدخل كمية صحيحة وسبب الحركة.")
+                                      << QStringLiteral("reasonInput") << 0;
+        QTest::newRow("service refuses") << QStringLiteral("9") << QStringLiteral("جرد") << false
+                                         << QStringLiteral("sendError")
+                                         << QStringLiteral("لا يمكن إخراج كمية أكبر من المخزون المتاح (3).")
+                                         << QStringLiteral("saveButton") << 1;
+        QTest::newRow("offline") << QStringLiteral("9") << QStringLiteral("جرد") << true << QStringLiteral("sendError")
+                                 << QStringLiteral("تعذر الوصول إلى الخادم مؤقتاً.") << QStringLiteral("saveButton")
+                                 << 0;
     }
 
-    void invalidOrRefusedAdjustment()
+    void refusedAdjustmentKeepsTheDialogAndItsTexts()
     {
         QFETCH(QString, quantity);
-        QFETCH(int, status);
+        QFETCH(QString, reason);
+        QFETCH(bool, offline);
+        QFETCH(QString, errorLabel);
         QFETCH(QString, message);
+        QFETCH(QString, focus);
         QFETCH(int, posts);
         WarehouseFixture fixture;
         fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
         fixture.server.route(
             "POST", productsPath + "/7/stock-adjustments",
-            ScriptedAnswer::json(status, QByteArray(R"({"message":"خطأ","errors":{"quantity_delta":[")") +
-                                             message.toUtf8() + "\"]}}"));
+            ScriptedAnswer::json(422, QByteArray(R"({"message":"خطأ","errors":{"quantity_delta":[")") +
+                                          message.toUtf8() + "\"]}}"));
         QWidget window;
         window.resize(1440, 900);
         auto* screen = new InventoryScreen(fixture.service, &window);
@@ -648,13 +724,40 @@ private slots:
         screen->adjustStock(0);
         auto* dialog = topLevel<StockAdjustmentDialog>("stockAdjustmentDialog");
         QVERIFY(dialog);
+        dialog->findChild<QComboBox*>("movementType")->setCurrentIndex(1);
         dialog->findChild<QLineEdit*>("quantityInput")->setText(quantity);
+        dialog->findChild<QPlainTextEdit*>("reasonInput")->setPlainText(reason);
+        if (offline) {
+            fixture.circuit.recordFailure();
+        }
+        dialog->findChild<QPushButton*>("saveButton")->click();
+        auto* error = dialog->findChild<QLabel*>(errorLabel);
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), message);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isSaving());
+        QCOMPARE(dialog->focusWidget()->objectName(), focus);
+        QCOMPARE(dialog->findChild<QComboBox*>("movementType")->currentIndex(), 1);
+        QCOMPARE(dialog->findChild<QLineEdit*>("quantityInput")->text(), quantity);
+        QCOMPARE(dialog->findChild<QPlainTextEdit*>("reasonInput")->toPlainText(), reason);
+        QCOMPARE(fixture.requestsTo("POST", productsPath + "/7/stock-adjustments").size(), posts);
+        QCOMPARE(fixture.requestsTo("GET", productsPath).size(), listsBefore);
+        QVERIFY(!ui::TransientMessage::current(screen));
+
+        // Put right and sent again from the same dialog, the movement goes through and the dialog closes.
+        if (offline) {
+            fixture.circuit.recordSuccess();
+        }
+        fixture.server.route("POST", productsPath + "/7/stock-adjustments",
+                             ScriptedAnswer::json(201, R"({"message":"تم"})"));
+        dialog->findChild<QLineEdit*>("quantityInput")->setText(QStringLiteral("2"));
         dialog->findChild<QPlainTextEdit*>("reasonInput")->setPlainText(QStringLiteral("جرد"));
         dialog->findChild<QPushButton*>("saveButton")->click();
-        QTRY_COMPARE(transientText(screen), message);
-        QCOMPARE(fixture.requestsTo("POST", productsPath + "/7/stock-adjustments").size(), posts);
-        QTest::qWait(50);
-        QCOMPARE(fixture.requestsTo("GET", productsPath).size(), listsBefore);
+        QTRY_COMPARE(transientText(screen), QStringLiteral("تم تسجيل حركة المخزون."));
+        QVERIFY(!topLevel<StockAdjustmentDialog>("stockAdjustmentDialog"));
+        QCOMPARE(fixture.requestsTo("POST", productsPath + "/7/stock-adjustments").last().body,
+                 QByteArray(R"({"quantity_delta":2,"movement_type":"adjustment_out","reason":"جرد"})"));
+        QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), listsBefore + 1);
     }
 
     void movementsPageStates()
@@ -763,7 +866,13 @@ private slots:
         const int listsBefore = fixture.requestsTo("GET", productsPath).size();
         dialog->findChild<QPushButton*>("addButton")->click();
         if (body.isEmpty()) {
-            QTRY_COMPARE(transientText(screen), QStringLiteral("أدخل سعر بيع ورصيد افتتاحي صحيحين."));
+            auto* error = dialog->findChild<QLabel*>("unitPriceError");
+            QVERIFY(error->isVisible());
+            QCOMPARE(error->text(), QStringLiteral("أدخل سعر بيع ورصيد افتتاحي صحيحين."));
+            QVERIFY(!dialog->findChild<QLabel*>("openingError")->isVisible());
+            QVERIFY(topLevel<AddStockProductDialog>("addStockProductDialog"));
+            QCOMPARE(dialog->focusWidget(), dialog->field(AddStockProductDialog::unitPrice));
+            QCOMPARE(dialog->field(AddStockProductDialog::sku)->text(), QStringLiteral("6281"));
             QCOMPARE(fixture.requestsTo("POST", productsPath).size(), 0);
             return;
         }
@@ -771,6 +880,34 @@ private slots:
         QCOMPARE(fixture.requestsTo("POST", productsPath).first().body, body);
         QTRY_COMPARE(transientText(screen), QStringLiteral("تمت إضافة المادة إلى المخزون."));
         QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), listsBefore + 1);
+    }
+
+    // The addition refused offline is said in the form, which keeps every field, so the catalogue need not be
+    // searched again once the service answers.
+    void additionRefusedOfflineKeepsTheForm()
+    {
+        WarehouseFixture fixture;
+        MasterProduct product;
+        product.id = 3;
+        product.name = QStringLiteral("بنادول");
+        product.barcode = QStringLiteral("6281");
+        AddStockProductDialog dialog(fixture.service, product);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.field(AddStockProductDialog::opening)->setText(QStringLiteral("120"));
+        dialog.field(AddStockProductDialog::unitPrice)->setText(QStringLiteral("4750"));
+        dialog.field(AddStockProductDialog::shelf)->setText(QStringLiteral("B-02"));
+        fixture.circuit.recordFailure();
+        dialog.findChild<QPushButton*>("addButton")->click();
+        auto* error = dialog.findChild<QLabel*>("sendError");
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("تعذر الوصول إلى الخادم مؤقتاً."));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+        QCOMPARE(dialog.field(AddStockProductDialog::opening)->text(), QStringLiteral("120"));
+        QCOMPARE(dialog.field(AddStockProductDialog::unitPrice)->text(), QStringLiteral("4750"));
+        QCOMPARE(dialog.field(AddStockProductDialog::shelf)->text(), QStringLiteral("B-02"));
+        QCOMPARE(fixture.server.requestCount(), 0);
     }
 
     void goingBackFromThePickerDoesNothing()

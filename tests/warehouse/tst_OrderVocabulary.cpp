@@ -7,6 +7,8 @@
 #include "warehouse/orders/OrderStatus.h"
 #include "warehouse/orders/PackingStatus.h"
 #include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/offers/OfferType.h"
+#include "warehouse/returns/ReturnStatus.h"
 
 #include <QTest>
 
@@ -243,6 +245,41 @@ private slots:
         const QList<WarehouseService::ConfirmedLine> lines{{11, 7}, {12, 0}};
         QCOMPARE(QByteArray::fromStdString(WarehouseService::confirmBody(lines, notes).dump()), confirm);
         QCOMPARE(QByteArray::fromStdString(WarehouseService::notesBody(notes).dump()), step);
+    }
+
+    // The words staff read for the return statuses and offer types; a value a table does not know stays as
+    // received. (The staff roles' table is the account page's, with its tests.)
+    void otherVocabularies_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("return requested") << "return" << "requested" << "بانتظار الاعتماد";
+        QTest::newRow("return approved") << "return" << "approved" << "معتمد، بانتظار الاستلام من الصيدلية";
+        QTest::newRow("return collected") << "return" << "collected" << "مستلم من الصيدلية، بانتظار التأكيد";
+        QTest::newRow("return received") << "return" << "received" << "أعيد إلى المخزون";
+        QTest::newRow("return rejected") << "return" << "rejected" << "مرفوض";
+        QTest::newRow("return cancelled") << "return" << "cancelled" << "ملغي";
+        QTest::newRow("return unknown") << "return" << "in_transit" << "in_transit";
+        QTest::newRow("return case matters") << "return" << "Requested" << "Requested";
+        QTest::newRow("return empty") << "return" << "" << "";
+        QTest::newRow("offer general") << "offer" << "general" << "عام";
+        QTest::newRow("offer bonus") << "offer" << "bonus" << "بونص";
+        QTest::newRow("offer discount") << "offer" << "discount" << "خصم";
+        QTest::newRow("offer quantity") << "offer" << "quantity" << "كمية";
+        QTest::newRow("offer unknown") << "offer" << "flash_sale" << "flash_sale";
+    }
+
+    void otherVocabularies()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, value);
+        QFETCH(QString, label);
+        if (table == QStringLiteral("return")) {
+            QCOMPARE(returnStatusLabel(value), label);
+        } else {
+            QCOMPARE(offerTypeLabel(value), label);
+        }
     }
 };
 

@@ -37,8 +37,10 @@ namespace {
 
 const QByteArray orderPath = "/api/v1/warehouse/orders/9";
 
+// The first line asks for so much that whatever digits a person types into its quantity stay there.
 const QByteArray submittedOrder = R"({"id":9,"order_number":"ORD-9","status":"submitted","items":[
-    {"id":11,"requested_quantity":10,"product":{"trade_name_ar":"بنادول","barcode":"111","sku":"SKU-1"}},
+    {"id":11,"requested_quantity":999999,"confirmed_quantity":10,
+     "product":{"trade_name_ar":"بنادول","barcode":"111","sku":"SKU-1"}},
     {"id":12,"requested_quantity":3,"product":{"name_ar":"فولتارين"},"warehouse_product":{"sku":"ABC123"}},
     {"id":13,"requested_quantity":2,"product":{"name_ar":"نسخة"},"barcode":"ABC123"},
     {"id":14,"requested_quantity":1,"product":{"name_ar":"بلا رمز"}},
@@ -610,7 +612,7 @@ private slots:
         } else if (focus == QLatin1String("stockSearch")) {
             field = inventory->findChild<QLineEdit*>("searchInput");
         } else if (focus == QLatin1String("dialog")) {
-            dialog = std::make_unique<StockAdjustmentDialog>(WarehouseProduct{}, &window);
+            dialog = std::make_unique<StockAdjustmentDialog>(fixture.service, WarehouseProduct{}, &window);
             dialog->open();
             field = dialog->findChild<QLineEdit*>("quantityInput");
         } else if (focus == QLatin1String("page")) {

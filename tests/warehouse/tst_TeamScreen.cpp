@@ -329,8 +329,12 @@ private slots:
         auto* sheet = waitForDialog<AddTeamMemberSheet>();
         QVERIFY(sheet);
         auto* create = sheet->findChild<ui::BusyButton*>(QStringLiteral("createButton"));
+        sheet->findChild<QLineEdit*>(QStringLiteral("phoneField"))->setText(QStringLiteral("0770"));
         create->click();
         QCOMPARE(sheet->findChild<QLabel*>(QStringLiteral("nameError"))->text(), QStringLiteral("أدخل الاسم."));
+        // The cursor waits in the first field at fault, and what was typed elsewhere stays.
+        QCOMPARE(sheet->focusWidget()->objectName(), QStringLiteral("nameField"));
+        QCOMPARE(sheet->findChild<QLineEdit*>(QStringLiteral("phoneField"))->text(), QStringLiteral("0770"));
         QCOMPARE(requestsTo("POST", teamPath).size(), 0);
         sheet->findChild<QLineEdit*>(QStringLiteral("nameField"))->setText(QStringLiteral("ليث"));
         sheet->findChild<QLineEdit*>(QStringLiteral("phoneField"))->setText(QStringLiteral("07701234567"));
@@ -367,6 +371,7 @@ private slots:
                  QStringLiteral("8 أحرف على الأقل."));
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("temporaryConfirmationError"))->text(),
                  QStringLiteral("غير متطابقة."));
+        QCOMPARE(dialog->focusWidget(), password);
         password->setText(QStringLiteral("New@12345"));
         confirmation->setText(QStringLiteral("New@12345"));
         QTest::keyClick(confirmation, Qt::Key_Return);

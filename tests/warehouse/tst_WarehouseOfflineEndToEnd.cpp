@@ -13,6 +13,7 @@
 #include "support/FakeSecureStore.h"
 #include "support/TaskOutcome.h"
 #include "ui/PageStack.h"
+#include "ui/TransientMessage.h"
 #include "ui/Theme.h"
 #include "warehouse/dashboard/DashboardScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
@@ -207,6 +208,9 @@ private slots:
                                                               QRegularExpression::escape(refusal)));
         QTest::mouseClick(action, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!page->isBusy(), 10000);
+        // The page that tried the step says why it did not happen.
+        QVERIFY(ui::TransientMessage::current(page));
+        QCOMPARE(ui::TransientMessage::current(page)->text(), refusal);
 
         const auto direct = runTask(shell->warehouseService()->startPreparingOrder(confirmedId, QString()));
         const auto refused = direct.errorAs<TransportError>();

@@ -1,5 +1,6 @@
 #include "WarehouseFixture.h"
 #include "platform/Printing.h"
+#include "support/BaghdadTime.h"
 #include "support/FakePrinting.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/Bidi.h"
@@ -90,7 +91,11 @@ class TestWarehousePages : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { ui::Theme::apply(*qApp); }
+    void initTestCase()
+    {
+        useBaghdadTime();
+        ui::Theme::apply(*qApp);
+    }
 
     // The picking list is saved as a PDF beside its print button, also for an order whose pharmacy is not an
     // object and whose items are not a list, which the screen shows.
@@ -168,7 +173,7 @@ private slots:
         }
     }
 
-    void returnsListShowsRawStatusesAndTheirButtons()
+    void returnsListShowsStatusWordsAndTheirButtons()
     {
         WarehouseFixture f;
         f.server.route("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
@@ -178,14 +183,14 @@ private slots:
         QCOMPARE(currentPageName(&screen, "returnsStack"), QStringLiteral("returnsList"));
         QWidget* first = screen.findChild<QWidget*>("return_0");
         QCOMPARE(labelIn(first, "returnTitle"), QStringLiteral("RET-7"));
-        QCOMPARE(labelIn(first, "returnStatus"), QStringLiteral("الحالة: requested"));
+        QCOMPARE(labelIn(first, "returnStatus"), QStringLiteral("الحالة: بانتظار الاعتماد"));
         QCOMPARE(labelIn(first, "returnReason"), QStringLiteral("السبب: تالف"));
         QCOMPARE(first->findChild<QPushButton*>("returnActionButton")->text(), ReturnAction::reviewButtonText);
         QWidget* second = screen.findChild<QWidget*>("return_1");
         QCOMPARE(second->findChild<QPushButton*>("returnActionButton")->text(), ReturnAction::receiveButtonText);
         QWidget* third = screen.findChild<QWidget*>("return_2");
         QCOMPARE(labelIn(third, "returnTitle"), QStringLiteral("مرتجع"));
-        QCOMPARE(labelIn(third, "returnStatus"), QStringLiteral("الحالة: approved"));
+        QCOMPARE(labelIn(third, "returnStatus"), QStringLiteral("الحالة: معتمد، بانتظار الاستلام من الصيدلية"));
         QCOMPARE(labelIn(third, "returnReason"), QStringLiteral("السبب: "));
         QVERIFY(!third->findChild<QPushButton*>());
     }
@@ -340,26 +345,34 @@ private slots:
         QTest::addColumn<qint64>("minimum");
         QTest::addColumn<bool>("active");
         QTest::addColumn<QString>("subtitle");
+        const QString ltr = ui::Bidi::leftToRightMark;
         QTest::newRow("nothing but an id") << QByteArray(R"({"id":1})") << "عرض" << "general" << qint64(1) << false
-                                           << "النوع: general • حد الكمية: 1\nمن  إلى ";
+                                           << "النوع: عام • حد الكمية: 1\nمن  إلى ";
         QTest::newRow("all members") << QByteArray(R"({"id":2,"title_ar":"خصم 10%","offer_type":"discount",
             "min_quantity":12,"is_active":true,"starts_at":"2026-12-01","ends_at":"2026-12-31"})")
                                      << "خصم 10%" << "discount" << qint64(12) << true
-                                     << "النوع: discount • حد الكمية: 12\nمن 2026-12-01 إلى 2026-12-31";
+                                     << QStringLiteral("النوع: خصم • حد الكمية: 12\nمن ") + ltr +
+                                            QStringLiteral("2026-12-01 إلى ") + ltr + QStringLiteral("2026-12-31");
+        // Times of day read in local (here Baghdad's) time; an unknown type as the service wrote it.
+        QTest::newRow("times, unknown type") << QByteArray(R"({"offer_type":"flash","starts_at":"2026-12-01T21:30:00Z",
+            "ends_at":"2026-12-31T20:59:00.000000Z"})") << "عرض" << "flash" << qint64(1) << false
+                                             << QStringLiteral("النوع: flash • حد الكمية: 1\nمن ") + ltr +
+                                                    QStringLiteral("2026-12-02 00:30 إلى ") + ltr +
+                                                    QStringLiteral("2026-12-31 23:59");
         QTest::newRow("active as number 1, minimum as text") << QByteArray(R"({"is_active":1,"min_quantity":"7"})")
                                                              << "عرض" << "general" << qint64(7) << true
-                                                             << "النوع: general • حد الكمية: 7\nمن  إلى ";
+                                                             << "النوع: عام • حد الكمية: 7\nمن  إلى ";
         QTest::newRow("active as text 1") << QByteArray(R"({"is_active":"1"})") << "عرض" << "general" << qint64(1)
-                                          << true << "النوع: general • حد الكمية: 1\nمن  إلى ";
+                                          << true << "النوع: عام • حد الكمية: 1\nمن  إلى ";
         QTest::newRow("active as text true is off") << QByteArray(R"({"is_active":"true","min_quantity":2.5})")
                                                     << "عرض" << "general" << qint64(1) << false
-                                                    << "النوع: general • حد الكمية: 1\nمن  إلى ";
+                                                    << "النوع: عام • حد الكمية: 1\nمن  إلى ";
         QTest::newRow("zero minimum stays, 0 is off") << QByteArray(R"({"is_active":0,"min_quantity":0})") << "عرض"
                                                       << "general" << qint64(0) << false
-                                                      << "النوع: general • حد الكمية: 0\nمن  إلى ";
+                                                      << "النوع: عام • حد الكمية: 0\nمن  إلى ";
         QTest::newRow("unreadable minimum") << QByteArray(R"({"min_quantity":"ten","is_active":2})") << "عرض"
                                             << "general" << qint64(1) << false
-                                            << "النوع: general • حد الكمية: 1\nمن  إلى ";
+                                            << "النوع: عام • حد الكمية: 1\nمن  إلى ";
     }
 
     void offerRules()

@@ -593,6 +593,11 @@ private slots:
         QCOMPARE(f.requestsTo("GET", orderPath).size(), 2);
         QCOMPARE(ui::TransientMessage::current(screen)->text(),
                  QStringLiteral("تم اعتماد الكميات وتحديث المخزون والفاتورة."));
+        QCOMPARE(ui::TransientMessage::current(screen)->kind(), ui::TransientMessage::Kind::success);
+        // The message stands clear of the confirm button.
+        auto* shown = screen->findChild<ui::BusyButton*>("actionButton");
+        const QRect buttonArea(shown->mapTo(&window, QPoint(0, 0)), shown->size());
+        QVERIFY(!ui::TransientMessage::current(screen)->geometry().intersects(buttonArea));
     }
 
     void fulfilmentRefusesInvalidQuantitiesWithoutARequest_data()
@@ -616,12 +621,51 @@ private slots:
         auto* screen = new OrderFulfilmentScreen(f.service, 9, &window);
         window.show();
         QTRY_VERIFY(screen->order().has_value());
-        screen->findChild<QLineEdit*>("quantity_11")->setText(typed);
+        auto* input = screen->findChild<QLineEdit*>("quantity_11");
+        input->setText(typed);
         QTest::mouseClick(screen->findChild<QPushButton*>("actionButton"), Qt::LeftButton);
-        QCOMPARE(ui::TransientMessage::current(screen)->text(),
-                 QStringLiteral("تأكد من الكميات: لا يجوز أن تكون سالبة أو أكبر من الكمية المطلوبة."));
+        const QString message = QStringLiteral("تأكد من الكميات: لا يجوز أن تكون سالبة أو أكبر من الكمية المطلوبة.");
+        if (typed == QStringLiteral("5")) {
+            // The line without an id has no field of its own to mark.
+            QCOMPARE(ui::TransientMessage::current(screen)->text(), message);
+            QCOMPARE(ui::TransientMessage::current(screen)->kind(), ui::TransientMessage::Kind::failure);
+        } else {
+            // The refusal stands under the line's own field, which takes the keyboard with the text kept.
+            auto* error = screen->findChild<QLabel*>("quantityError_11");
+            QVERIFY(error->isVisibleTo(screen));
+            QCOMPARE(error->text(), message);
+            QVERIFY(!screen->findChild<QLabel*>("quantityError_12")->isVisibleTo(screen));
+            QCOMPARE(screen->focusWidget(), input);
+            QCOMPARE(input->text(), typed);
+            QVERIFY(!ui::TransientMessage::current(screen));
+        }
         QVERIFY(!screen->isBusy());
         QVERIFY(f.requestsTo("POST", orderPath + "/confirm").isEmpty());
+    }
+
+    // What a person types into a quantity is only ever ASCII digits up to the requested quantity.
+    void quantityFieldsTakeOnlyWholeNumbersUpToTheRequest_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letters and signs") << "abc-1" << "1";
+        QTest::newRow("the requested quantity") << "10" << "10";
+        QTest::newRow("three digits for ten") << "100" << "10";
+        QTest::newRow("zero") << "0" << "0";
+    }
+
+    void quantityFieldsTakeOnlyWholeNumbersUpToTheRequest()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        WarehouseFixture f;
+        f.server.route("GET", orderPath, ScriptedAnswer::json(200, submittedOrder(twoLines)));
+        OrderFulfilmentScreen screen(f.service, 9);
+        QTRY_VERIFY(screen.order().has_value());
+        auto* input = screen.findChild<QLineEdit*>("quantity_11");
+        input->clear();
+        QTest::keyClicks(input, keys);
+        QCOMPARE(input->text(), shown);
     }
 
     void fulfilmentStepsSendNotesAsTyped_data()

@@ -1,11 +1,15 @@
 #include "AddStockProductDialog.h"
 
+#include "service/WarehouseService.h"
 #include "ui/Bidi.h"
+#include "ui/FormField.h"
 #include "ui/FormKeys.h"
+#include "warehouse/orders/FailureText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -38,8 +42,12 @@ struct FieldSpec
 
 } // namespace
 
-AddStockProductDialog::AddStockProductDialog(const MasterProduct& product, QWidget* parent)
-    : QDialog(parent), m_productId(product.id)
+AddStockProductDialog::AddStockProductDialog(WarehouseService& service, const MasterProduct& product, QWidget* parent)
+    : QDialog(parent), m_service(service), m_productId(product.id),
+      m_openingError(ui::FormField::errorLabel(QStringLiteral("openingError"))),
+      m_priceError(ui::FormField::errorLabel(QStringLiteral("unitPriceError"))),
+      m_sendError(ui::FormField::errorLabel(QStringLiteral("sendError"))),
+      m_add(new QPushButton(QStringLiteral("إضافة للمخزون")))
 {
     setObjectName(QStringLiteral("addStockProductDialog"));
     const QString title = QStringLiteral("إضافة: ") + product.name;
@@ -91,18 +99,24 @@ AddStockProductDialog::AddStockProductDialog(const MasterProduct& product, QWidg
     for (int i = 0; i < fieldCount; ++i) {
         auto* edit = new QLineEdit(initial.at(i));
         edit->setObjectName(QString::fromLatin1(specs.at(i).objectName));
-        edit->setPlaceholderText(specs.at(i).label);
+        edit->setPlaceholderText(ui::Bidi::rightToLeft(specs.at(i).label));
         ui::Bidi::alignToLeadingEdge(edit);
         if (specs.at(i).numeric) {
             edit->setInputMethodHints(Qt::ImhDigitsOnly);
         } else if (i == expiry) {
             edit->setInputMethodHints(Qt::ImhDate | Qt::ImhTime);
         }
-        auto* label = new QLabel(specs.at(i).label);
+        // "SKU أو الباركود" starts with Latin letters and would otherwise be laid out left to right.
+        auto* label = new QLabel(ui::Bidi::rightToLeft(specs.at(i).label));
         label->setBuddy(edit);
         column->addSpacing(4);
         column->addWidget(label);
         column->addWidget(edit);
+        if (i == opening) {
+            column->addWidget(m_openingError);
+        } else if (i == unitPrice) {
+            column->addWidget(m_priceError);
+        }
         m_fields[i] = edit;
     }
     auto* scroll = new QScrollArea;
@@ -118,15 +132,17 @@ AddStockProductDialog::AddStockProductDialog(const MasterProduct& product, QWidg
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* add = new QPushButton(QStringLiteral("إضافة للمخزون"));
-    add->setObjectName(QStringLiteral("addButton"));
-    add->setProperty("primary", true);
+    m_add->setObjectName(QStringLiteral("addButton"));
+    m_add->setProperty("primary", true);
     buttons->addWidget(cancel);
-    buttons->addWidget(add);
+    buttons->addWidget(m_add);
+    // It carries the service's own words.
+    m_sendError->setTextFormat(Qt::PlainText);
+    outer->addWidget(m_sendError);
     outer->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(add, &QPushButton::clicked, this, &QDialog::accept);
-    ui::FormKeys::install(this, add);
+    connect(m_add, &QPushButton::clicked, this, &AddStockProductDialog::save);
+    ui::FormKeys::install(this, m_add);
     m_fields[opening]->setFocus();
 }
 
@@ -161,6 +177,68 @@ std::optional<NewStockProduct> AddStockProductDialog::input() const
         texts[i] = m_fields.at(i)->text();
     }
     return readForm(m_productId, texts);
+}
+
+void AddStockProductDialog::save()
+{
+    if (m_saving) {
+        return;
+    }
+    const auto refused = [](const QString& text) {
+        const std::optional<qint64> number = wholeNumber(text.trimmed());
+        return !number || *number < 0;
+    };
+    const bool openingRefused = refused(m_fields[opening]->text());
+    const bool priceRefused = refused(m_fields[unitPrice]->text());
+    const auto messageIf = [](bool failed) { return failed ? std::optional<QString>(invalidMessage) : std::nullopt; };
+    ui::FormField::showError(m_openingError, messageIf(openingRefused));
+    ui::FormField::showError(m_priceError, messageIf(priceRefused));
+    ui::FormField::showError(m_sendError, std::nullopt);
+    if (ui::FormField::focusFirstFailure({{m_fields[opening], openingRefused}, {m_fields[unitPrice], priceRefused}})) {
+        return;
+    }
+    if (const std::optional<NewStockProduct> product = input()) {
+        doSave(*product);
+    }
+}
+
+QCoro::Task<> AddStockProductDialog::doSave(NewStockProduct product)
+{
+    QPointer<AddStockProductDialog> self(this);
+    setSaving(true);
+    std::optional<QString> failure;
+    try {
+        co_await m_service.addWarehouseProduct(std::move(product));
+    } catch (...) {
+        // The service's refusal, the offline layer's refusal while the service is unreachable, or a lost
+        // connection: each is said here, where the typed values still stand and can be sent again.
+        failure = failureText(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    setSaving(false);
+    if (failure) {
+        ui::FormField::showError(m_sendError, failure);
+        m_add->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
+    accept();
+}
+
+void AddStockProductDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_add->setEnabled(!saving);
+}
+
+void AddStockProductDialog::reject()
+{
+    // Once the product is on its way the dialog waits for the answer, so its outcome is never hidden.
+    if (m_saving) {
+        return;
+    }
+    QDialog::reject();
 }
 
 } // namespace talvo

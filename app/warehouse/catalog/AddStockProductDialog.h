@@ -3,17 +3,24 @@
 #include "service/MasterProduct.h"
 #include "service/NewStockProduct.h"
 
+#include <QCoroTask>
 #include <QDialog>
 
 #include <array>
 #include <optional>
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace talvo {
 
+class WarehouseService;
+
 // The stock details of a catalogue product being added: opening balance, prices, reorder level, bonus, SKU,
-// shelf and expiry. It only collects; the inventory screen checks what it collected and sends it.
+// shelf and expiry. It stays open until the service has added the product: a rejected entry or a failed request
+// leaves everything typed in place, with the reason beside the field at fault or above the buttons, so the
+// catalogue need not be searched again. Closes with Accepted once the product is added.
 class AddStockProductDialog : public QDialog
 {
     Q_OBJECT
@@ -24,7 +31,8 @@ public:
 
     static inline const QString invalidMessage = QStringLiteral("أدخل سعر بيع ورصيد افتتاحي صحيحين.");
 
-    AddStockProductDialog(const MasterProduct& product, QWidget* parent = nullptr);
+    // service must outlive the dialog.
+    AddStockProductDialog(WarehouseService& service, const MasterProduct& product, QWidget* parent = nullptr);
 
     // The form's texts as the body takes them: the opening balance and the sale price must be whole numbers of
     // 0 or more (none otherwise); the reorder level and the bonus are 0 unless they read as whole numbers; the
@@ -32,10 +40,25 @@ public:
     static std::optional<NewStockProduct> readForm(qint64 productId, const FieldTexts& texts);
     std::optional<NewStockProduct> input() const;
     QLineEdit* field(Field field) const { return m_fields.at(field); }
+    bool isSaving() const { return m_saving; }
+
+public slots:
+    // Checks the fields and, when they pass, sends the new stock row.
+    void save();
+    void reject() override;
 
 private:
+    QCoro::Task<> doSave(NewStockProduct product);
+    void setSaving(bool saving);
+
+    WarehouseService& m_service;
     qint64 m_productId;
     std::array<QLineEdit*, fieldCount> m_fields{};
+    QLabel* m_openingError;
+    QLabel* m_priceError;
+    QLabel* m_sendError;
+    QPushButton* m_add;
+    bool m_saving = false;
 };
 
 } // namespace talvo

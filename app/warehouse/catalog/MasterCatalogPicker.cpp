@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPointer>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -86,6 +87,12 @@ MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* par
     });
     // The page takes the keyboard when it opens: the search field gets it, for a name typed or a code scanned.
     setFocusProxy(m_search->lineEdit());
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        m_search->lineEdit()->setFocus(Qt::ShortcutFocusReason);
+        m_search->lineEdit()->selectAll();
+    });
     m_search->lineEdit()->setFocus();
     render();
     reload();

@@ -35,7 +35,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,7 +57,8 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
       m_delegate(new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole,
                                          StockListModel::GlyphRole},
                                         2, true, ProductRowDelegate::Frame::cards, this)),
-      m_addButton(new QPushButton(QStringLiteral("إضافة مادة"), this)), m_nextPage(new ui::NextPageTrigger(m_list))
+      m_addButton(new QPushButton(QStringLiteral("إضافة مادة"), this)), m_nextPage(new ui::NextPageTrigger(m_list)),
+      m_searchPause(new QTimer(this))
 {
     setObjectName(QStringLiteral("inventoryScreen"));
     auto* layout = new QVBoxLayout(this);
@@ -70,6 +73,15 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     searchRow->setSpacing(12);
     m_search->setMinimumWidth(420);
     connect(m_search, &ui::SearchField::submitted, this, &InventoryScreen::reload);
+    // Only what the user types starts the pause: a scanned code or a text set by the program reloads on its own.
+    m_searchPause->setObjectName(QStringLiteral("searchPause"));
+    m_searchPause->setSingleShot(true);
+    m_searchPause->setInterval(searchPauseMs);
+    connect(m_searchPause, &QTimer::timeout, this, &InventoryScreen::reload);
+    connect(m_search->lineEdit(), &QLineEdit::textEdited, m_searchPause, qOverload<>(&QTimer::start));
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &InventoryScreen::focusSearch);
     m_lowStockChip->setObjectName(QStringLiteral("lowStockChip"));
     m_lowStockChip->setCheckable(true);
     m_lowStockChip->setCursor(Qt::PointingHandCursor);
@@ -77,7 +89,8 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
         "QPushButton#lowStockChip { border: 1px solid #D1D5DB; border-radius: 16px; padding: 4px 18px; "
         "background: #FFFFFF; min-height: 24px; }"
         "QPushButton#lowStockChip:checked { background: #CCF1EE; border-color: #00B8A9; color: #008F83; "
-        "font-weight: bold; }"));
+        "font-weight: bold; }"
+        "QPushButton#lowStockChip:focus { border: 2px solid #008F83; padding: 3px 17px; }"));
     connect(m_lowStockChip, &QPushButton::toggled, this, [this](bool checked) {
         m_lowStockOnly = checked;
         reload();
@@ -204,8 +217,16 @@ bool InventoryScreen::hasMorePages() const
     return m_nextPage->hasMorePages();
 }
 
+void InventoryScreen::focusSearch()
+{
+    m_search->lineEdit()->setFocus(Qt::ShortcutFocusReason);
+    m_search->lineEdit()->selectAll();
+}
+
 void InventoryScreen::reload()
 {
+    // Whatever started this load (Enter, the chip, a scan) already searches for the field's text.
+    m_searchPause->stop();
     doReload(++m_generation, m_search->text(), m_lowStockOnly);
 }
 
@@ -354,46 +375,32 @@ void InventoryScreen::addProduct()
 QCoro::Task<> InventoryScreen::doAdjustStock(WarehouseProduct product)
 {
     QPointer<InventoryScreen> self(this);
-    // Parented to the screen, not to the window: the dialog goes with the workplace when the session ends,
-    // instead of showing the previous warehouse's product over the sign-in screen.
-    QPointer<StockAdjustmentDialog> dialog = new StockAdjustmentDialog(product, this);
+    // The dialog checks and sends on its own and closes only once the movement is recorded or given up. It is
+    // the screen's child, so it goes with the workplace when the session ends and never outlives the service it
+    // sends through.
+    QPointer<StockAdjustmentDialog> dialog = new StockAdjustmentDialog(m_service, product, this);
     dialog->open();
     const int result = co_await nextSignal(dialog.data(), &QDialog::finished);
     if (!dialog) {
         co_return;
     }
-    const std::optional<StockAdjustmentDialog::Adjustment> adjustment = dialog->input();
     dialog->deleteLater();
-    if (!self || result != QDialog::Accepted) {
+    if (!self) {
         co_return;
     }
-    if (!adjustment) {
-        ui::TransientMessage::show(this, StockAdjustmentDialog::invalidMessage);
-        co_return;
-    }
-    try {
-        co_await m_service.recordStockAdjustment(product.id, adjustment->movementType, adjustment->quantity,
-                                                 adjustment->reason);
-        if (!self) {
-            co_return;
-        }
-        ui::TransientMessage::show(this, recordedMessage);
-        reload();
-    } catch (const ApiException& e) {
-        if (self) {
-            ui::TransientMessage::show(this, e.message());
-        }
-    } catch (const TimeoutError&) {
+    if (result == StockAdjustmentDialog::resultUnknown) {
         // The service may have recorded the movement before the answer was lost: say so, and show the rows as
         // the service now has them.
         qWarning() << "stock adjustment timed out; its result is unknown";
-        if (self) {
-            ui::TransientMessage::show(this, unknownAdjustmentMessage);
-            reload();
-        }
-    } catch (...) {
-        qWarning() << "stock adjustment failed:" << failureText(std::current_exception());
+        ui::TransientMessage::show(this, unknownAdjustmentMessage);
+        reload();
+        co_return;
     }
+    if (result != QDialog::Accepted) {
+        co_return;
+    }
+    ui::TransientMessage::show(this, recordedMessage);
+    reload();
 }
 
 QCoro::Task<> InventoryScreen::doShowMovements(WarehouseProduct product)
@@ -413,35 +420,18 @@ QCoro::Task<> InventoryScreen::doAddProduct()
         co_return;
     }
     const MasterProduct product = **chosen;
-    QPointer<AddStockProductDialog> dialog = new AddStockProductDialog(product, this);
+    QPointer<AddStockProductDialog> dialog = new AddStockProductDialog(m_service, product, this);
     dialog->open();
     const int result = co_await nextSignal(dialog.data(), &QDialog::finished);
     if (!dialog) {
         co_return;
     }
-    const std::optional<NewStockProduct> form = dialog->input();
     dialog->deleteLater();
     if (!self || result != QDialog::Accepted) {
         co_return;
     }
-    if (!form) {
-        ui::TransientMessage::show(this, AddStockProductDialog::invalidMessage);
-        co_return;
-    }
-    try {
-        co_await m_service.addWarehouseProduct(*form);
-        if (!self) {
-            co_return;
-        }
-        ui::TransientMessage::show(this, addedMessage);
-        reload();
-    } catch (const ApiException& e) {
-        if (self) {
-            ui::TransientMessage::show(this, e.message());
-        }
-    } catch (...) {
-        qWarning() << "product addition failed:" << failureText(std::current_exception());
-    }
+    ui::TransientMessage::show(this, addedMessage);
+    reload();
 }
 
 } // namespace talvo

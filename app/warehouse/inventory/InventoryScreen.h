@@ -12,6 +12,7 @@ class QLabel;
 class QListView;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 
 namespace talvo::ui {
 class NextPageTrigger;
@@ -34,6 +35,8 @@ class InventoryScreen : public QWidget
 public:
     static inline const QString unknownAdjustmentMessage =
         QStringLiteral("انتهت مهلة الاتصال بالخادم ولا يُعرف إن سُجّلت حركة المخزون. أُعيد تحميل المخزون للتحقق منها.");
+    // How long typing in the search field must pause before the list is searched for what was typed.
+    static constexpr int searchPauseMs = 350;
 
     // service must outlive the screen. The first load starts at once.
     explicit InventoryScreen(WarehouseService& service, QWidget* parent = nullptr);
@@ -48,6 +51,8 @@ public:
 public slots:
     // The load cycle: the first page for the current search and chip.
     void reload();
+    // Puts the keyboard in the search field with its text selected (Ctrl+F).
+    void focusSearch();
     // The row's menu beside the row; its entries open the two flows below.
     void openRowMenu(int row);
     void adjustStock(int row);
@@ -87,6 +92,8 @@ private:
     std::optional<QString> m_errorText;
     bool m_lowStockOnly = false;
     ui::NextPageTrigger* m_nextPage;
+    // Typing in the search field searches once the typing pauses.
+    QTimer* m_searchPause;
     // What the shown list was asked for, and how far it is read.
     QString m_listSearch;
     bool m_listLowStock = false;

@@ -1,14 +1,20 @@
 #include "StockAdjustmentDialog.h"
 
+#include "core/TransportErrors.h"
+
+#include "service/WarehouseService.h"
 #include "ui/Bidi.h"
+#include "ui/FormField.h"
 #include "ui/FormKeys.h"
 #include "warehouse/inventory/StockMovementType.h"
+#include "warehouse/orders/FailureText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -36,8 +42,14 @@ QLabel* fieldLabel(const QString& text, QWidget* buddy)
 
 } // namespace
 
-StockAdjustmentDialog::StockAdjustmentDialog(const WarehouseProduct& product, QWidget* parent)
-    : QDialog(parent), m_type(new QComboBox), m_quantity(new QLineEdit), m_reason(new QPlainTextEdit)
+StockAdjustmentDialog::StockAdjustmentDialog(WarehouseService& service, const WarehouseProduct& product,
+                                             QWidget* parent)
+    : QDialog(parent), m_service(service), m_productId(product.id), m_type(new QComboBox),
+      m_quantity(new QLineEdit), m_reason(new QPlainTextEdit),
+      m_quantityError(ui::FormField::errorLabel(QStringLiteral("quantityError"))),
+      m_reasonError(ui::FormField::errorLabel(QStringLiteral("reasonError"))),
+      m_sendError(ui::FormField::errorLabel(QStringLiteral("sendError"))),
+      m_save(new QPushButton(QStringLiteral("حفظ")))
 {
     setObjectName(QStringLiteral("stockAdjustmentDialog"));
     const QString title = QStringLiteral("تعديل مخزون: ") + product.name;
@@ -71,44 +83,117 @@ StockAdjustmentDialog::StockAdjustmentDialog(const WarehouseProduct& product, QW
     ui::Bidi::alignToLeadingEdge(m_quantity);
     column->addWidget(fieldLabel(QStringLiteral("الكمية"), m_quantity));
     column->addWidget(m_quantity);
+    column->addWidget(m_quantityError);
 
     m_reason->setObjectName(QStringLiteral("reasonInput"));
     m_reason->setTabChangesFocus(true);
     m_reason->setFixedHeight(m_reason->fontMetrics().lineSpacing() * 2 + 24);
     column->addWidget(fieldLabel(QStringLiteral("سبب الحركة"), m_reason));
     column->addWidget(m_reason);
+    column->addWidget(m_reasonError);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("إلغاء"));
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* save = new QPushButton(QStringLiteral("حفظ"));
-    save->setObjectName(QStringLiteral("saveButton"));
-    save->setProperty("primary", true);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    m_save->setProperty("primary", true);
     buttons->addWidget(cancel);
-    buttons->addWidget(save);
+    buttons->addWidget(m_save);
     column->addSpacing(6);
+    // It carries the service's own words.
+    m_sendError->setTextFormat(Qt::PlainText);
+    column->addWidget(m_sendError);
     column->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save, &QPushButton::clicked, this, &QDialog::accept);
-    ui::FormKeys::install(this, save);
+    connect(m_save, &QPushButton::clicked, this, &StockAdjustmentDialog::save);
+    ui::FormKeys::install(this, m_save);
     m_quantity->setFocus();
+}
+
+StockAdjustmentDialog::InputCheck StockAdjustmentDialog::checkInput(const QString& quantityText,
+                                                                     const QString& reasonText)
+{
+    return InputCheck{wholeNumberOrZero(quantityText) <= 0, reasonText.trimmed().isEmpty()};
 }
 
 std::optional<StockAdjustmentDialog::Adjustment>
 StockAdjustmentDialog::readInput(const QString& movementType, const QString& quantityText, const QString& reasonText)
 {
-    const qint64 quantity = wholeNumberOrZero(quantityText);
-    const QString reason = reasonText.trimmed();
-    if (quantity <= 0 || reason.isEmpty()) {
+    if (!checkInput(quantityText, reasonText).passes()) {
         return std::nullopt;
     }
-    return Adjustment{movementType, quantity, reason};
+    return Adjustment{movementType, wholeNumberOrZero(quantityText), reasonText.trimmed()};
 }
 
 std::optional<StockAdjustmentDialog::Adjustment> StockAdjustmentDialog::input() const
 {
     return readInput(m_type->currentData().toString(), m_quantity->text(), m_reason->toPlainText());
+}
+
+void StockAdjustmentDialog::save()
+{
+    if (m_saving) {
+        return;
+    }
+    const InputCheck check = checkInput(m_quantity->text(), m_reason->toPlainText());
+    const auto messageIf = [](bool failed) { return failed ? std::optional<QString>(invalidMessage) : std::nullopt; };
+    ui::FormField::showError(m_quantityError, messageIf(check.quantity));
+    ui::FormField::showError(m_reasonError, messageIf(check.reason));
+    ui::FormField::showError(m_sendError, std::nullopt);
+    if (ui::FormField::focusFirstFailure({{m_quantity, check.quantity}, {m_reason, check.reason}})) {
+        return;
+    }
+    if (const std::optional<Adjustment> adjustment = input()) {
+        doSave(*adjustment);
+    }
+}
+
+QCoro::Task<> StockAdjustmentDialog::doSave(Adjustment adjustment)
+{
+    QPointer<StockAdjustmentDialog> self(this);
+    setSaving(true);
+    std::optional<QString> failure;
+    bool unknown = false;
+    try {
+        co_await m_service.recordStockAdjustment(m_productId, adjustment.movementType, adjustment.quantity,
+                                                 adjustment.reason);
+    } catch (const TimeoutError&) {
+        unknown = true;
+    } catch (...) {
+        // The service's refusal, the offline layer's refusal while the service is unreachable, or a lost
+        // connection: each is said here, where the typed values still stand and can be sent again.
+        failure = failureText(std::current_exception());
+    }
+    if (!self) {
+        co_return;
+    }
+    setSaving(false);
+    if (unknown) {
+        done(resultUnknown);
+        co_return;
+    }
+    if (failure) {
+        ui::FormField::showError(m_sendError, failure);
+        m_save->setFocus(Qt::OtherFocusReason);
+        co_return;
+    }
+    accept();
+}
+
+void StockAdjustmentDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    m_save->setEnabled(!saving);
+}
+
+void StockAdjustmentDialog::reject()
+{
+    // Once the movement is on its way the dialog waits for the answer, so its outcome is never hidden.
+    if (m_saving) {
+        return;
+    }
+    QDialog::reject();
 }
 
 } // namespace talvo

@@ -5,6 +5,7 @@
 #include "ui/CardText.h"
 #include "ui/Icons.h"
 #include "ui/LoadingPage.h"
+#include "ui/LocalTime.h"
 #include "ui/PullToRefresh.h"
 #include "ui/StateText.h"
 #include "ui/Theme.h"
@@ -88,12 +89,7 @@ QString StockMovementsScreen::timeText(const std::optional<QString>& createdAt)
     if (!createdAt || createdAt->isEmpty()) {
         return QStringLiteral("—");
     }
-    // Only the date/time separator (the eleventh character of an ISO time): a "T" anywhere else stays.
-    QString text = *createdAt;
-    if (text.size() > 10 && text.at(10) == QLatin1Char('T')) {
-        text[10] = QLatin1Char(' ');
-    }
-    return text.left(16);
+    return ui::LocalTime::text(*createdAt);
 }
 
 QString StockMovementsScreen::deltaText(qint64 delta)

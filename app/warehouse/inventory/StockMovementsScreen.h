@@ -29,7 +29,7 @@ public:
     const std::optional<QString>& errorText() const { return m_errorText; }
     const QList<StockMovement>& movements() const { return m_movements; }
 
-    // The creation time with a space for the "T", at most its first 16 characters; "—" when there is none.
+    // The creation time in local time (a date alone or an unreadable text as received); "—" when there is none.
     static QString timeText(const std::optional<QString>& createdAt);
     // "+" before zero and positive deltas; a negative one carries its own sign.
     static QString deltaText(qint64 delta);

@@ -4,11 +4,13 @@
 #include "ui/CardList.h"
 #include "ui/CardText.h"
 #include "ui/LoadingPage.h"
+#include "ui/LocalTime.h"
 #include "ui/RefreshButton.h"
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/TransientMessage.h"
 #include "warehouse/orders/FailureText.h"
+#include "warehouse/offers/OfferType.h"
 #include "warehouse/orders/WarehouseIcons.h"
 
 #include <QDebug>
@@ -25,9 +27,9 @@ namespace talvo {
 
 QString OffersScreen::subtitle(const Offer& offer)
 {
-    return QStringLiteral("النوع: ") + offer.offerType + QStringLiteral(" • حد الكمية: ") +
-           QString::number(offer.minQuantity) + QStringLiteral("\nمن ") + offer.startsAt + QStringLiteral(" إلى ") +
-           offer.endsAt;
+    return QStringLiteral("النوع: ") + offerTypeLabel(offer.offerType) + QStringLiteral(" • حد الكمية: ") +
+           QString::number(offer.minQuantity) + QStringLiteral("\nمن ") + ui::LocalTime::inLine(offer.startsAt) +
+           QStringLiteral(" إلى ") + ui::LocalTime::inLine(offer.endsAt);
 }
 
 OffersScreen::OffersScreen(WarehouseService& service, QWidget* parent)

@@ -5,6 +5,7 @@
 #include "ui/LoadingPage.h"
 #include "ui/BusyButton.h"
 #include "ui/DocumentOutput.h"
+#include "ui/FormField.h"
 #include "ui/Icons.h"
 #include "ui/PullToRefresh.h"
 #include "ui/ScrollContent.h"
@@ -24,17 +25,22 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
 
 namespace talvo {
 
@@ -166,7 +172,7 @@ void OrderFulfilmentScreen::outputPickingList(bool asPdf)
             ui::DocumentOutput::print(this, list);
         }
     } catch (...) {
-        ui::TransientMessage::show(this, failureText(std::current_exception()));
+        ui::TransientMessage::show(this, failureText(std::current_exception()), ui::TransientMessage::Kind::failure);
     }
 }
 
@@ -370,6 +376,7 @@ QWidget* OrderFulfilmentScreen::buildContent()
         m_actionButton->setObjectName(QStringLiteral("actionButton"));
         m_actionButton->setPrimary(true);
         m_actionButton->setMinimumHeight(44);
+        m_actionButton->setProperty(ui::TransientMessage::keepsClearProperty, true);
         m_actionButton->setBusy(m_busy);
         switch (*step) {
         case Step::confirmQuantities:
@@ -489,6 +496,11 @@ QWidget* OrderFulfilmentScreen::buildLineCard(const OrderLine& line, bool awaiti
         input->setFixedWidth(150);
         input->setInputMethodHints(Qt::ImhDigitsOnly);
         input->setAlignment(Qt::AlignCenter);
+        // Only ASCII digits up to the requested quantity can be typed; a number within that many digits but
+        // above it can stand while typing and is refused on confirming, beside this line.
+        auto* validator = new QIntValidator(0, int(std::clamp<qint64>(line.requestedQuantity, 0, INT_MAX)), input);
+        validator->setLocale(QLocale::c());
+        input->setValidator(validator);
         const qint64 id = line.id;
         connect(input, &QLineEdit::textChanged, this, [this, id](const QString& text) { m_quantityInputs[id] = text; });
         // Enter hands the keyboard back to the screen, where the next scan is taken as a scan.
@@ -496,6 +508,9 @@ QWidget* OrderFulfilmentScreen::buildLineCard(const OrderLine& line, bool awaiti
         inputColumn->addWidget(input);
         inputColumn->addWidget(makeLabel(QStringLiteral("من 0 إلى ") + QString::number(line.requestedQuantity),
                                          QStringLiteral("quantityHint"), 0.9, QFont::Normal, true));
+        auto* error = ui::FormField::errorLabel(QStringLiteral("quantityError_%1").arg(line.id));
+        error->setMaximumWidth(260);
+        inputColumn->addWidget(error);
         row->addLayout(inputColumn);
     }
     return card;
@@ -565,11 +580,22 @@ void OrderFulfilmentScreen::confirmQuantities()
         return;
     }
     QList<WarehouseService::ConfirmedLine> confirmed;
+    for (QLabel* error : m_scroll->findChildren<QLabel*>(QRegularExpression(QStringLiteral("^quantityError_")))) {
+        ui::FormField::showError(error, std::nullopt);
+    }
     for (const OrderLine& line : lines()) {
         const QString text = line.id != 0 ? m_quantityInputs.value(line.id) : QString();
         const std::optional<qint64> quantity = OrderLine::parseQuantity(text, line.requestedQuantity);
         if (!quantity) {
-            ui::TransientMessage::show(this, quantityMessage);
+            // The refusal stands beside the line's own field, clear of the buttons; a line without a field
+            // (no id) can only be named in a message.
+            auto* error = m_scroll->findChild<QLabel*>(QStringLiteral("quantityError_%1").arg(line.id));
+            if (line.id == 0 || !error) {
+                ui::TransientMessage::show(this, quantityMessage, ui::TransientMessage::Kind::failure);
+                return;
+            }
+            ui::FormField::showError(error, quantityMessage);
+            focusQuantity(line.id);
             return;
         }
         confirmed.append({line.id, *quantity});
@@ -611,23 +637,28 @@ QCoro::Task<> OrderFulfilmentScreen::doStep(Step step, QList<WarehouseService::C
         succeeded = true;
     } catch (const ApiException& e) {
         if (self && !isClosing()) {
-            ui::TransientMessage::show(this, e.message());
+            ui::TransientMessage::show(this, e.message(), ui::TransientMessage::Kind::failure);
         }
     } catch (...) {
-        // The offline layer's refusal and transport failures: the step simply did not happen.
-        qWarning() << "order step failed:" << failureText(std::current_exception());
+        // The offline layer's refusal and transport failures: the step did not happen, and the page that tried it
+        // says why; the quantities and notes typed stay as they are.
+        const QString text = failureText(std::current_exception());
+        qWarning() << "order step failed:" << text;
+        if (self && !isClosing()) {
+            ui::TransientMessage::show(this, text, ui::TransientMessage::Kind::failure);
+        }
     }
     if (!self) {
         co_return;
     }
     if (succeeded && !isClosing()) {
-        ui::TransientMessage::show(this, stepText(step).success);
+        ui::TransientMessage::show(this, stepText(step).success, ui::TransientMessage::Kind::success);
         const std::optional<QString> failure = co_await loadOrder();
         if (!self) {
             co_return;
         }
         if (failure) {
-            ui::TransientMessage::show(this, *failure);
+            ui::TransientMessage::show(this, *failure, ui::TransientMessage::Kind::failure);
         }
     }
     setBusy(false);
@@ -673,7 +704,7 @@ std::optional<qint64> OrderFulfilmentScreen::matchScannedCode(const QString& sca
     }
     const std::optional<qsizetype> index = BarcodeMatch::firstMatchingLine(keys, code);
     if (!index) {
-        ui::TransientMessage::show(this, BarcodeMatch::noMatchMessage(code));
+        ui::TransientMessage::show(this, BarcodeMatch::noMatchMessage(code), ui::TransientMessage::Kind::failure);
         return std::nullopt;
     }
     const OrderLine& line = orderLines.at(*index);
@@ -681,7 +712,7 @@ std::optional<qint64> OrderFulfilmentScreen::matchScannedCode(const QString& sca
         m_matchedLineIds.insert(line.id);
         showOrder();
     }
-    ui::TransientMessage::show(this, BarcodeMatch::matchedMessage(line.name));
+    ui::TransientMessage::show(this, BarcodeMatch::matchedMessage(line.name), ui::TransientMessage::Kind::success);
     return line.id;
 }
 

@@ -2,17 +2,14 @@
 
 #include "service/JsonRules.h"
 #include "ui/Bidi.h"
+#include "ui/LocalTime.h"
 #include "warehouse/orders/OrderLine.h"
 
 namespace talvo {
 
 QString PickingList::localTime(const QString& isoText)
 {
-    const QDateTime time = QDateTime::fromString(isoText, Qt::ISODateWithMs);
-    if (!time.isValid()) {
-        return isoText;
-    }
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    return ui::LocalTime::text(isoText);
 }
 
 ui::TableDocument PickingList::build(const nlohmann::ordered_json& order, const QDateTime& printedAt)

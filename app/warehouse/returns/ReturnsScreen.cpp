@@ -13,6 +13,7 @@
 #include "ui/TransientMessage.h"
 #include "warehouse/orders/FailureText.h"
 #include "warehouse/returns/ReturnAction.h"
+#include "warehouse/returns/ReturnStatus.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -177,7 +178,7 @@ QWidget* ReturnsScreen::buildCard(const nlohmann::ordered_json& returnObject, in
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     texts->addWidget(ui::CardText::make(number, QStringLiteral("returnTitle"), ui::CardText::Look::title));
-    texts->addWidget(ui::CardText::make(QStringLiteral("الحالة: ") + status, QStringLiteral("returnStatus"),
+    texts->addWidget(ui::CardText::make(QStringLiteral("الحالة: ") + returnStatusLabel(status), QStringLiteral("returnStatus"),
                                         ui::CardText::Look::secondary));
     texts->addWidget(ui::CardText::make(QStringLiteral("السبب: ") + reason, QStringLiteral("returnReason"),
                                         ui::CardText::Look::secondary));

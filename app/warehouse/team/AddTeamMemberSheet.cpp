@@ -103,7 +103,10 @@ void AddTeamMemberSheet::submit()
     ui::FormField::showError(m_phoneError, check.phone);
     ui::FormField::showError(m_passwordError, check.password);
     ui::FormField::showError(m_confirmationError, check.confirmation);
-    if (!check.passes()) {
+    if (ui::FormField::focusFirstFailure({{m_name, check.name.has_value()},
+                                          {m_phone, check.phone.has_value()},
+                                          {m_password, check.password.has_value()},
+                                          {m_confirmation, check.confirmation.has_value()}})) {
         return;
     }
     doSubmit(std::move(member));

@@ -80,7 +80,8 @@ void TemporaryPasswordDialog::save()
     const PasswordCheck check = checkPasswords(password, confirmation);
     ui::FormField::showError(m_passwordError, check.password);
     ui::FormField::showError(m_confirmationError, check.confirmation);
-    if (!check.passes()) {
+    if (ui::FormField::focusFirstFailure(
+            {{m_password, check.password.has_value()}, {m_confirmation, check.confirmation.has_value()}})) {
         return;
     }
     doSave(password, confirmation);
