@@ -18,6 +18,9 @@ namespace talvo {
 
 namespace {
 
+// The key of the origin (and trust) a connection was made for.
+constexpr char originProperty[] = "talvoPoolOrigin";
+
 quint16 effectivePort(const QUrl& url)
 {
     return quint16(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
@@ -166,7 +169,8 @@ void ConnectionPool::release(const QUrl& url, QAbstractSocket* socket, std::chro
     }
     QString key;
     Origin& origin = originOf(url, &key);
-    if (idleLimit <= std::chrono::milliseconds(0)) {
+    // A connection made for another origin, or verified under a trust that has since changed, is not kept.
+    if (idleLimit <= std::chrono::milliseconds(0) || socket->property(originProperty).toString() != key) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -302,6 +306,7 @@ void ConnectionPool::onRaceConnected(const QString& key, ConnectionRace* race)
         return;
     }
     ++m_opened;
+    socket->setProperty(originProperty, key);
     if (!race->tlsSession().isEmpty()) {
         origin.tlsSession = race->tlsSession();
     }

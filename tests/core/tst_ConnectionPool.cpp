@@ -316,6 +316,22 @@ private slots:
         QCOMPARE(server.requestCount(), 2);
     }
 
+    // A connection verified under one trust is not kept for requests made after the trust has changed.
+    void connectionOfAnEarlierTrustIsNotKept()
+    {
+        LoopbackHttpServer server;
+        ScriptedAnswer slow = ScriptedAnswer::json(200, "{}");
+        slow.delayBeforeHeadersMs = 1000;
+        server.route("GET", "*", slow);
+        NetworkHttpClient client;
+        std::unique_ptr<HttpExchange> exchange(client.start(getOf(server.url(QStringLiteral("/a"))), {5s}));
+        QTRY_COMPARE(server.requestCount(), 1);
+        TlsSettings::setTrustedAuthorities({});
+        QTRY_VERIFY(exchange->isFinished());
+        QCOMPARE(exchange->takeResult().statusCode, 200);
+        QCOMPARE(ConnectionPool::instance().idleCount(server.url()), 0);
+    }
+
     void racePrefersTheFamilyThatAnswers_data()
     {
         QTest::addColumn<bool>("silentIsV6");
