@@ -18,6 +18,9 @@ namespace talvo {
 
 namespace {
 
+// The key of the origin (and trust) a connection was made for.
+constexpr char originProperty[] = "talvoPoolOrigin";
+
 quint16 effectivePort(const QUrl& url)
 {
     return quint16(url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80));
@@ -166,7 +169,8 @@ void ConnectionPool::release(const QUrl& url, QAbstractSocket* socket, std::chro
     }
     QString key;
     Origin& origin = originOf(url, &key);
-    if (idleLimit <= std::chrono::milliseconds(0)) {
+    // A connection made for another origin, or verified under a trust that has since changed, is not kept.
+    if (idleLimit <= std::chrono::milliseconds(0) || socket->property(originProperty).toString() != key) {
         socket->abort();
         socket->deleteLater();
         return;
@@ -254,13 +258,19 @@ void ConnectionPool::scheduleSweep()
 
 ConnectionRace* ConnectionPool::startRace(const QString& key)
 {
+    ConnectionRace* race = newRace(key);
+    race->start();
+    return race;
+}
+
+ConnectionRace* ConnectionPool::newRace(const QString& key)
+{
     Origin& origin = m_origins[key];
     auto* race = new ConnectionRace(origin.scheme, origin.host, origin.port, origin.tlsSession, this);
     origin.races.append(race);
     connect(race, &ConnectionRace::connected, this, [this, key, race] { onRaceConnected(key, race); });
     connect(race, &ConnectionRace::failed, this,
             [this, key, race](const QString& message) { onRaceFailed(key, race, message); });
-    race->start();
     return race;
 }
 
@@ -270,13 +280,19 @@ void ConnectionPool::pump(const QString& key)
     if (it == m_origins.end()) {
         return;
     }
-    for (Waiter& waiter : it->waiters) {
-        if (it->live + it->races.size() >= maximumPerOrigin) {
+    // A race may end inside start() and change the waiters, so the list is looked up again after each one.
+    for (qsizetype i = 0;; ++i) {
+        const auto origin = m_origins.find(key);
+        if (origin == m_origins.end() || i >= origin->waiters.size() ||
+            origin->live + origin->races.size() >= maximumPerOrigin) {
             return;
         }
-        if (!waiter.race) {
-            waiter.race = startRace(key);
+        if (origin->waiters[i].race) {
+            continue;
         }
+        ConnectionRace* race = newRace(key);
+        origin->waiters[i].race = race;
+        race->start();
     }
 }
 
@@ -290,6 +306,7 @@ void ConnectionPool::onRaceConnected(const QString& key, ConnectionRace* race)
         return;
     }
     ++m_opened;
+    socket->setProperty(originProperty, key);
     if (!race->tlsSession().isEmpty()) {
         origin.tlsSession = race->tlsSession();
     }

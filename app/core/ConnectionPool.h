@@ -104,6 +104,8 @@ private:
     void closeIdleEntry(Idle& idle);
     void dropIdleSocket(const QString& key, QAbstractSocket* socket);
     ConnectionRace* startRace(const QString& key);
+    // A race counted for the origin but not yet started.
+    ConnectionRace* newRace(const QString& key);
     void onRaceConnected(const QString& key, ConnectionRace* race);
     void onRaceFailed(const QString& key, ConnectionRace* race, const QString& message);
     void pump(const QString& key);

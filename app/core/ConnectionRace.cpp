@@ -56,6 +56,14 @@ ConnectionRace::ConnectionRace(QString scheme, QString host, quint16 port, QByte
 {
     m_attemptTimer.setSingleShot(true);
     connect(&m_attemptTimer, &QTimer::timeout, this, &ConnectionRace::startNextAttempt);
+    m_limitTimer.setSingleShot(true);
+    connect(&m_limitTimer, &QTimer::timeout, this, [this] {
+        if (m_lookupId != -1) {
+            QHostInfo::abortHostLookup(m_lookupId);
+            m_lookupId = -1;
+        }
+        fail(QStringLiteral("Connection to %1 timed out").arg(m_host));
+    });
 }
 
 ConnectionRace::~ConnectionRace()
@@ -115,6 +123,7 @@ QAbstractSocket* ConnectionRace::newSocket()
 
 void ConnectionRace::start()
 {
+    m_limitTimer.start(m_timeLimit);
 #if !QT_CONFIG(ssl)
     if (m_scheme == QLatin1String("https")) {
         QMetaObject::invokeMethod(
@@ -148,6 +157,9 @@ void ConnectionRace::start()
 
 void ConnectionRace::start(const QList<QHostAddress>& addresses)
 {
+    if (!m_limitTimer.isActive() && !m_done) {
+        m_limitTimer.start(m_timeLimit);
+    }
     m_addresses = interleaved(addresses);
     m_next = 0;
     if (m_addresses.isEmpty()) {
@@ -195,6 +207,7 @@ void ConnectionRace::onAttemptConnected(QAbstractSocket* socket)
     }
 #endif
     m_done = true;
+    m_limitTimer.stop();
     emit connected();
 }
 
@@ -210,6 +223,7 @@ void ConnectionRace::onEncrypted()
 #endif
     m_winner->disconnect(this);
     m_done = true;
+    m_limitTimer.stop();
     emit connected();
 }
 
@@ -242,6 +256,7 @@ void ConnectionRace::fail(const QString& message)
     }
     m_done = true;
     m_attemptTimer.stop();
+    m_limitTimer.stop();
     dropAttempts(nullptr);
     if (m_winner) {
         QAbstractSocket* winner = m_winner;

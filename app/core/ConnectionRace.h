@@ -23,12 +23,17 @@ namespace talvo {
 //
 // When the system's proxy settings name a proxy for the address, the connection goes through it instead
 // (an HTTP proxy by CONNECT, or SOCKS 5), and the proxy resolves the name. Loopback hosts never use a proxy.
+//
+// A race that has not produced a connection within its time limit fails: neither the system's connect nor
+// a TLS handshake has a limit of its own, and a race still running holds one of its origin's few places.
 class ConnectionRace : public QObject
 {
     Q_OBJECT
 
 public:
     static constexpr std::chrono::milliseconds attemptDelay{250};
+    // As long as the longest any request waits: a connection later than that serves nobody.
+    static constexpr std::chrono::milliseconds defaultTimeLimit{15000};
     static inline const QString proxyAuthenticationMessage =
         QStringLiteral("يطلب الوكيل (البروكسي) اسم مستخدم وكلمة مرور للاتصال بالخادم. اطلب من مسؤول الشبكة "
                        "السماح لهذا البرنامج بالمرور عبره دون ذلك.");
@@ -36,6 +41,9 @@ public:
     // tlsSession: a session of an earlier connection to the same origin to resume, when there is one.
     ConnectionRace(QString scheme, QString host, quint16 port, QByteArray tlsSession, QObject* parent = nullptr);
     ~ConnectionRace() override;
+
+    // Set before start().
+    void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
 
     // Resolves the host (unless it is an address) and races its addresses.
     void start();
@@ -74,6 +82,8 @@ private:
     QList<QAbstractSocket*> m_attempts;
     QPointer<QAbstractSocket> m_winner;
     QTimer m_attemptTimer;
+    QTimer m_limitTimer;
+    std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
     QString m_lastError;
     bool m_done = false;
 };

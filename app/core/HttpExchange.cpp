@@ -92,6 +92,10 @@ QList<QByteArray> tokensOf(const HttpHeaders& headers, QByteArrayView name)
 // The answer lets the connection carry another request.
 bool keepsConnection(const HttpResponseParser& parser)
 {
+    // Framed both ways, the answer may have ended elsewhere for someone in between than it did here.
+    if (hasHeader(parser.headers(), "transfer-encoding") && hasHeader(parser.headers(), "content-length")) {
+        return false;
+    }
     const QList<QByteArray> connection = tokensOf(parser.headers(), "connection");
     if (connection.contains("close")) {
         return false;
@@ -395,7 +399,7 @@ void HttpExchange::failWith(const QString& message)
 
 void HttpExchange::handBackSocket()
 {
-    if (!m_socket || !m_parser || !m_parser->endsCleanly() || !keepsConnection(*m_parser)) {
+    if (!m_socket || !m_parser || !m_parser->endsCleanly() || !keepsConnection(*m_parser) || !requestWrittenWhole()) {
         closeSocket();
         return;
     }
@@ -404,6 +408,22 @@ void HttpExchange::handBackSocket()
     m_endProbe.reset();
     socket->disconnect(this);
     ConnectionPool::instance().release(m_url, socket, ConnectionPool::idleLimitFor(m_parser->headers()));
+}
+
+bool HttpExchange::requestWrittenWhole() const
+{
+    // A server may answer before it has read the whole request (a refusal of a large body). The rest of it,
+    // still in our buffer, would go out ahead of the next request on this connection, and a server that reads
+    // it as a request of its own would answer that next request with the answer to it.
+    if (m_socket->bytesToWrite() > 0) {
+        return false;
+    }
+#if QT_CONFIG(ssl)
+    if (auto* tls = qobject_cast<QSslSocket*>(m_socket.data()); tls && tls->encryptedBytesToWrite() > 0) {
+        return false;
+    }
+#endif
+    return true;
 }
 
 void HttpExchange::closeSocket()

@@ -86,6 +86,7 @@ private:
     void closeSocket();
     // Gives the connection back to the pool when the answer leaves it fit for another request, else closes it.
     void handBackSocket();
+    bool requestWrittenWhole() const;
     void finish();
     QByteArray requestBytes() const;
 

@@ -316,6 +316,22 @@ private slots:
         QCOMPARE(server.requestCount(), 2);
     }
 
+    // A connection verified under one trust is not kept for requests made after the trust has changed.
+    void connectionOfAnEarlierTrustIsNotKept()
+    {
+        LoopbackHttpServer server;
+        ScriptedAnswer slow = ScriptedAnswer::json(200, "{}");
+        slow.delayBeforeHeadersMs = 1000;
+        server.route("GET", "*", slow);
+        NetworkHttpClient client;
+        std::unique_ptr<HttpExchange> exchange(client.start(getOf(server.url(QStringLiteral("/a"))), {5s}));
+        QTRY_COMPARE(server.requestCount(), 1);
+        TlsSettings::setTrustedAuthorities({});
+        QTRY_VERIFY(exchange->isFinished());
+        QCOMPARE(exchange->takeResult().statusCode, 200);
+        QCOMPARE(ConnectionPool::instance().idleCount(server.url()), 0);
+    }
+
     void racePrefersTheFamilyThatAnswers_data()
     {
         QTest::addColumn<bool>("silentIsV6");
@@ -348,6 +364,80 @@ private slots:
         std::unique_ptr<QAbstractSocket> socket(race.takeSocket());
         QVERIFY(socket);
         QCOMPARE(socket->peerAddress(), answering);
+    }
+
+    // Neither the system's connect nor a TLS handshake gives up on its own in good time; a race still running
+    // would hold one of the origin's few places for every later request.
+    void raceGivesUpAtItsTimeLimit_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("connect never answered") << QStringLiteral("http");
+        QTest::newRow("TLS handshake never answered") << QStringLiteral("https");
+    }
+    void raceGivesUpAtItsTimeLimit()
+    {
+        QFETCH(QString, scheme);
+        SilentListener silent(QAbstractSocket::IPv4Protocol);
+        QTcpServer mute; // accepts, then says nothing
+        QVERIFY(mute.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = scheme == QLatin1String("http") ? silent.port() : mute.serverPort();
+        QVERIFY(port != 0);
+
+        ConnectionRace race(scheme, QStringLiteral("127.0.0.1"), port, {});
+        race.setTimeLimit(300ms);
+        bool connected = false;
+        QString failure;
+        connect(&race, &ConnectionRace::connected, this, [&] { connected = true; });
+        connect(&race, &ConnectionRace::failed, this, [&](const QString& message) { failure = message; });
+        race.start({QHostAddress(QHostAddress::LocalHost)});
+        QTRY_VERIFY_WITH_TIMEOUT(!failure.isEmpty(), 10000);
+        QVERIFY(!connected);
+        QVERIFY(!race.takeSocket());
+    }
+
+    // A server may answer before it has read a large body; the rest of the body must not go out ahead of the
+    // next request on the same connection.
+    void earlyAnswerToAnUnsentBodyEndsTheConnection()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&server] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            // Reads no more than the head: the body stays in the client's buffers.
+            socket->setReadBufferSize(64 * 1024);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                if (socket->property("answered").toBool() || !socket->peek(64 * 1024).contains("\r\n\r\n")) {
+                    return;
+                }
+                socket->setProperty("answered", true);
+                socket->write("HTTP/1.1 413 Payload Too Large\r\nContent-Length: 0\r\n\r\n");
+            });
+        });
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/upload").arg(server.serverPort()));
+        HttpRequest request = getOf(url);
+        request.method = "POST";
+        request.body = QByteArray(32 * 1024 * 1024, 'x');
+        NetworkHttpClient client;
+        const auto outcome = runTask(client.send(request));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->statusCode, 413);
+        QCOMPARE(ConnectionPool::instance().idleCount(url), 0);
+    }
+
+    // An answer framed both by chunks and by a length is read by chunks, but someone in between may have read
+    // it by its length: where the next answer starts is no longer certain.
+    void answerWithTwoFramingsEndsTheConnection()
+    {
+        LoopbackHttpServer server;
+        server.route("GET", "/both",
+                     ScriptedAnswer::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n"
+                                         "2\r\n{}\r\n0\r\n\r\n",
+                                         ScriptedAnswer::End::keepOpen));
+        NetworkHttpClient client;
+        const auto outcome = runTask(client.send(getOf(server.url(QStringLiteral("/both")))));
+        QVERIFY(outcome.ok());
+        QCOMPARE(outcome.value->body, QByteArray("{}"));
+        QCOMPARE(ConnectionPool::instance().idleCount(server.url()), 0);
     }
 
     void addressesAlternateByFamily()
