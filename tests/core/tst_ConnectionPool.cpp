@@ -280,7 +280,7 @@ private slots:
     {
         LoopbackHttpServer server;
         ScriptedAnswer slow = ScriptedAnswer::json(200, "{}");
-        slow.delayBeforeHeadersMs = 200;
+        slow.delayBeforeHeadersMs = 1000; // long enough to see every connection busy on a starved machine
         server.route("GET", "/busy", slow);
         server.route("GET", "*", ScriptedAnswer::json(200, "{}"));
         NetworkHttpClient client;
