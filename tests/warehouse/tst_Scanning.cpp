@@ -2,6 +2,7 @@
 #include "WarehouseFixture.h"
 #include "support/FakeCameraBarcodeScanner.h"
 #include "ui/PageStack.h"
+#include "ui/PasswordField.h"
 #include "ui/ScanReceiver.h"
 #include "ui/SearchField.h"
 #include "ui/Theme.h"
@@ -19,6 +20,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -361,6 +364,93 @@ private slots:
         QTest::keyClick(input, Qt::Key_Return);
         QCOMPARE(accepted.count(), 1);
         QCOMPARE(ScannedBarcodeHolder::instance().value(), std::optional<QString>(QStringLiteral("SKU-1")));
+    }
+
+    // A key held back while a scan may be starting goes where it was typed, whatever happens before it is sent on:
+    // the keyboard moves to another field, a modal dialog opens, its field goes away, an input method adds text.
+    void heldKeyGoesWhereItWasTyped_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // focusMoved, modalDialog, fieldDestroyed, inputMethod
+        QTest::addColumn<QString>("first");     // the first field's text afterwards ("gone" once destroyed)
+        QTest::addColumn<QString>("second");    // the second field's
+        QTest::newRow("keyboard moved to another field") << "focusMoved" << "7" << "";
+        QTest::newRow("modal dialog opened") << "modalDialog" << "7" << "";
+        QTest::newRow("field destroyed, keyboard elsewhere") << "fieldDestroyed" << "gone" << "";
+        QTest::newRow("input method's text after it") << "inputMethod" << "7é" << "";
+    }
+
+    void heldKeyGoesWhereItWasTyped()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        KeyboardWedge::instance();
+        QWidget window;
+        window.resize(600, 400);
+        auto* layout = new QVBoxLayout(&window);
+        QPointer<QLineEdit> a(new QLineEdit);
+        auto* b = new QLineEdit;
+        layout->addWidget(a);
+        layout->addWidget(b);
+        window.show();
+        QVERIFY(focusIn(a));
+
+        TimedKeys keys;
+        keys.setWindow(window.windowHandle());
+        keys.character(0, QLatin1Char('7'));
+        // Nothing runs the event loop until the action is done: the key is still held whatever the machine's load.
+        QCOMPARE(KeyboardWedge::instance().heldKeyCount(), 2);
+        QDialog dialog(&window);
+        if (meanwhile == QLatin1String("focusMoved")) {
+            b->setFocus(Qt::OtherFocusReason);
+        } else if (meanwhile == QLatin1String("modalDialog")) {
+            dialog.setModal(true);
+            dialog.open();
+        } else if (meanwhile == QLatin1String("fieldDestroyed")) {
+            delete a.data();
+            b->setFocus(Qt::OtherFocusReason);
+        } else if (meanwhile == QLatin1String("inputMethod")) {
+            QInputMethodEvent composed;
+            composed.setCommitString(QStringLiteral("é"));
+            QCoreApplication::sendEvent(a, &composed);
+        }
+        QTRY_COMPARE(KeyboardWedge::instance().heldKeyCount(), 0);
+        QCOMPARE(a ? a->text() : QStringLiteral("gone"), first);
+        QCOMPARE(b->text(), second);
+    }
+
+    // What is typed into a password is never held or read as a scan, however fast it comes: it is typed, and Enter
+    // submits it.
+    void passwordIsNeverAScan_data()
+    {
+        QTest::addColumn<bool>("revealed");
+        QTest::newRow("hidden password") << false;
+        QTest::newRow("revealed password") << true;
+    }
+
+    void passwordIsNeverAScan()
+    {
+        QFETCH(bool, revealed);
+        QWidget window;
+        window.resize(600, 400);
+        auto* layout = new QVBoxLayout(&window);
+        auto* password = new ui::PasswordField;
+        password->setRevealed(revealed);
+        layout->addWidget(password);
+        KeyboardWedge::takeScans(&window, [](const QString&) { return ui::ScanReceiver::Outcome::taken; },
+                                 ui::ScanReceiver::Reach::wholeWindow);
+        window.show();
+        QVERIFY(focusIn(password));
+        QSignalSpy scanned(&KeyboardWedge::instance(), &KeyboardWedge::scanned);
+        QSignalSpy submitted(password, &QLineEdit::returnPressed);
+        TimedKeys keys;
+        keys.setWindow(window.windowHandle());
+        keys.type({0, 8}, QStringLiteral("pass1"));
+        QCOMPARE(KeyboardWedge::instance().heldKeyCount(), 0);
+        keys.key(8, Qt::Key_Return, QStringLiteral("\r"));
+        QCOMPARE(password->text(), QStringLiteral("pass1"));
+        QCOMPARE(submitted.size(), 1);
+        QCOMPARE(scanned.size(), 0);
     }
 
     void gunScanInTheScannerScreenIsAcceptedAtOnce()

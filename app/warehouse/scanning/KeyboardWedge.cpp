@@ -2,6 +2,7 @@
 
 #include "ui/PageFrame.h"
 #include "ui/PageStack.h"
+#include "ui/PasswordField.h"
 #include "warehouse/scanning/ScanFeedback.h"
 
 #include <QApplication>
@@ -62,6 +63,14 @@ constexpr KeyRun usKeyRuns[] = {
     {0x2b, 51, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
     {0x39, 65, " ", " "},
 };
+
+// What is typed into a password is nobody's scan: it is neither held back nor read.
+bool takesSecrets(const QObject* receiver)
+{
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    return widget && (qobject_cast<const ui::PasswordField*>(widget) ||
+                      (widget->inputMethodHints() & (Qt::ImhHiddenText | Qt::ImhSensitiveData)));
+}
 
 QWidget* topLevelOf(const QWindow* window)
 {
@@ -142,6 +151,11 @@ bool KeyboardWedge::eventFilter(QObject* watched, QEvent* event)
         sendHeldKeys();
         return false;
     }
+    if (type == QEvent::InputMethod && !m_held.empty()) {
+        // Text composed by an input method (a dead key, a compose sequence) comes after the keys typed before it.
+        sendHeldKeys();
+        return false;
+    }
     if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || event == m_sending) {
         return false;
     }
@@ -158,6 +172,11 @@ bool KeyboardWedge::keyPressed(QWindow* window, QKeyEvent* key)
 {
     m_swallowRelease.reset();
     if (isModifierKey(key->key())) {
+        return false;
+    }
+    if (takesSecrets(keyReceiver(window))) {
+        sendHeldKeys();
+        m_detector.reset();
         return false;
     }
     if (key->isAutoRepeat()) {
@@ -218,7 +237,7 @@ bool KeyboardWedge::keyReleased(QWindow* window, QKeyEvent* key)
 
 void KeyboardWedge::hold(QWindow* window, const QKeyEvent* key)
 {
-    m_held.push_back({QPointer<QWindow>(window), std::unique_ptr<QKeyEvent>(key->clone())});
+    m_held.push_back({QPointer<QObject>(keyReceiver(window)), std::unique_ptr<QKeyEvent>(key->clone())});
     if (key->type() == QEvent::KeyPress) {
         const ScannerBurstDetector::Time wait =
             m_detector.awaitsTerminator() ? ScannerBurstDetector::maxTerminatorDelay : ScannerBurstDetector::maxKeyGap;
@@ -245,14 +264,28 @@ void KeyboardWedge::sendHeldKeys()
     std::vector<HeldKey> held = std::move(m_held);
     m_held.clear();
     for (HeldKey& key : held) {
-        if (!key.window) {
+        // A widget destroyed meanwhile took its text with it; the key is typed into no other.
+        if (!key.receiver) {
             continue;
         }
         const QEvent* previous = m_sending;
         m_sending = key.event.get();
-        QCoreApplication::sendEvent(key.window, key.event.get());
+        QCoreApplication::sendEvent(key.receiver, key.event.get());
         m_sending = previous;
     }
+}
+
+QObject* KeyboardWedge::keyReceiver(QWindow* window)
+{
+    if (QWidget* grabber = QWidget::keyboardGrabber()) {
+        return grabber;
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        QWidget* popupFocus = popup->focusWidget();
+        return popupFocus ? popupFocus : popup;
+    }
+    QObject* focus = window->focusObject();
+    return focus ? focus : window;
 }
 
 void KeyboardWedge::deliver(QWindow* window, const QString& code)

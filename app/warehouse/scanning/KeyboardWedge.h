@@ -28,7 +28,10 @@ namespace talvo {
 // pace, then Enter or Tab) never reaches a widget: it goes to the scan receiver around the keyboard focus, and is
 // dropped with the no-match sound where there is none.
 //
-// Keys sent without a time stamp (synthesised by a program, not typed) are left alone.
+// A held key goes to the widget that would have had it when it was typed, even when the keyboard has moved on
+// since (a field that took the focus, a dialog that opened); a key whose widget is gone is dropped. Keys typed into
+// a password field are never held or read, and keys sent without a time stamp (synthesised by a program, not
+// typed) are left alone.
 class KeyboardWedge : public QObject
 {
     Q_OBJECT
@@ -63,7 +66,8 @@ protected:
 private:
     struct HeldKey
     {
-        QPointer<QWindow> window;
+        // Where the window would have sent the key when it was typed.
+        QPointer<QObject> receiver;
         std::unique_ptr<QKeyEvent> event;
     };
 
@@ -71,6 +75,8 @@ private:
     bool keyPressed(QWindow* window, QKeyEvent* key);
     bool keyReleased(QWindow* window, QKeyEvent* key);
     void hold(QWindow* window, const QKeyEvent* key);
+    // The object a key sent to the window reaches now, as the window picks it.
+    static QObject* keyReceiver(QWindow* window);
     // Sends the held keys on, in order, to the windows they were typed into.
     void sendHeldKeys();
     void holdTimeOut();
