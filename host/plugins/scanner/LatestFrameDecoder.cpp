@@ -2,6 +2,8 @@
 
 #include "ZxingDecoder.h"
 
+#include <QCoreApplication>
+#include <QList>
 #include <QMetaObject>
 #include <QMutex>
 #include <QThread>
@@ -29,12 +31,26 @@ struct LatestFrameDecoder::Shared
     int dropped = 0;
 };
 
+namespace {
+
+// The threads of decoders that went away, until each has finished.
+QMutex unfinishedMutex;
+QList<QThread*> unfinishedThreads;
+bool exitWaitAdded = false;
+
+} // namespace
+
 LatestFrameDecoder::LatestFrameDecoder(QObject* parent)
     : QObject(parent), m_shared(std::make_shared<Shared>()), m_thread(new QThread), m_worker(new QObject)
 {
     m_shared->owner = this;
     m_thread->setObjectName(QStringLiteral("barcode-decoder"));
     m_worker->moveToThread(m_thread);
+    // Before the thread is deleted: the exit routine never waits on a thread that is gone.
+    QObject::connect(m_thread, &QThread::finished, [thread = m_thread] {
+        QMutexLocker lock(&unfinishedMutex);
+        unfinishedThreads.removeOne(thread);
+    });
     QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     // The picture on screen matters more than how soon the next frame is read. Linux ignores thread priorities
@@ -54,7 +70,40 @@ LatestFrameDecoder::~LatestFrameDecoder()
         m_shared->waiting = std::monostate{};
     }
     // A decode in progress finishes on its own thread; its result goes nowhere.
+    {
+        QMutexLocker lock(&unfinishedMutex);
+        if (!std::exchange(exitWaitAdded, true)) {
+            qAddPostRoutine(&LatestFrameDecoder::finishAll);
+        }
+        if (!m_thread->isFinished()) {
+            unfinishedThreads.append(m_thread);
+        }
+    }
     m_thread->quit();
+}
+
+void LatestFrameDecoder::finishAll()
+{
+    for (;;) {
+        QThread* thread = nullptr;
+        {
+            QMutexLocker lock(&unfinishedMutex);
+            if (unfinishedThreads.isEmpty()) {
+                return;
+            }
+            thread = unfinishedThreads.first();
+        }
+        // Still alive here: it is deleted on this thread, and only after it left the list.
+        thread->wait();
+        QMutexLocker lock(&unfinishedMutex);
+        unfinishedThreads.removeOne(thread);
+    }
+}
+
+int LatestFrameDecoder::unfinishedCount()
+{
+    QMutexLocker lock(&unfinishedMutex);
+    return int(unfinishedThreads.size());
 }
 
 void LatestFrameDecoder::submit(const QVideoFrame& frame)

@@ -28,6 +28,12 @@ public:
     void submit(const QVideoFrame& frame);
     void submit(const QImage& image);
 
+    // Waits for the threads of decoders already gone that are still finishing a decode. Runs as the application
+    // ends, so no decode is still running while the process takes down what it uses.
+    static void finishAll();
+    // Threads of decoders already gone that have not finished yet.
+    static int unfinishedCount();
+
     int decodedCount() const;
     // Frames replaced by a newer one before their turn came.
     int droppedCount() const;

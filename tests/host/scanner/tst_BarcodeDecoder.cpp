@@ -99,6 +99,19 @@ private slots:
             previous = number;
         }
     }
+
+    // A decoder closed in the middle of a decode does not wait for it, but the program waits for it as it ends:
+    // no decode is left running while the process takes itself down.
+    void decodeLeftRunningIsFinishedAtExit()
+    {
+        auto* decoder = new LatestFrameDecoder;
+        QImage large = frameWith(ZXing::BarcodeFormat::Code128, "LEFT-RUNNING");
+        decoder->submit(large.scaled(large.size() * 3));
+        delete decoder;
+        QVERIFY(LatestFrameDecoder::unfinishedCount() <= 1);
+        LatestFrameDecoder::finishAll();
+        QCOMPARE(LatestFrameDecoder::unfinishedCount(), 0);
+    }
 };
 
 QTEST_MAIN(TestBarcodeDecoder)
