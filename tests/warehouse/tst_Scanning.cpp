@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace talvo;
@@ -417,6 +418,27 @@ private slots:
         QTRY_COMPARE(KeyboardWedge::instance().heldKeyCount(), 0);
         QCOMPARE(a ? a->text() : QStringLiteral("gone"), first);
         QCOMPARE(b->text(), second);
+    }
+
+    // A program kept busy makes every timer late; a person's key still reaches the field while it stays busy.
+    void typingReachesTheFieldOnABusyMachine()
+    {
+        KeyboardWedge::instance();
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* field = new QLineEdit;
+        layout->addWidget(field);
+        window.show();
+        QVERIFY(focusIn(field));
+        // Work that holds the event loop for 60 ms at every turn, longer than a key is ever held back.
+        QTimer busy;
+        connect(&busy, &QTimer::timeout, this, [] { QThread::msleep(60); });
+        busy.start(0);
+        TimedKeys keys;
+        keys.setWindow(window.windowHandle());
+        keys.character(0, QLatin1Char('7'));
+        QTRY_COMPARE(field->text(), QStringLiteral("7"));
+        busy.stop();
     }
 
     // What is typed into a password is never held or read as a scan, however fast it comes: it is typed, and Enter

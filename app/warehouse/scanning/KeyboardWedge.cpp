@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace talvo {
 
 namespace {
@@ -243,12 +245,14 @@ void KeyboardWedge::hold(QWindow* window, const QKeyEvent* key)
             m_detector.awaitsTerminator() ? ScannerBurstDetector::maxTerminatorDelay : ScannerBurstDetector::maxKeyGap;
         m_holdTimer.start(int(wait.count()));
         m_sinceArmed.start();
+        m_waitedForQueue = false;
     }
 }
 
 void KeyboardWedge::holdTimeOut()
 {
-    if (m_sinceArmed.elapsed() - m_holdTimer.interval() > lateToleranceMs) {
+    // Once only: on a machine that keeps every timer late, keys would otherwise wait as long as it stays busy.
+    if (!std::exchange(m_waitedForQueue, true) && m_sinceArmed.elapsed() - m_holdTimer.interval() > lateToleranceMs) {
         // The time stamps of the keys still queued, not this timer, must say whether they belong to what is held.
         m_holdTimer.start(afterStallMs);
         m_sinceArmed.start();

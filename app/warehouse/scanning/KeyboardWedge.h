@@ -86,6 +86,8 @@ private:
     std::vector<HeldKey> m_held;
     QTimer m_holdTimer;
     QElapsedTimer m_sinceArmed;
+    // The hold timer came late once and waited for the queued keys.
+    bool m_waitedForQueue = false;
     // The terminator of a scan: its release belongs to the scan too.
     std::optional<int> m_swallowRelease;
     // The held key being sent on: it passes.
