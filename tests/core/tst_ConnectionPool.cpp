@@ -324,7 +324,8 @@ private slots:
         slow.delayBeforeHeadersMs = 1000;
         server.route("GET", "*", slow);
         NetworkHttpClient client;
-        std::unique_ptr<HttpExchange> exchange(client.start(getOf(server.url(QStringLiteral("/a"))), {5s}));
+        const ExchangeLimits limits{5s, std::nullopt, std::nullopt, false};
+        std::unique_ptr<HttpExchange> exchange(client.start(getOf(server.url(QStringLiteral("/a"))), limits));
         QTRY_COMPARE(server.requestCount(), 1);
         TlsSettings::setTrustedAuthorities({});
         QTRY_VERIFY(exchange->isFinished());

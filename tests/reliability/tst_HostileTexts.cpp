@@ -196,14 +196,14 @@ private slots:
         } else if (screen.startsWith(QLatin1String("stock movements"))) {
             shown = new StockMovementsScreen(f.service, product);
         } else if (screen == QLatin1String("stock adjustment dialog")) {
-            dialog = std::make_unique<StockAdjustmentDialog>(product);
+            dialog = std::make_unique<StockAdjustmentDialog>(f.service, product);
         } else if (screen == QLatin1String("add product dialog")) {
             MasterProduct master;
             master.id = 3;
             master.name = hostile;
             master.scientificName = hostile;
             master.barcode = hostile;
-            dialog = std::make_unique<AddStockProductDialog>(master);
+            dialog = std::make_unique<AddStockProductDialog>(f.service, master);
         } else if (screen.startsWith(QLatin1String("returns"))) {
             shown = new ReturnsScreen(f.service);
         } else if (screen.startsWith(QLatin1String("offers"))) {
