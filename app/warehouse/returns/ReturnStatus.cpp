@@ -1,13 +1,12 @@
 #include "ReturnStatus.h"
 
-#include <array>
-#include <utility>
+#include "core/CodeWords.h"
 
 namespace talvo {
 
 QString returnStatusLabel(const QString& status)
 {
-    static const std::array<std::pair<const QString&, QString>, 6> table{{
+    static const std::array<CodeWords, 6> table{{
         {ReturnStatus::requested, QStringLiteral("بانتظار الاعتماد")},
         {ReturnStatus::approved, QStringLiteral("معتمد، بانتظار الاستلام من الصيدلية")},
         {ReturnStatus::collected, QStringLiteral("مستلم من الصيدلية، بانتظار التأكيد")},
@@ -15,12 +14,7 @@ QString returnStatusLabel(const QString& status)
         {ReturnStatus::rejected, QStringLiteral("مرفوض")},
         {ReturnStatus::cancelled, QStringLiteral("ملغي")},
     }};
-    for (const auto& [value, label] : table) {
-        if (value == status) {
-            return label;
-        }
-    }
-    return status;
+    return wordsFor(table, status);
 }
 
 } // namespace talvo
