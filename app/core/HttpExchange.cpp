@@ -196,6 +196,7 @@ void HttpExchange::adopt(QAbstractSocket* socket)
     connect(socket, &QAbstractSocket::readyRead, this, &HttpExchange::onReadyRead);
     connect(socket, &QAbstractSocket::errorOccurred, this, &HttpExchange::onSocketError);
     connect(socket, &QAbstractSocket::disconnected, this, &HttpExchange::onDisconnected);
+    m_written = true;
     m_socket->write(requestBytes());
 }
 
@@ -393,7 +394,8 @@ void HttpExchange::failWith(const QString& message)
         return;
     }
     closeSocket();
-    m_failure = std::make_exception_ptr(TransportError(message, m_request.url));
+    m_failure = std::make_exception_ptr(TransportError(
+        message, m_request.url, m_written ? TransportError::Delivery::maybeSent : TransportError::Delivery::notSent));
     finish();
 }
 

@@ -40,7 +40,8 @@ struct ExchangeLimits
 // already (a second confirmation of an order is refused) and a server that closes a connection it has read
 // from cannot be told from one that closed it idle. Instead a connection is only reused while it is known to
 // be open (ConnectionPool). Redirects within the same origin are followed, at most five; one to another
-// origin, or one too many, is a TransportError, so the bearer token never reaches another host.
+// origin, or one too many, is a TransportError, so the bearer token never reaches another host. A TransportError
+// says whether anything was written before it (no connection at all, a refused header: nothing was).
 //
 // Nothing is written when a header name or value holds CR, LF or NUL. The answer is asked for without
 // compression ("Accept-Encoding: identity"), and one in any other coding is refused, as is one without
@@ -105,6 +106,9 @@ private:
     std::unique_ptr<SocketProbe> m_endProbe;
     bool m_headersSeen = false;
     bool m_closeNotified = false; // the TLS peer ended the connection with close_notify
+    // Some request (this one, or the one that a redirect answered) was handed to a connection: from then on a
+    // failure may come after the service acted on it.
+    bool m_written = false;
     bool m_finished = false;
     HttpResponse m_response;
     std::exception_ptr m_failure;

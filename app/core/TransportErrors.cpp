@@ -2,10 +2,11 @@
 
 namespace talvo {
 
-TransportError::TransportError(const QString& message, const QUrl& url)
+TransportError::TransportError(const QString& message, const QUrl& url, Delivery delivery)
     : std::runtime_error(message.toStdString())
     , m_message(message)
     , m_url(url)
+    , m_delivery(delivery)
 {
 }
 

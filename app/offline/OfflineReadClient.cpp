@@ -21,9 +21,18 @@ using Outcome = ExchangeWaiter::Outcome;
 
 namespace {
 
+// Said when the request is not sent because the service counts as unreachable.
 TransportError refusalFor(const HttpRequest& request)
 {
-    return TransportError(QStringLiteral("تعذر الوصول إلى الخادم مؤقتاً."), request.url);
+    return TransportError(QStringLiteral("تعذر الوصول إلى الخادم مؤقتاً."), request.url,
+                          TransportError::Delivery::notSent);
+}
+
+// Said when the client went away while its exchange ran: the request may have gone out all the same.
+TransportError abandonedFor(const HttpRequest& request)
+{
+    return TransportError(QStringLiteral("تعذر الوصول إلى الخادم مؤقتاً."), request.url,
+                          TransportError::Delivery::maybeSent);
 }
 
 // The URL text exactly as it goes out; it names the record of the answer.
@@ -241,7 +250,7 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
         outcome = co_await ExchangeWaiter::wait(exchange, remaining);
     }
     if (!circuit) {
-        throw refusalFor(request);
+        throw abandonedFor(request);
     }
     if (outcome == Outcome::timedOut) {
         circuit->recordFailure();
@@ -253,7 +262,7 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
         if (cached) {
             co_return serveFromCache(*cached, request, *clock);
         }
-        throw refusalFor(request);
+        throw abandonedFor(request);
     }
 
     exchange->deleteLater();
@@ -322,11 +331,11 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendDirect(HttpRequest request)
     const QPointer<HttpExchange> exchange = m_inner.start(request, limits);
     const Outcome outcome = co_await ExchangeWaiter::wait(exchange, std::nullopt);
     if (!circuit) {
-        throw refusalFor(request);
+        throw abandonedFor(request);
     }
     if (outcome != Outcome::finished || !exchange) {
         circuit->releaseProbe(probe);
-        throw refusalFor(request);
+        throw abandonedFor(request);
     }
     exchange->deleteLater();
     HttpResponse response;

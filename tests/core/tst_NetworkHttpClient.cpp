@@ -93,6 +93,8 @@ private slots:
         request.timeout = 2000ms;
         const auto outcome = runTask(client.send(request));
         QVERIFY(outcome.errorAs<TransportError>().has_value());
+        // The service may have acted on it: a caller must not take the failure for one that wrote nothing.
+        QVERIFY(outcome.errorAs<TransportError>()->mayHaveBeenSent());
         QTest::qWait(200);
         QCOMPARE(server.requestCount(), 1);
         QCOMPARE(server.requests().first().method, method);
@@ -262,6 +264,8 @@ private slots:
         const auto error = outcome.errorAs<TransportError>();
         QVERIFY(error.has_value());
         QCOMPARE(error->url(), request.url);
+        // Nothing reached any service: the request may be offered again.
+        QVERIFY(!error->mayHaveBeenSent());
     }
 
     void bodyLimitStartsWhenHeadersArrive()

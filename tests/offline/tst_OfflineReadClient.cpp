@@ -372,6 +372,8 @@ private slots:
             QVERIFY(refusal);
             QCOMPARE(refusal->message(), refusalText);
             QCOMPARE(refusal->url(), urlOf(path));
+            // Nothing went out, so a write refused here may be offered again.
+            QVERIFY(!refusal->mayHaveBeenSent());
             QCOMPARE(published.count(), 0);
         }
     }
