@@ -1,5 +1,6 @@
 #include "WarehouseFixture.h"
 #include "core/TransportErrors.h"
+#include "service/JsonTypeError.h"
 #include "support/BaghdadTime.h"
 #include "support/TaskOutcome.h"
 #include "ui/Bidi.h"
@@ -31,6 +32,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 using namespace talvo;
 using namespace talvo::test;
@@ -68,23 +72,45 @@ QMenu* openMenu()
     return nullptr;
 }
 
-// Reads pass through; every write ends as if its answer never came in time.
-class WritesTimeOut : public HttpTransport
+// How a write ends when the loopback service cannot stage it: no answer in time, or a success whose body the
+// client cannot read.
+enum class WriteFault { timeout, unreadableSuccess };
+
+// Reads pass through; every write ends with the given fault.
+class WritesFail : public HttpTransport
 {
 public:
-    explicit WritesTimeOut(std::shared_ptr<HttpTransport> reads) : m_reads(std::move(reads)) {}
+    WritesFail(std::shared_ptr<HttpTransport> reads, WriteFault fault) : m_reads(std::move(reads)), m_fault(fault) {}
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override
     {
         if (request.method != "GET") {
-            throw TimeoutError(request.url);
+            if (m_fault == WriteFault::timeout) {
+                throw TimeoutError(request.url);
+            }
+            throw JsonTypeError(QStringLiteral("the answer to the write is not an object"));
         }
         co_return co_await m_reads->send(std::move(request));
     }
 
 private:
     std::shared_ptr<HttpTransport> m_reads;
+    WriteFault m_fault;
 };
+
+// The ways a write of the stock dialogs can end other than in success.
+enum class WriteEnd { timeout, unreadableSuccess, closedUnanswered, answerCutShort, refused, offline, noConnection };
+
+// An address on this machine where nothing listens.
+QString deadBaseUrl()
+{
+    quint16 port = 0;
+    {
+        LoopbackHttpServer closed;
+        port = closed.port();
+    }
+    return QStringLiteral("http://127.0.0.1:%1/api/v1").arg(port);
+}
 
 QString transientText(QWidget* context)
 {
@@ -375,10 +401,14 @@ private slots:
             << QByteArray(R"({"product_id":42,"opening_quantity":10,"unit_price_iqd":1500,"minimum_stock_quantity":5,)"
                           R"("bonus_quantity":2,"cost_price_iqd":0,"sku":"6281","shelf_location":"A-3",)"
                           R"("expiry_date":"2027-01-31"})");
-        QTest::newRow("unreadable optional numbers")
-            << QStringList{"1", "2", "abc", "x", "-1", "", " ", "soon"}
+        QTest::newRow("blank optional numbers, unchecked texts")
+            << QStringList{"1", "2", " ", "", "", "", " ", "soon"}
             << QByteArray(R"({"product_id":42,"opening_quantity":1,"unit_price_iqd":2,"minimum_stock_quantity":0,)"
-                          R"("bonus_quantity":-1,"expiry_date":"soon"})");
+                          R"("bonus_quantity":0,"expiry_date":"soon"})");
+        QTest::newRow("unreadable cost") << QStringList{"1", "2", "abc", "0", "0", "", "", ""} << QByteArray();
+        QTest::newRow("unreadable reorder level") << QStringList{"1", "2", "", "x", "0", "", "", ""} << QByteArray();
+        QTest::newRow("negative bonus") << QStringList{"1", "2", "", "0", "-1", "", "", ""} << QByteArray();
+        QTest::newRow("negative cost") << QStringList{"1", "2", "-5", "0", "0", "", "", ""} << QByteArray();
         QTest::newRow("price left empty") << QStringList{"0", "", "", "0", "0", "", "", ""} << QByteArray();
         QTest::newRow("negative opening") << QStringList{"-1", "5", "", "0", "0", "", "", ""} << QByteArray();
         QTest::newRow("fractional price") << QStringList{"1", "2.5", "", "0", "0", "", "", ""} << QByteArray();
@@ -611,14 +641,23 @@ private slots:
         dialog->reject();
     }
 
-    // No answer in time: the movement may or may not be recorded. The user is told so and sees the rows as the
-    // service now has them.
-    void timedOutAdjustmentSaysTheResultIsUnknownAndReloads()
+    // No answer that says whether the write was done: the movement or the product may be on the service. The
+    // dialog closes, the user is told so, and the list shows the rows as the service now has them.
+    void unknownResultIsSaidAndTheListReloads_data()
     {
+        QTest::addColumn<bool>("adding");
+        QTest::newRow("stock adjustment") << false;
+        QTest::newRow("new product") << true;
+    }
+
+    void unknownResultIsSaidAndTheListReloads()
+    {
+        QFETCH(bool, adding);
         WarehouseFixture fixture;
         fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        fixture.server.route("GET", catalogPath, ScriptedAnswer::json(200, R"({"data":[{"id":3,"trade_name_ar":"بنادول"}]})"));
         WarehouseService service(fixture.server.url(QStringLiteral("/api/v1")).toString(),
-                                 std::make_shared<WritesTimeOut>(borrowed(fixture.client)),
+                                 std::make_shared<WritesFail>(borrowed(fixture.client), WriteFault::timeout),
                                  [] { return fixedWarehouseToken(); });
         QWidget window;
         window.resize(1440, 900);
@@ -626,14 +665,217 @@ private slots:
         window.show();
         QTRY_VERIFY(!screen->isLoading());
         const int listsBefore = fixture.requestsTo("GET", productsPath).size();
-        screen->adjustStock(0);
-        auto* dialog = topLevel<StockAdjustmentDialog>("stockAdjustmentDialog");
-        QVERIFY(dialog);
-        dialog->findChild<QLineEdit*>("quantityInput")->setText(QStringLiteral("2"));
-        dialog->findChild<QPlainTextEdit*>("reasonInput")->setPlainText(QStringLiteral("جرد"));
-        dialog->findChild<QPushButton*>("saveButton")->click();
-        QTRY_COMPARE(transientText(screen), InventoryScreen::unknownAdjustmentMessage);
+        if (adding) {
+            screen->addProduct();
+            auto* picker = qobject_cast<MasterCatalogPicker*>(ui::PageStack::top(&window));
+            QVERIFY(picker);
+            QTRY_VERIFY(!picker->isLoading());
+            picker->choose(0);
+            QTRY_VERIFY(topLevel<AddStockProductDialog>("addStockProductDialog"));
+            auto* dialog = topLevel<AddStockProductDialog>("addStockProductDialog");
+            dialog->field(AddStockProductDialog::unitPrice)->setText(QStringLiteral("1500"));
+            dialog->findChild<QPushButton*>("addButton")->click();
+        } else {
+            screen->adjustStock(0);
+            auto* dialog = topLevel<StockAdjustmentDialog>("stockAdjustmentDialog");
+            QVERIFY(dialog);
+            dialog->findChild<QLineEdit*>("quantityInput")->setText(QStringLiteral("2"));
+            dialog->findChild<QPlainTextEdit*>("reasonInput")->setPlainText(QStringLiteral("جرد"));
+            dialog->findChild<QPushButton*>("saveButton")->click();
+        }
+        QTRY_COMPARE(transientText(screen), adding ? InventoryScreen::unknownAdditionMessage
+                                                   : InventoryScreen::unknownAdjustmentMessage);
         QTRY_COMPARE(fixture.requestsTo("GET", productsPath).size(), listsBefore + 1);
+        QVERIFY(!topLevel<QDialog>(adding ? QStringLiteral("addStockProductDialog")
+                                          : QStringLiteral("stockAdjustmentDialog")));
+    }
+
+    // Whether the dialog may offer the write again depends on whether the service may have done it: only a
+    // failure known to have written nothing keeps the dialog open with what was typed; every other one closes it
+    // as "result unknown", so "حفظ" or "إضافة للمخزون" cannot send the same write a second time.
+    void writeFailureKeepsTheDialogOnlyWhenNothingWasWritten_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<bool>("unknown");
+        QTest::addColumn<int>("posts"); // reaching the loopback service
+        const struct
+        {
+            const char* name;
+            WriteEnd end;
+            bool unknown;
+            int posts;
+        } ends[] = {
+            {"time-out", WriteEnd::timeout, true, 0},
+            {"success that cannot be read", WriteEnd::unreadableSuccess, true, 0},
+            {"connection closed after the request", WriteEnd::closedUnanswered, true, 1},
+            {"answer cut short", WriteEnd::answerCutShort, true, 1},
+            {"service refuses", WriteEnd::refused, false, 1},
+            {"offline refusal", WriteEnd::offline, false, 0},
+            {"no connection", WriteEnd::noConnection, false, 0},
+        };
+        for (const bool adding : {false, true}) {
+            for (const auto& row : ends) {
+                QTest::addRow("%s, %s", adding ? "new product" : "stock adjustment", row.name)
+                    << adding << int(row.end) << row.unknown << row.posts;
+            }
+        }
+    }
+
+    void writeFailureKeepsTheDialogOnlyWhenNothingWasWritten()
+    {
+        QFETCH(bool, adding);
+        QFETCH(int, end);
+        QFETCH(bool, unknown);
+        QFETCH(int, posts);
+        WarehouseFixture fixture;
+        const QByteArray path = adding ? productsPath : productsPath + "/7/stock-adjustments";
+        std::unique_ptr<WarehouseService> own;
+        const auto token = [] { return fixedWarehouseToken(); };
+        switch (WriteEnd(end)) {
+        case WriteEnd::timeout:
+        case WriteEnd::unreadableSuccess:
+            own = std::make_unique<WarehouseService>(
+                fixture.server.url(QStringLiteral("/api/v1")).toString(),
+                std::make_shared<WritesFail>(borrowed(fixture.client), WriteEnd(end) == WriteEnd::timeout
+                                                                           ? WriteFault::timeout
+                                                                           : WriteFault::unreadableSuccess),
+                token);
+            break;
+        case WriteEnd::closedUnanswered:
+            fixture.server.route("POST", path, ScriptedAnswer::closeWithoutAnswer());
+            break;
+        case WriteEnd::answerCutShort:
+            fixture.server.route("POST", path,
+                                 ScriptedAnswer::raw("HTTP/1.1 201 Created\r\nContent-Type: application/json\r\n"
+                                                     "Content-Length: 40\r\n\r\n{\"message\":",
+                                                     ScriptedAnswer::End::close));
+            break;
+        case WriteEnd::refused:
+            fixture.server.route("POST", path, ScriptedAnswer::json(422, R"({"message":"المادة موجودة في المخزون."})"));
+            break;
+        case WriteEnd::offline:
+            fixture.circuit.recordFailure();
+            break;
+        case WriteEnd::noConnection:
+            own = std::make_unique<WarehouseService>(deadBaseUrl(), borrowed(fixture.client), token);
+            break;
+        }
+        WarehouseService& service = own ? *own : fixture.service;
+
+        std::unique_ptr<QDialog> dialog;
+        QPushButton* send = nullptr;
+        std::function<bool()> saving;
+        std::function<QStringList()> typed;
+        if (adding) {
+            MasterProduct product;
+            product.id = 3;
+            product.name = QStringLiteral("بنادول");
+            auto* form = new AddStockProductDialog(service, product);
+            dialog.reset(form);
+            form->field(AddStockProductDialog::opening)->setText(QStringLiteral("120"));
+            form->field(AddStockProductDialog::unitPrice)->setText(QStringLiteral("4750"));
+            form->field(AddStockProductDialog::shelf)->setText(QStringLiteral("B-02"));
+            send = form->findChild<QPushButton*>("addButton");
+            saving = [form] { return form->isSaving(); };
+            typed = [form] {
+                return QStringList{form->field(AddStockProductDialog::opening)->text(),
+                                   form->field(AddStockProductDialog::unitPrice)->text(),
+                                   form->field(AddStockProductDialog::shelf)->text()};
+            };
+        } else {
+            const WarehouseProduct row =
+                WarehouseProduct::parse(Json::parse(R"({"id":7,"product":{"trade_name_ar":"بنادول"}})"));
+            auto* form = new StockAdjustmentDialog(service, row);
+            dialog.reset(form);
+            form->findChild<QLineEdit*>("quantityInput")->setText(QStringLiteral("2"));
+            form->findChild<QPlainTextEdit*>("reasonInput")->setPlainText(QStringLiteral("جرد"));
+            send = form->findChild<QPushButton*>("saveButton");
+            saving = [form] { return form->isSaving(); };
+            typed = [form] {
+                return QStringList{form->findChild<QLineEdit*>("quantityInput")->text(),
+                                   form->findChild<QPlainTextEdit*>("reasonInput")->toPlainText()};
+            };
+        }
+        const QStringList before = typed();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+        send->click();
+        QTRY_VERIFY(!saving());
+        QCOMPARE(fixture.requestsTo("POST", path).size(), posts);
+        if (unknown) {
+            QCOMPARE(dialog->result(), StockAdjustmentDialog::resultUnknown);
+            QCOMPARE(AddStockProductDialog::resultUnknown, StockAdjustmentDialog::resultUnknown);
+            QVERIFY(!dialog->isVisible());
+            return;
+        }
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->result(), 0);
+        auto* error = dialog->findChild<QLabel*>("sendError");
+        QVERIFY(error->isVisible());
+        QVERIFY(!error->text().isEmpty());
+        QVERIFY(send->isEnabled());
+        QCOMPARE(typed(), before);
+    }
+
+    // Every number of the add-product form is checked the same way: the message under the field at fault, the
+    // cursor in it, every field as typed, nothing sent.
+    void addFormRefusesAWrongNumberUnderItsField_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        using D = AddStockProductDialog;
+        QTest::newRow("opening balance blank") << int(D::opening) << QString() << D::invalidMessage;
+        QTest::newRow("cost in letters") << int(D::costPrice) << QStringLiteral("abc") << D::invalidCostMessage;
+        QTest::newRow("cost negative") << int(D::costPrice) << QStringLiteral("-5") << D::invalidCostMessage;
+        QTest::newRow("reorder level in letters") << int(D::minimumStock) << QStringLiteral("x") << D::invalidMinimumMessage;
+        QTest::newRow("reorder level negative") << int(D::minimumStock) << QStringLiteral("-1")
+                                                << D::invalidMinimumMessage;
+        QTest::newRow("bonus fractional") << int(D::bonus) << QStringLiteral("2.5") << D::invalidBonusMessage;
+        QTest::newRow("bonus negative") << int(D::bonus) << QStringLiteral("-1") << D::invalidBonusMessage;
+    }
+
+    void addFormRefusesAWrongNumberUnderItsField()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        WarehouseFixture fixture;
+        MasterProduct product;
+        product.id = 3;
+        product.name = QStringLiteral("بنادول");
+        product.barcode = QStringLiteral("6281");
+        AddStockProductDialog dialog(fixture.service, product);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.field(AddStockProductDialog::opening)->setText(QStringLiteral("120"));
+        dialog.field(AddStockProductDialog::unitPrice)->setText(QStringLiteral("4750"));
+        dialog.field(AddStockProductDialog::shelf)->setText(QStringLiteral("B-02"));
+        dialog.field(AddStockProductDialog::Field(field))->setText(text);
+        QStringList before;
+        for (int i = 0; i < AddStockProductDialog::fieldCount; ++i) {
+            before << dialog.field(AddStockProductDialog::Field(i))->text();
+        }
+        dialog.findChild<QPushButton*>("addButton")->click();
+        for (int i = 0; i < AddStockProductDialog::fieldCount; ++i) {
+            QLabel* line = dialog.errorLine(AddStockProductDialog::Field(i));
+            if (i == field) {
+                QVERIFY(line->isVisible());
+                QCOMPARE(line->text(), message);
+            } else if (line) {
+                QVERIFY2(!line->isVisible(), qPrintable(line->objectName()));
+            }
+        }
+        QCOMPARE(dialog.focusWidget(), dialog.field(AddStockProductDialog::Field(field)));
+        QStringList after;
+        for (int i = 0; i < AddStockProductDialog::fieldCount; ++i) {
+            after << dialog.field(AddStockProductDialog::Field(i))->text();
+        }
+        QCOMPARE(after, before);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!dialog.isSaving());
+        QCOMPARE(fixture.server.requestCount(), 0);
     }
 
     // The dialogs belong to the stock tab: when the workplace goes (the session ended), they go with it instead

@@ -1,6 +1,7 @@
 #include "AddStockProductDialog.h"
 
 #include "service/WarehouseService.h"
+#include "service/WriteOutcome.h"
 #include "ui/Bidi.h"
 #include "ui/FormField.h"
 #include "ui/FormKeys.h"
@@ -15,6 +16,9 @@
 #include <QScrollBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QtDebug>
+
+#include <algorithm>
 
 namespace talvo {
 
@@ -33,19 +37,25 @@ std::optional<QString> unlessBlank(const QString& text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
+// A whole number of 0 or more; none for anything else, blank included.
+std::optional<qint64> countOrPrice(const QString& trimmed)
+{
+    const std::optional<qint64> number = wholeNumber(trimmed);
+    return number && *number >= 0 ? number : std::nullopt;
+}
+
 struct FieldSpec
 {
     const char* objectName;
     QString label;
-    bool numeric;
+    // The message line under a numeric field; none for a text field.
+    const char* errorName;
 };
 
 } // namespace
 
 AddStockProductDialog::AddStockProductDialog(WarehouseService& service, const MasterProduct& product, QWidget* parent)
     : QDialog(parent), m_service(service), m_productId(product.id),
-      m_openingError(ui::FormField::errorLabel(QStringLiteral("openingError"))),
-      m_priceError(ui::FormField::errorLabel(QStringLiteral("unitPriceError"))),
       m_sendError(ui::FormField::errorLabel(QStringLiteral("sendError"))),
       m_add(new QPushButton(QStringLiteral("إضافة للمخزون")))
 {
@@ -55,14 +65,14 @@ AddStockProductDialog::AddStockProductDialog(WarehouseService& service, const Ma
     setModal(true);
 
     const std::array<FieldSpec, fieldCount> specs{{
-        {"openingInput", QStringLiteral("الرصيد الافتتاحي"), true},
-        {"unitPriceInput", QStringLiteral("سعر البيع للوحدة بالدينار"), true},
-        {"costPriceInput", QStringLiteral("سعر الشراء للوحدة (اختياري)"), true},
-        {"minimumStockInput", QStringLiteral("حد إعادة الطلب"), true},
-        {"bonusInput", QStringLiteral("كمية البونص (اختياري)"), true},
-        {"skuInput", QStringLiteral("SKU أو الباركود (اختياري)"), false},
-        {"shelfInput", QStringLiteral("رف أو موقع التخزين (اختياري)"), false},
-        {"expiryInput", QStringLiteral("تاريخ الانتهاء YYYY-MM-DD (اختياري)"), false},
+        {"openingInput", QStringLiteral("الرصيد الافتتاحي"), "openingError"},
+        {"unitPriceInput", QStringLiteral("سعر البيع للوحدة بالدينار"), "unitPriceError"},
+        {"costPriceInput", QStringLiteral("سعر الشراء للوحدة (اختياري)"), "costPriceError"},
+        {"minimumStockInput", QStringLiteral("حد إعادة الطلب"), "minimumStockError"},
+        {"bonusInput", QStringLiteral("كمية البونص (اختياري)"), "bonusError"},
+        {"skuInput", QStringLiteral("SKU أو الباركود (اختياري)"), nullptr},
+        {"shelfInput", QStringLiteral("رف أو موقع التخزين (اختياري)"), nullptr},
+        {"expiryInput", QStringLiteral("تاريخ الانتهاء YYYY-MM-DD (اختياري)"), nullptr},
     }};
     const std::array<QString, fieldCount> initial{QStringLiteral("0"), {}, {}, QStringLiteral("0"), QStringLiteral("0"),
                                                   product.barcode.value_or(QString()), {}, {}};
@@ -101,7 +111,7 @@ AddStockProductDialog::AddStockProductDialog(WarehouseService& service, const Ma
         edit->setObjectName(QString::fromLatin1(specs.at(i).objectName));
         edit->setPlaceholderText(ui::Bidi::rightToLeft(specs.at(i).label));
         ui::Bidi::alignToLeadingEdge(edit);
-        if (specs.at(i).numeric) {
+        if (specs.at(i).errorName) {
             edit->setInputMethodHints(Qt::ImhDigitsOnly);
         } else if (i == expiry) {
             edit->setInputMethodHints(Qt::ImhDate | Qt::ImhTime);
@@ -112,10 +122,9 @@ AddStockProductDialog::AddStockProductDialog(WarehouseService& service, const Ma
         column->addSpacing(4);
         column->addWidget(label);
         column->addWidget(edit);
-        if (i == opening) {
-            column->addWidget(m_openingError);
-        } else if (i == unitPrice) {
-            column->addWidget(m_priceError);
+        if (specs.at(i).errorName) {
+            m_errors[i] = ui::FormField::errorLabel(QString::fromLatin1(specs.at(i).errorName));
+            column->addWidget(m_errors[i]);
         }
         m_fields[i] = edit;
     }
@@ -146,37 +155,58 @@ AddStockProductDialog::AddStockProductDialog(WarehouseService& service, const Ma
     m_fields[opening]->setFocus();
 }
 
+AddStockProductDialog::FieldMessages AddStockProductDialog::checkForm(const FieldTexts& texts)
+{
+    FieldMessages messages;
+    const auto refuse = [&](Field field, bool mayBeBlank, const QString& message) {
+        const QString trimmed = texts.at(field).trimmed();
+        if (!(mayBeBlank && trimmed.isEmpty()) && !countOrPrice(trimmed)) {
+            messages[field] = message;
+        }
+    };
+    refuse(opening, false, invalidMessage);
+    refuse(unitPrice, false, invalidMessage);
+    refuse(costPrice, true, invalidCostMessage);
+    refuse(minimumStock, true, invalidMinimumMessage);
+    refuse(bonus, true, invalidBonusMessage);
+    return messages;
+}
+
 std::optional<NewStockProduct> AddStockProductDialog::readForm(qint64 productId, const FieldTexts& texts)
 {
+    const FieldMessages messages = checkForm(texts);
+    if (std::any_of(messages.begin(), messages.end(), [](const auto& message) { return message.has_value(); })) {
+        return std::nullopt;
+    }
     FieldTexts trimmed;
     for (int i = 0; i < fieldCount; ++i) {
         trimmed[i] = texts.at(i).trimmed();
     }
-    const std::optional<qint64> openingQuantity = wholeNumber(trimmed[opening]);
-    const std::optional<qint64> price = wholeNumber(trimmed[unitPrice]);
-    if (!openingQuantity || !price || *openingQuantity < 0 || *price < 0) {
-        return std::nullopt;
-    }
     NewStockProduct product;
     product.productId = productId;
-    product.openingQuantity = *openingQuantity;
-    product.unitPriceIqd = *price;
-    product.minimumStockQuantity = wholeNumber(trimmed[minimumStock]).value_or(0);
-    product.bonusQuantity = wholeNumber(trimmed[bonus]).value_or(0);
-    product.costPriceIqd = wholeNumber(trimmed[costPrice]);
+    product.openingQuantity = *countOrPrice(trimmed[opening]);
+    product.unitPriceIqd = *countOrPrice(trimmed[unitPrice]);
+    product.minimumStockQuantity = countOrPrice(trimmed[minimumStock]).value_or(0);
+    product.bonusQuantity = countOrPrice(trimmed[bonus]).value_or(0);
+    product.costPriceIqd = countOrPrice(trimmed[costPrice]);
     product.sku = unlessBlank(trimmed[sku]);
     product.shelfLocation = unlessBlank(trimmed[shelf]);
     product.expiryDate = unlessBlank(trimmed[expiry]);
     return product;
 }
 
-std::optional<NewStockProduct> AddStockProductDialog::input() const
+AddStockProductDialog::FieldTexts AddStockProductDialog::texts() const
 {
     FieldTexts texts;
     for (int i = 0; i < fieldCount; ++i) {
         texts[i] = m_fields.at(i)->text();
     }
-    return readForm(m_productId, texts);
+    return texts;
+}
+
+std::optional<NewStockProduct> AddStockProductDialog::input() const
+{
+    return readForm(m_productId, texts());
 }
 
 void AddStockProductDialog::save()
@@ -184,17 +214,19 @@ void AddStockProductDialog::save()
     if (m_saving) {
         return;
     }
-    const auto refused = [](const QString& text) {
-        const std::optional<qint64> number = wholeNumber(text.trimmed());
-        return !number || *number < 0;
-    };
-    const bool openingRefused = refused(m_fields[opening]->text());
-    const bool priceRefused = refused(m_fields[unitPrice]->text());
-    const auto messageIf = [](bool failed) { return failed ? std::optional<QString>(invalidMessage) : std::nullopt; };
-    ui::FormField::showError(m_openingError, messageIf(openingRefused));
-    ui::FormField::showError(m_priceError, messageIf(priceRefused));
+    const FieldMessages messages = checkForm(texts());
+    for (int i = 0; i < fieldCount; ++i) {
+        if (m_errors.at(i)) {
+            ui::FormField::showError(m_errors.at(i), messages.at(i));
+        }
+    }
     ui::FormField::showError(m_sendError, std::nullopt);
-    if (ui::FormField::focusFirstFailure({{m_fields[opening], openingRefused}, {m_fields[unitPrice], priceRefused}})) {
+    const auto failed = [&messages](Field field) { return messages.at(field).has_value(); };
+    if (ui::FormField::focusFirstFailure({{m_fields[opening], failed(opening)},
+                                          {m_fields[unitPrice], failed(unitPrice)},
+                                          {m_fields[costPrice], failed(costPrice)},
+                                          {m_fields[minimumStock], failed(minimumStock)},
+                                          {m_fields[bonus], failed(bonus)}})) {
         return;
     }
     if (const std::optional<NewStockProduct> product = input()) {
@@ -207,17 +239,28 @@ QCoro::Task<> AddStockProductDialog::doSave(NewStockProduct product)
     QPointer<AddStockProductDialog> self(this);
     setSaving(true);
     std::optional<QString> failure;
+    bool unknown = false;
     try {
         co_await m_service.addWarehouseProduct(std::move(product));
     } catch (...) {
-        // The service's refusal, the offline layer's refusal while the service is unreachable, or a lost
-        // connection: each is said here, where the typed values still stand and can be sent again.
-        failure = failureText(std::current_exception());
+        const std::exception_ptr error = std::current_exception();
+        qWarning() << "product addition failed:" << failureText(error);
+        // A second addition of a product the service may have added already would add it twice: only a failure
+        // known to have written nothing is said here, where the typed values still stand and can be sent again.
+        if (mayHaveWritten(error)) {
+            unknown = true;
+        } else {
+            failure = failureText(error);
+        }
     }
     if (!self) {
         co_return;
     }
     setSaving(false);
+    if (unknown) {
+        done(resultUnknown);
+        co_return;
+    }
     if (failure) {
         ui::FormField::showError(m_sendError, failure);
         m_add->setFocus(Qt::OtherFocusReason);

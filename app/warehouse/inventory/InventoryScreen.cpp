@@ -391,7 +391,7 @@ QCoro::Task<> InventoryScreen::doAdjustStock(WarehouseProduct product)
     if (result == StockAdjustmentDialog::resultUnknown) {
         // The service may have recorded the movement before the answer was lost: say so, and show the rows as
         // the service now has them.
-        qWarning() << "stock adjustment timed out; its result is unknown";
+        qWarning() << "stock adjustment ended without an answer; its result is unknown";
         ui::TransientMessage::show(this, unknownAdjustmentMessage);
         reload();
         co_return;
@@ -427,7 +427,17 @@ QCoro::Task<> InventoryScreen::doAddProduct()
         co_return;
     }
     dialog->deleteLater();
-    if (!self || result != QDialog::Accepted) {
+    if (!self) {
+        co_return;
+    }
+    if (result == AddStockProductDialog::resultUnknown) {
+        // As for a movement: the product may be on the list now, and the reloaded list shows whether it is.
+        qWarning() << "product addition ended without an answer; its result is unknown";
+        ui::TransientMessage::show(this, unknownAdditionMessage);
+        reload();
+        co_return;
+    }
+    if (result != QDialog::Accepted) {
         co_return;
     }
     ui::TransientMessage::show(this, addedMessage);

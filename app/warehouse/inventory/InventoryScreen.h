@@ -33,8 +33,11 @@ class InventoryScreen : public QWidget
     Q_OBJECT
 
 public:
+    // Said when a write ended without an answer that tells whether the service carried it out.
     static inline const QString unknownAdjustmentMessage =
-        QStringLiteral("انتهت مهلة الاتصال بالخادم ولا يُعرف إن سُجّلت حركة المخزون. أُعيد تحميل المخزون للتحقق منها.");
+        QStringLiteral("لم يصل رد الخادم ولا يُعرف إن سُجّلت حركة المخزون. أُعيد تحميل المخزون للتحقق منها.");
+    static inline const QString unknownAdditionMessage =
+        QStringLiteral("لم يصل رد الخادم ولا يُعرف إن أُضيفت المادة إلى المخزون. أُعيد تحميل المخزون للتحقق منها.");
     // How long typing in the search field must pause before the list is searched for what was typed.
     static constexpr int searchPauseMs = 350;
 

@@ -1,8 +1,7 @@
 #include "StockAdjustmentDialog.h"
 
-#include "core/TransportErrors.h"
-
 #include "service/WarehouseService.h"
+#include "service/WriteOutcome.h"
 #include "ui/Bidi.h"
 #include "ui/FormField.h"
 #include "ui/FormKeys.h"
@@ -18,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
+#include <QtDebug>
 
 namespace talvo {
 
@@ -158,12 +158,18 @@ QCoro::Task<> StockAdjustmentDialog::doSave(Adjustment adjustment)
     try {
         co_await m_service.recordStockAdjustment(m_productId, adjustment.movementType, adjustment.quantity,
                                                  adjustment.reason);
-    } catch (const TimeoutError&) {
-        unknown = true;
     } catch (...) {
-        // The service's refusal, the offline layer's refusal while the service is unreachable, or a lost
-        // connection: each is said here, where the typed values still stand and can be sent again.
-        failure = failureText(std::current_exception());
+        const std::exception_ptr error = std::current_exception();
+        qWarning() << "stock adjustment failed:" << failureText(error);
+        // The service may have recorded the movement (no answer in time, the connection lost after the request
+        // went out, a success that cannot be read): sending it again could record it twice. Only a failure known
+        // to have written nothing (the service's refusal, the offline layer's refusal, no connection at all) is
+        // said here, where the typed values still stand and can be sent again.
+        if (mayHaveWritten(error)) {
+            unknown = true;
+        } else {
+            failure = failureText(error);
+        }
     }
     if (!self) {
         co_return;

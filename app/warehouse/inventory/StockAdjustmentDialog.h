@@ -18,9 +18,9 @@ namespace talvo {
 class WarehouseService;
 
 // The form with which staff record a manual stock movement on one row: the type, the quantity and the reason.
-// It stays open until the service has recorded the movement: a rejected entry or a failed request leaves
-// everything typed in place, with the reason beside the field at fault or above the buttons. Closes with
-// Accepted once the movement is recorded.
+// It stays open until the service has recorded the movement: a rejected entry or a request that failed without
+// writing leaves everything typed in place, with the reason beside the field at fault or above the buttons.
+// Closes with Accepted once the movement is recorded, with resultUnknown when it may have been.
 class StockAdjustmentDialog : public QDialog
 {
     Q_OBJECT
@@ -42,8 +42,8 @@ public:
     };
 
     static inline const QString invalidMessage = QStringLiteral("أدخل كمية صحيحة وسبب الحركة.");
-    // The dialog's result when the answer to the movement was lost after it was sent: the service may have
-    // recorded it, so the dialog closes instead of offering to send it again.
+    // The dialog's result when the movement may have been recorded although no success came back (see
+    // mayHaveWritten): the dialog closes instead of offering to send it again.
     static constexpr int resultUnknown = QDialog::Accepted + 1;
 
     // service must outlive the dialog.
