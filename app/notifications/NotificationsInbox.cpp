@@ -89,6 +89,7 @@ QCoro::Task<> NotificationsInbox::load()
             co_return;
         }
         m_items = std::move(list.items);
+        keepMarks(m_items);
         m_page = list.page;
         m_errorText.reset();
     } catch (...) {
@@ -122,6 +123,7 @@ QCoro::Task<> NotificationsInbox::doLoadNextPage(quint64 generation, qint64 page
             m_nextPage->pageLoaded(false);
             co_return;
         }
+        keepMarks(list.items);
         for (const NotificationItem& item : std::as_const(list.items)) {
             addRow(item, int(m_items.size()));
             m_items.append(item);
@@ -212,16 +214,31 @@ void NotificationsInbox::addRow(const NotificationItem& item, int index)
     m_rows->addWidget(row);
 }
 
+void NotificationsInbox::keepMarks(QList<NotificationItem>& items) const
+{
+    for (NotificationItem& item : items) {
+        item.read = item.read || m_markedRead.contains(item.id);
+    }
+}
+
 void NotificationsInbox::openItem(int index)
 {
-    if (index < 0 || index >= m_items.size() || m_items.at(index).read || m_marking.contains(m_items.at(index).id)) {
+    if (index < 0 || index >= m_items.size()) {
         return;
     }
-    doMarkRead(m_items.at(index).id);
+    const NotificationItem& item = m_items.at(index);
+    if (item.read || m_marking.contains(item.id) || m_markedRead.contains(item.id)) {
+        return;
+    }
+    doMarkRead(item.id);
 }
 
 void NotificationsInbox::markAllRead()
 {
+    // The button stays enabled; a press while the first one runs would only send the same request again.
+    if (m_markingAll) {
+        return;
+    }
     doMarkAllRead();
 }
 
@@ -240,6 +257,8 @@ QCoro::Task<> NotificationsInbox::doMarkRead(qint64 id)
     }
     if (self) {
         m_marking.remove(id);
+        m_markedRead.insert(id);
+        keepMarks(m_items);
         reload();
     }
 }
@@ -247,13 +266,18 @@ QCoro::Task<> NotificationsInbox::doMarkRead(qint64 id)
 QCoro::Task<> NotificationsInbox::doMarkAllRead()
 {
     QPointer<NotificationsInbox> self(this);
+    m_markingAll = true;
     try {
         co_await m_service.markAllNotificationsRead();
     } catch (...) {
         qWarning() << "notifications not marked read:" << failureText(std::current_exception());
+        if (self) {
+            m_markingAll = false;
+        }
         co_return;
     }
     if (self) {
+        m_markingAll = false;
         reload();
     }
 }

@@ -57,6 +57,8 @@ private:
     void render();
     QWidget* buildRows();
     void addRow(const NotificationItem& item, int index);
+    // Applies the marks made from this page to entries read from the service.
+    void keepMarks(QList<NotificationItem>& items) const;
 
     PlatformService& m_service;
     QStackedWidget* m_stack;
@@ -73,6 +75,10 @@ private:
     quint64 m_generation = 0;
     // Entries whose mark is on its way: pressing them again sends nothing more.
     QSet<qint64> m_marking;
+    // Entries marked read from this page: they count as read whatever a list read before the mark still says,
+    // also while the reload after the mark runs or when it fails.
+    QSet<qint64> m_markedRead;
+    bool m_markingAll = false;
 };
 
 } // namespace talvo

@@ -186,6 +186,56 @@ private slots:
         QCOMPARE(f.requestsTo("POST", listPath + "/5/read").size(), 1);
     }
 
+    // Once its mark has succeeded an entry counts as read on this page: pressing it again while the reload runs,
+    // or after the reload failed, sends no second mark.
+    void aRowMarkedReadIsNotMarkedAgainBeforeTheListSaysSo()
+    {
+        InboxFixture f;
+        f.server.enqueue("GET", listPath, ScriptedAnswer::json(200, twoEntries));
+        ScriptedAnswer slowFailure = ScriptedAnswer::json(500, R"({"message":"عطل"})");
+        slowFailure.delayBeforeHeadersMs = 300;
+        f.server.enqueue("GET", listPath, slowFailure);
+        f.server.route("GET", listPath, ScriptedAnswer::json(500, R"({"message":"عطل"})"));
+        f.server.route("POST", listPath + "/5/read", ScriptedAnswer::json(200, "{}"));
+        NotificationsInbox inbox(f.service);
+        QTRY_VERIFY(!inbox.isLoading());
+        inbox.openItem(0);
+        QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
+        QVERIFY(inbox.isLoading());
+        inbox.openItem(0);
+        QTRY_VERIFY(!inbox.isLoading());
+        QCOMPARE(inbox.errorText(), std::optional<QString>(QStringLiteral("عطل")));
+        inbox.openItem(0);
+        // A later request shows that nothing went out before it.
+        inbox.reload();
+        QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 3);
+        QCOMPARE(f.requestsTo("POST", listPath + "/5/read").size(), 1);
+        QVERIFY(inbox.items().first().read);
+    }
+
+    // "قراءة الكل" stays enabled, but a press while the first one runs sends nothing more.
+    void markAllWhileOneRunsSendsNothingMore()
+    {
+        InboxFixture f;
+        f.server.route("GET", listPath, ScriptedAnswer::json(200, twoEntries));
+        ScriptedAnswer slow = ScriptedAnswer::json(200, "{}");
+        slow.delayBeforeHeadersMs = 300;
+        f.server.route("POST", listPath + "/read-all", slow);
+        NotificationsInbox inbox(f.service);
+        QTRY_VERIFY(!inbox.isLoading());
+        auto* button = inbox.findChild<QPushButton*>("markAllReadButton");
+        button->click();
+        QTRY_COMPARE(f.requestsTo("POST", listPath + "/read-all").size(), 1);
+        QVERIFY(button->isEnabled());
+        button->click();
+        QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
+        QTRY_VERIFY(!inbox.isLoading());
+        QCOMPARE(f.requestsTo("POST", listPath + "/read-all").size(), 1);
+        // Once it has ended, the button sends again.
+        button->click();
+        QTRY_COMPARE(f.requestsTo("POST", listPath + "/read-all").size(), 2);
+    }
+
     void markAllReadsEverythingThenReloads()
     {
         InboxFixture f;
