@@ -134,11 +134,16 @@ QCoro::Task<QList<Offer>> WarehouseService::listOffers()
 {
     const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/offers"));
     QList<Offer> offers;
-    for (const auto& offer : jsonList(answer, "data")) {
-        // A null or a number is no offer: read as one it would be "عرض" with id 0, and its switch would post
-        // to /offers/0/toggle.
-        if (offer.is_object()) {
-            offers.append(Offer::parse(offer));
+    for (const auto& element : jsonList(answer, "data")) {
+        // Only an object with an id is an offer the switch can name: a null, a number, or an object whose id is
+        // missing, null, fractional, not a number or not above 0 would be read as offer 0 (or a negative one),
+        // and its switch would post to a path of no offer.
+        if (!element.is_object()) {
+            continue;
+        }
+        Offer offer = Offer::parse(element);
+        if (offer.id > 0) {
+            offers.append(std::move(offer));
         }
     }
     co_return offers;

@@ -56,6 +56,8 @@ public:
     // items: the {"id", "received_quantity"} entries.
     QCoro::Task<void> receiveReturn(qint64 id, ordered_json items);
 
+    // The offers in the service's order, leaving out elements that are not objects or whose id is not a whole
+    // number above 0.
     QCoro::Task<QList<Offer>> listOffers();
     QCoro::Task<void> setOfferActive(qint64 id, bool active);
 

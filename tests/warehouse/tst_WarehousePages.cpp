@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -294,6 +295,39 @@ private slots:
         QCOMPARE(currentPageName(screen, "returnsStack"), QStringLiteral("errorPage"));
     }
 
+    // A decision whose answer never came (the connection closed, or the answer cut short, after the request went
+    // out) may have been saved: the list is reloaded (here from the saved copy, as the lost connection counts
+    // against the service) and the user is told the result is unknown, not given the transport's words.
+    void decisionWithoutAnAnswerReloadsAndSaysTheResultIsUnknown_data()
+    {
+        QTest::addColumn<bool>("cutShort");
+        QTest::newRow("connection closed") << false;
+        QTest::newRow("answer cut short") << true;
+    }
+
+    void decisionWithoutAnAnswerReloadsAndSaysTheResultIsUnknown()
+    {
+        QFETCH(bool, cutShort);
+        WarehouseFixture f;
+        f.server.route("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
+        f.server.route("POST", returnsPath + "/7/review",
+                       cutShort ? ScriptedAnswer::raw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                                      "Content-Length: 40\r\n\r\n{\"message\":",
+                                                      ScriptedAnswer::End::close)
+                                : ScriptedAnswer::closeWithoutAnswer());
+        QWidget window;
+        auto* screen = new ReturnsScreen(f.service);
+        showFilled(window, screen);
+        QTRY_VERIFY(!screen->isLoading());
+        QSignalSpy settled(screen, &ReturnsScreen::loadSettled);
+        QTest::mouseClick(screen->findChild<QWidget*>("return_0")->findChild<QPushButton*>("returnActionButton"),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!transientText(screen).isEmpty());
+        QCOMPARE(transientText(screen), ReturnsScreen::unknownMessage);
+        QCOMPARE(settled.count(), 1);
+        QCOMPARE(f.requestsTo("POST", returnsPath + "/7/review").size(), 1);
+    }
+
     void refusedActionKeepsTheListAndShowsTheServiceText()
     {
         WarehouseFixture f;
@@ -403,18 +437,62 @@ private slots:
         QCOMPARE(screen.title(), QStringLiteral("العروض التجارية"));
     }
 
-    // Only objects are offers: a null or a number in the list is no offer with id 0 whose switch posts
-    // /offers/0/toggle.
-    void offersListSkipsEntriesThatAreNotObjects()
+    // Only an object with a whole id above 0 is an offer: anything else would be offer 0 (or a negative one)
+    // whose switch posts to the path of no offer. An id given as the text of a number reads as it does elsewhere.
+    void offersListSkipsEntriesWithoutAUsableId_data()
     {
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("null") << QByteArray("null") << false;
+        QTest::newRow("number") << QByteArray("3") << false;
+        QTest::newRow("text") << QByteArray(R"("عرض")") << false;
+        QTest::newRow("list") << QByteArray("[]") << false;
+        QTest::newRow("no id") << QByteArray(R"({"title_ar":"بلا رقم"})") << false;
+        QTest::newRow("null id") << QByteArray(R"({"id":null})") << false;
+        QTest::newRow("id in letters") << QByteArray(R"({"id":"abc"})") << false;
+        QTest::newRow("fractional id") << QByteArray(R"({"id":2.5})") << false;
+        QTest::newRow("id 0") << QByteArray(R"({"id":0})") << false;
+        QTest::newRow("negative id") << QByteArray(R"({"id":-3})") << false;
+        QTest::newRow("id as an object") << QByteArray(R"({"id":{"value":5}})") << false;
+        QTest::newRow("id as the text of a number") << QByteArray(R"({"id":"9"})") << true;
+    }
+
+    void offersListSkipsEntriesWithoutAUsableId()
+    {
+        QFETCH(QByteArray, element);
+        QFETCH(bool, listed);
         WarehouseFixture f;
         f.server.route("GET", offersPath,
-                       ScriptedAnswer::json(200, R"({"data":[null,{"id":4,"title_ar":"بونص"},3,"عرض",[]]})"));
+                       ScriptedAnswer::json(200, R"({"data":[)" + element + R"(,{"id":4,"title_ar":"بونص"}]})"));
+        f.server.route("POST", "*", ScriptedAnswer::json(200, "{}"));
         OffersScreen screen(f.service);
         QTRY_VERIFY(!screen.isLoading());
         QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("offersList"));
-        QCOMPARE(labelIn(screen.findChild<QWidget*>("offer_0"), "offerTitle"), QStringLiteral("بونص"));
-        QVERIFY(!screen.findChild<QWidget*>("offer_1"));
+        QList<qint64> ids;
+        for (const Offer& offer : screen.offers()) {
+            ids.append(offer.id);
+        }
+        const QList<qint64> expected = listed ? QList<qint64>({9, 4}) : QList<qint64>({4});
+        QCOMPARE(ids, expected);
+        QCOMPARE(labelIn(screen.findChild<QWidget*>(QStringLiteral("offer_%1").arg(ids.size() - 1)), "offerTitle"),
+                 QStringLiteral("بونص"));
+        // Every switch shown names a real offer.
+        for (int i = 0; i < ids.size(); ++i) {
+            screen.requestActive(i, true);
+        }
+        const auto posts = [&f] {
+            QList<QByteArray> targets;
+            for (const RecordedRequest& request : f.server.requests()) {
+                if (request.method == "POST") {
+                    targets.append(request.target);
+                }
+            }
+            return targets;
+        };
+        QTRY_COMPARE(posts().size(), ids.size());
+        for (const QByteArray& target : posts()) {
+            QVERIFY2(target == offersPath + "/4/toggle" || target == offersPath + "/9/toggle", target.constData());
+        }
     }
 
     void offerSwitchMovesOnlyAfterTheReload()

@@ -3,6 +3,7 @@
 #include "core/SignalWait.h"
 #include "service/JsonRules.h"
 #include "service/WarehouseService.h"
+#include "service/WriteOutcome.h"
 #include "ui/CardList.h"
 #include "ui/CardText.h"
 #include "ui/Icons.h"
@@ -214,6 +215,8 @@ QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
 {
     QPointer<ReturnsScreen> self(this);
     const std::optional<qint64> id = ReturnAction::returnId(returnObject);
+    bool sending = false;
+    bool unknown = false;
     try {
         const QString status = jsonText(returnObject, "status", QString());
         const std::optional<ReturnAction::Kind> kind = ReturnAction::forStatus(status);
@@ -226,20 +229,30 @@ QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
             co_return;
         }
         setRunning(*id, true);
+        sending = true;
         if (*kind == ReturnAction::Kind::review) {
             co_await m_service.reviewReturn(*id, std::move(items));
         } else {
             co_await m_service.receiveReturn(*id, std::move(items));
         }
     } catch (...) {
-        const QString text = failureText(std::current_exception());
-        if (self) {
+        const std::exception_ptr error = std::current_exception();
+        const QString text = failureText(error);
+        if (!self) {
+            co_return;
+        }
+        // The service may have saved the decision although no answer says so: the button stays disabled until
+        // the list, reloaded below, shows the status the service now holds.
+        if (sending && mayHaveWritten(error)) {
+            qWarning() << "return decision ended without an answer; its result is unknown:" << text;
+            unknown = true;
+        } else {
             if (id) {
                 setRunning(*id, false);
             }
             ui::TransientMessage::show(this, text);
+            co_return;
         }
-        co_return;
     }
     if (!self) {
         co_return;
@@ -253,7 +266,7 @@ QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
         co_return;
     }
     setRunning(*id, false);
-    ui::TransientMessage::show(this, m_errorText.value_or(successMessage));
+    ui::TransientMessage::show(this, unknown ? unknownMessage : m_errorText.value_or(successMessage));
 }
 
 void ReturnsScreen::setRunning(qint64 id, bool running)

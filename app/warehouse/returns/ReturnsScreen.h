@@ -30,6 +30,9 @@ class ReturnsScreen : public QWidget
 
 public:
     static inline const QString successMessage = QStringLiteral("تم حفظ الإجراء بنجاح.");
+    // Said, after the list is reloaded, when a decision ended without an answer that tells whether it was saved.
+    static inline const QString unknownMessage =
+        QStringLiteral("لم يصل رد الخادم ولا يُعرف إن حُفظ الإجراء. أُعيد تحميل المرتجعات للتحقق منه.");
 
     // service must outlive the screen. The first load starts at once.
     explicit ReturnsScreen(WarehouseService& service, QWidget* parent = nullptr);
