@@ -340,9 +340,15 @@ private slots:
         ui::PageStack::closeAll(&window);
         QVERIFY(page);
         QTRY_VERIFY(!page);
+        QVERIFY(m_server->waitForAnswers());
         QCOMPARE(requestsTo(profilePath), 1);
-        ui::TransientMessage* shown = ui::TransientMessage::current(&window);
-        QVERIFY(!shown || !shown->isVisible());
+        // Nothing was said, not even for a moment: no window holds a message, shown or already hidden again.
+        QVERIFY(window.findChildren<ui::TransientMessage*>().isEmpty());
+        for (QWidget* topLevel : QApplication::topLevelWidgets()) {
+            for (const ui::TransientMessage* message : topLevel->findChildren<ui::TransientMessage*>()) {
+                QVERIFY(message->text() != AccountSecurityScreen::changedText);
+            }
+        }
     }
 
     void onlyTheLatestOfOverlappingLoadsIsShown()
