@@ -5,16 +5,34 @@ import os
 import re
 import select
 import subprocess
+import sys
 import time
 import urllib.request
 
 _pattern = re.compile(r"talvo-startup (\S+) ([0-9.]+) ms")
 
 
+_receiver_arguments = []
+
+
+def start_gps_receiver():
+    """A returning user's location gate asks the position source before the dashboard; on a machine without a
+    receiver (or without GeoClue) it stops at the location permission page. Starts scripts/simulated-gps-receiver.py, as
+    scripts/run does, and gives its port to every program start_program starts from then on. Returns the
+    receiver's process (it also stops by itself when this script ends)."""
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "simulated-gps-receiver.py")
+    receiver = subprocess.Popen([sys.executable, script], stdout=subprocess.PIPE, text=True)
+    port = receiver.stdout.readline().strip()
+    if not port:
+        sys.exit("the simulated GPS receiver did not start")
+    _receiver_arguments[:] = [f"--gps-port={port}"]
+    return receiver
+
+
 def start_program(program, api_base):
     env = dict(os.environ, TALVO_PRINT_STARTUP_MS="1")
-    return subprocess.Popen([program, f"--api-base={api_base}"], env=env, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE)
+    return subprocess.Popen([program, f"--api-base={api_base}"] + _receiver_arguments, env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
 def read_markers(process, until, deadline_s=30, on_marker=None):

@@ -9,7 +9,8 @@ Needs the targets app, talvo_pharma_warehouse, talvo_demo_service and bench_dash
 service on a free port, signs the manager in once into the keyring (bench_dashboard_session), starts the program
 once to fill its offline cache, then starts it N times with the service up, N times with the service closing
 every connection and N times with the service holding every request unanswered. All runs share the keyring and
-XDG_DATA_HOME that scripts/with-keyring provides, so the stored session and the offline cache persist. The
+XDG_DATA_HOME that scripts/with-keyring provides, so the stored session and the offline cache persist, and a
+simulated GPS receiver (scripts/simulated-gps-receiver.py) that lets the location gate through. The
 program reports the milliseconds since its process started (TALVO_PRINT_STARTUP_MS, host/MainWindow.cpp).
 Resident memory is VmRSS from /proc/PID/status, read after the tabs' first loads have settled (all tabs are
 built and load at once with the dashboard).
@@ -21,7 +22,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from startup_markers import control, read_markers, start_program, stop_program  # noqa: E402
+from startup_markers import control, read_markers, start_gps_receiver, start_program, stop_program  # noqa: E402
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build/dev"
 runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
@@ -60,6 +61,7 @@ def summary(label, values, unit="ms"):
           + " ".join(f"{v:.0f}" for v in values) + ")")
 
 
+receiver = start_gps_receiver()
 service = subprocess.Popen([service_binary, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            text=True)
 try:
@@ -79,6 +81,7 @@ try:
 finally:
     service.terminate()
     service.wait()
+    receiver.terminate()
 
 print(f"runs: {runs} each")
 summary("dashboard content painted, service up, ms since process start", [r[0] for r in up])

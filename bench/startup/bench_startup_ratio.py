@@ -9,19 +9,19 @@ Needs the targets talvo_pharma_warehouse, app, talvo_demo_service, bench_dashboa
 Each round runs, one after the other: the bare window (bench_bare_window: one Arabic label, right to left); the
 program with an empty secure store up to its painted sign-in screen; the program with a stored session and the
 service up, up to its painted dashboard content; and the same with the service closing every connection (the
-offline cache answers). Times are from spawning the process to reading its marker line, the same clock for all.
-Beside them, the CPU time the main thread had used when the marker was read (Linux schedstat): it varies less than
-the elapsed time on a loaded machine. Work of other threads (the keychain's, the network's) counts as waiting.
+offline cache answers). A simulated GPS receiver (scripts/simulated-gps-receiver.py) lets the location gate
+through. Times are from spawning the process to reading its marker line, the same clock for all. Beside them, the
+CPU time the main thread had used when the marker was read (Linux schedstat): it varies less than the elapsed time
+on a loaded machine. Work of other threads (the keychain's, the network's) counts as waiting.
 """
 import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from startup_markers import control, read_markers, start_program, stop_program  # noqa: E402
+from startup_markers import control, read_markers, start_gps_receiver, start_program, stop_program  # noqa: E402
 
 build = sys.argv[1] if len(sys.argv) > 1 else "build/dev"
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
@@ -65,14 +65,7 @@ def the_program(api_base, wanted):
     return timed(lambda: start_program(program, api_base), wanted, other)
 
 
-# A returning user: the system granted the location permission in an earlier run, which the desktop positioning
-# remembers in its settings; without it the location gate stops at the permission page before the dashboard.
-config_home = tempfile.mkdtemp(prefix="bench_startup_config_")
-os.makedirs(os.path.join(config_home, "Talvo"))
-with open(os.path.join(config_home, "Talvo", "talvo_pharma_warehouse.conf"), "w") as settings:
-    settings.write("[geolocation]\nsystem_answer=granted\n")
-os.environ["XDG_CONFIG_HOME"] = config_home
-
+receiver = start_gps_receiver()
 service = subprocess.Popen([service_binary, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            text=True)
 results = {"bare": [], "sign-in": [], "dashboard, service up": [], "dashboard, connections closed": []}
@@ -97,6 +90,7 @@ try:
 finally:
     service.terminate()
     service.wait()
+    receiver.terminate()
 
 base = statistics.median(elapsed for elapsed, _ in results["bare"])
 base_cpu = statistics.median(cpu for _, cpu in results["bare"])
