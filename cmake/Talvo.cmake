@@ -22,3 +22,22 @@ function(talvo_test name)
         set_tests_properties(${name} PROPERTIES COST ${TALVO_TEST_COST_${name}})
     endif()
 endfunction()
+
+# A library the program loads at run time the first time it needs it, as data/<name>.so beside the application
+# library: a start that never uses it does not pay for loading what it links. The Windows recipe deploys every one.
+function(talvo_runtime_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(talvo_module_${name} MODULE ${ARG_SOURCES})
+    target_include_directories(talvo_module_${name} PRIVATE ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/app)
+    target_link_libraries(talvo_module_${name} PRIVATE ${ARG_LIBS})
+    # The generator expression keeps multi-configuration generators from adding a folder per configuration.
+    set_target_properties(talvo_module_${name} PROPERTIES
+        PREFIX "" OUTPUT_NAME ${name} SUFFIX ".so"
+        LIBRARY_OUTPUT_DIRECTORY "$<1:${CMAKE_BINARY_DIR}/bin/data>"
+        RUNTIME_OUTPUT_DIRECTORY "$<1:${CMAKE_BINARY_DIR}/bin/data>")
+    if(NOT WIN32 AND NOT APPLE)
+        # Only the creation function is exported; the static libraries' copies stay inside.
+        target_link_options(talvo_module_${name} PRIVATE "LINKER:--exclude-libs,ALL")
+    endif()
+    set_property(GLOBAL APPEND PROPERTY TALVO_RUNTIME_MODULES talvo_module_${name})
+endfunction()

@@ -7,9 +7,9 @@
 #include "DesktopUrlLauncher.h"
 #include "DialogFileSelection.h"
 #include "NetworkConnectivity.h"
-#include "GeolocationFactory.h"
-#include "QtPrinting.h"
-#include "QtCameraBarcodeScanner.h"
+#include "LazyCameraBarcodeScanner.h"
+#include "LazyGeolocation.h"
+#include "LazyPrinting.h"
 #include "plugins/securestore/KeychainSecureStore.h"
 
 #include <QCoreApplication>
@@ -137,13 +137,16 @@ void MainWindow::registerPlatformServices(const std::vector<std::string>& argume
     m_platform.add(QStringLiteral("secure_storage"), m_platform.secureStore,
                    std::shared_ptr<SecureStore>(std::make_shared<KeychainSecureStore>()));
     m_platform.add(QStringLiteral("geolocation"), m_platform.geolocation,
-                   GeolocationFactory::create(argumentTexts, launcher));
+                   std::shared_ptr<Geolocation>(std::make_shared<LazyGeolocation>(
+                       PluginLibrary::inDataFolder(QStringLiteral("geolocation.so")), argumentTexts, launcher)));
     m_platform.add(QStringLiteral("printing"), m_platform.printing,
-                   std::shared_ptr<Printing>(std::make_shared<QtPrinting>()));
+                   std::shared_ptr<Printing>(std::make_shared<LazyPrinting>(
+                       PluginLibrary::inDataFolder(QStringLiteral("printing.so")))));
     m_platform.add(QStringLiteral("url_launcher"), m_platform.urlLauncher,
                    std::shared_ptr<UrlLauncher>(launcher));
     m_platform.add(QStringLiteral("camera_barcode_scanner"), m_platform.cameraScanner,
-                   std::shared_ptr<CameraBarcodeScanner>(std::make_shared<QtCameraBarcodeScanner>()));
+                   std::shared_ptr<CameraBarcodeScanner>(std::make_shared<LazyCameraBarcodeScanner>(
+                       PluginLibrary::inDataFolder(QStringLiteral("scanner.so")))));
 }
 
 bool MainWindow::create(const std::vector<std::string>& arguments)

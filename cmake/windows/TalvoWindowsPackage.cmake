@@ -2,8 +2,9 @@
 # holding everything the program loads, and the installer around it. `cmake --install` fills the folder; the package
 # target (cpack) wraps it in the installer.
 #
-# - Qt's libraries, the plugins of the Qt modules the two binaries link (platform, styles, TLS, network information)
-#   and Qt's own Arabic translations: windeployqt, over both the executable and the application library.
+# - Qt's libraries, the plugins of the Qt modules the binaries link (platform, styles, TLS, network information,
+#   multimedia, positioning) and Qt's own Arabic translations: windeployqt, over the executable, the application
+#   library and the run-time loaded platform libraries.
 # - Every other DLL either of them needs (QCoro, QtKeychain and what vcpkg built under them): CMake's runtime
 #   dependency scan, searched in vcpkg's and Qt's bin folders.
 # - The compiler's runtime DLLs beside the executable, so that a per-user install needs no redistributable.
@@ -14,6 +15,18 @@ install(TARGETS app RUNTIME_DEPENDENCY_SET talvo_runtime
     RUNTIME DESTINATION data
     LIBRARY DESTINATION data
     ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
+# The platform libraries the program loads when first needed (geolocation, printing, the camera scanner, the scanning
+# sounds) sit beside the application library; their DLLs, like its, come from the executable's folder.
+get_property(talvo_runtime_modules GLOBAL PROPERTY TALVO_RUNTIME_MODULES)
+install(TARGETS ${talvo_runtime_modules} RUNTIME_DEPENDENCY_SET talvo_runtime
+    RUNTIME DESTINATION data
+    LIBRARY DESTINATION data)
+set(talvo_module_files_text "")
+set(talvo_module_paths "")
+foreach(talvo_module IN LISTS talvo_runtime_modules)
+    string(APPEND talvo_module_files_text " data/$<TARGET_FILE_NAME:${talvo_module}>")
+    string(APPEND talvo_module_paths " \"\${talvo_folder}/data/$<TARGET_FILE_NAME:${talvo_module}>\"")
+endforeach()
 
 set(talvo_dll_folders "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
 if(DEFINED VCPKG_INSTALLED_DIR AND DEFINED VCPKG_TARGET_TRIPLET)
@@ -42,6 +55,7 @@ install(CODE "
         COMMAND \"${TALVO_WINDEPLOYQT}\" --release --no-compiler-runtime --translations ar
             --dir \"\${talvo_folder}\"
             \"\${talvo_folder}/$<TARGET_FILE_NAME:talvo_pharma_warehouse>\" \"\${talvo_folder}/data/$<TARGET_FILE_NAME:app>\"
+            ${talvo_module_paths}
         RESULT_VARIABLE talvo_status)
     if(NOT talvo_status EQUAL 0)
         message(FATAL_ERROR \"windeployqt failed (\${talvo_status})\")
@@ -50,7 +64,7 @@ install(CODE "
     # found beside the executable anyway.
     file(WRITE \"\${talvo_folder}/qt.conf\" \"[Paths]\\nPrefix = .\\n\")
     foreach(talvo_file $<TARGET_FILE_NAME:talvo_pharma_warehouse> data/$<TARGET_FILE_NAME:app>
-            translations/qt_ar.qm platforms/qwindows.dll)
+            ${talvo_module_files_text} translations/qt_ar.qm platforms/qwindows.dll)
         if(NOT EXISTS \"\${talvo_folder}/\${talvo_file}\")
             message(FATAL_ERROR \"the deployed folder lacks \${talvo_file}\")
         endif()

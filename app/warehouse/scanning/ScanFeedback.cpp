@@ -1,14 +1,8 @@
 #include "ScanFeedback.h"
 
 #include <QCoreApplication>
-#include <QSoundEffect>
-#include <QUrl>
-
-// Resources of a static library are registered by hand, from outside any namespace.
-static void registerScanSounds()
-{
-    Q_INIT_RESOURCE(scan_sounds);
-}
+#include <QDir>
+#include <QLibrary>
 
 namespace talvo {
 
@@ -17,7 +11,6 @@ ScanFeedback::ScanFeedback() = default;
 ScanFeedback& ScanFeedback::instance()
 {
     static ScanFeedback* feedback = [] {
-        registerScanSounds();
         auto* created = new ScanFeedback;
         created->setParent(QCoreApplication::instance());
         return created;
@@ -30,23 +23,19 @@ int ScanFeedback::playCount(Sound sound) const
     return sound == Sound::accepted ? m_acceptedCount : m_unmatchedCount;
 }
 
-QSoundEffect* ScanFeedback::effect(Sound sound)
-{
-    // Loaded on first use: opening the audio output costs time that a run without scans should not pay.
-    QSoundEffect*& slot = sound == Sound::accepted ? m_accepted : m_unmatched;
-    if (!slot) {
-        slot = new QSoundEffect(this);
-        slot->setSource(QUrl(sound == Sound::accepted ? QStringLiteral("qrc:/sounds/scan_accepted.wav")
-                                                      : QStringLiteral("qrc:/sounds/scan_unmatched.wav")));
-        slot->setVolume(0.8f);
-    }
-    return slot;
-}
-
 void ScanFeedback::play(Sound sound)
 {
     ++(sound == Sound::accepted ? m_acceptedCount : m_unmatchedCount);
-    effect(sound)->play();
+    // The sounds and the audio output live in a library of their own beside the application library, loaded at the
+    // first scan: a run without scans does not load the multimedia stack. Without that library scanning is silent.
+    if (!m_soundsLooked) {
+        m_soundsLooked = true;
+        QLibrary sounds(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/scan_sounds.so")));
+        m_play = reinterpret_cast<PlayScanSound>(sounds.resolve("talvo_play_scan_sound"));
+    }
+    if (m_play) {
+        m_play(sound == Sound::accepted ? 0 : 1);
+    }
     emit played(sound);
 }
 

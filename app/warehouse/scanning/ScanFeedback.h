@@ -2,12 +2,11 @@
 
 #include <QObject>
 
-class QSoundEffect;
-
 namespace talvo {
 
 // The sounds of scanning, so that staff need not look at the screen: a short beep for an accepted code, a low
-// double buzz for a code that matches no line. Silent where the machine has no sound output.
+// double buzz for a code that matches no line. Silent where the machine has no sound output, or where the sounds'
+// library is missing.
 class ScanFeedback : public QObject
 {
     Q_OBJECT
@@ -30,10 +29,10 @@ signals:
 private:
     ScanFeedback();
     void play(Sound sound);
-    QSoundEffect* effect(Sound sound);
 
-    QSoundEffect* m_accepted = nullptr;
-    QSoundEffect* m_unmatched = nullptr;
+    using PlayScanSound = void (*)(int sound);
+    PlayScanSound m_play = nullptr;
+    bool m_soundsLooked = false;
     int m_acceptedCount = 0;
     int m_unmatchedCount = 0;
 };

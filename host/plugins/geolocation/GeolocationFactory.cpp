@@ -16,7 +16,7 @@ QUrl GeolocationFactory::locationSettingsPage()
 #endif
 }
 
-std::shared_ptr<Geolocation> GeolocationFactory::create(const QStringList& arguments,
+std::unique_ptr<Geolocation> GeolocationFactory::create(const QStringList& arguments,
                                                         std::shared_ptr<UrlLauncher> launcher)
 {
     const QUrl page = locationSettingsPage();
@@ -33,9 +33,9 @@ std::shared_ptr<Geolocation> GeolocationFactory::create(const QStringList& argum
         }
     }
     if (!port.isEmpty()) {
-        return std::make_shared<SerialNmeaGeolocation>(port, baudRate, openSettings);
+        return std::make_unique<SerialNmeaGeolocation>(port, baudRate, openSettings);
     }
-    return std::make_shared<PositioningGeolocation>(openSettings);
+    return std::make_unique<PositioningGeolocation>(openSettings);
 }
 
 } // namespace talvo

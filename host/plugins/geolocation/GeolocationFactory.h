@@ -16,7 +16,7 @@ class UrlLauncher;
 class GeolocationFactory
 {
 public:
-    static std::shared_ptr<Geolocation> create(const QStringList& arguments, std::shared_ptr<UrlLauncher> launcher);
+    static std::unique_ptr<Geolocation> create(const QStringList& arguments, std::shared_ptr<UrlLauncher> launcher);
     // The system's page for location access, where it has one; empty elsewhere.
     static QUrl locationSettingsPage();
 };
