@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,12 @@ public:
     static inline const QString accessContextStoreKey = QStringLiteral("offline_auth_access_context_v1");
     static inline const QString verifiedLocationKey = LocationGateRecord::key;
     static constexpr std::chrono::microseconds snapshotMaxAge = std::chrono::days(7);
+    // What a start with a stored session reads, in the order it first needs it: the restore, the location gate, the
+    // background revalidation. The host asks for them all before its window exists.
+    static QStringList startupReads()
+    {
+        return {tokenKey, snapshotKey, snapshotSavedAtKey, verifiedLocationKey, accessContextStoreKey};
+    }
 
     // Without a purger, the warehouse offline cache in its default directory is purged.
     explicit SessionStore(std::shared_ptr<SecureStore> secureStore, std::shared_ptr<Clock> clock = Clock::system(),

@@ -169,6 +169,50 @@ private slots:
         QCOMPARE(*afterRead.value, afterChange);
     }
 
+    // The start-up reads its keys ahead, before anything asks for them: a read takes that answer, and a write or
+    // removal asked after the read-ahead, answered or not, is seen by every later read.
+    void readAheadAndLaterChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("answeredFirst");
+        QTest::addColumn<std::optional<QString>>("afterChange");
+        QTest::newRow("reads only") << QString() << true << std::optional<QString>(QStringLiteral("first"));
+        QTest::newRow("write, read-ahead answered") << QStringLiteral("write") << true
+                                                    << std::optional<QString>(QStringLiteral("second"));
+        QTest::newRow("write, read-ahead in flight") << QStringLiteral("write") << false
+                                                     << std::optional<QString>(QStringLiteral("second"));
+        QTest::newRow("removal, read-ahead answered") << QStringLiteral("remove") << true << std::optional<QString>();
+    }
+    void readAheadAndLaterChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, answeredFirst);
+        QFETCH(std::optional<QString>, afterChange);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString name = key(QStringLiteral("ahead-") + tag);
+        const QString later = key(QStringLiteral("ahead-later-") + tag);
+        m_written << name << later;
+        QVERIFY(runTask(m_store.write(name, QStringLiteral("first"))).ok());
+
+        KeychainSecureStore::readAhead({name, later});
+        if (answeredFirst) {
+            // Jobs run in the order asked: once the later key's read is answered, so is the first key's.
+            QVERIFY(runTask(m_store.read(later)).ok());
+        }
+        KeychainSecureStore other;
+        if (change == QLatin1String("write")) {
+            QVERIFY(runTask(other.write(name, QStringLiteral("second"))).ok());
+        } else if (change == QLatin1String("remove")) {
+            QVERIFY(runTask(other.remove(name)).ok());
+        }
+        const auto first = runTask(m_store.read(name));
+        QVERIFY(first.ok());
+        QCOMPARE(*first.value, afterChange);
+        const auto second = runTask(m_store.read(name));
+        QVERIFY(second.ok());
+        QCOMPARE(*second.value, afterChange);
+    }
+
     void missingKeyReadsAsNothing()
     {
         const auto read = runTask(m_store.read(key(QStringLiteral("never-written"))));

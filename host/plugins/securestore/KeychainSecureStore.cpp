@@ -12,6 +12,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <atomic>
+#include <optional>
 #include <functional>
 #include <memory>
 
@@ -61,6 +62,8 @@ struct ReadInFlight
 {
     quint64 number = 0;
     QFuture<JobOutcome> outcome;
+    // A read asked ahead (readAhead) is kept, even once answered, for the first read of the key until this time.
+    std::optional<QDeadlineTimer> keptUntil;
 };
 
 QHash<QString, ReadInFlight>& readsInFlight()
@@ -122,7 +125,13 @@ QFuture<JobOutcome> startJob(const QString& key, std::function<void(JobType&)> p
 QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
 {
     ReadInFlight flight;
-    if (const auto joined = readsInFlight().constFind(key); joined != readsInFlight().constEnd()) {
+    auto joined = readsInFlight().constFind(key);
+    if (joined != readsInFlight().constEnd() && joined->keptUntil && joined->keptUntil->hasExpired() &&
+        joined->outcome.isFinished()) {
+        readsInFlight().erase(joined);
+        joined = readsInFlight().constEnd();
+    }
+    if (joined != readsInFlight().constEnd()) {
         flight = *joined;
     } else {
         flight = ReadInFlight{++readsStarted, startJob<QKeychain::ReadPasswordJob>(key)};
@@ -131,7 +140,8 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
     // Waits without taking the result, which a future cancelled without one would not have.
     const QFuture<void> ended(flight.outcome);
     co_await ended;
-    // Only a read still in flight is joined: once answered, the next read asks the keychain again.
+    // Only a read still in flight, or one asked ahead and not yet taken, is joined: once answered and taken, the next
+    // read asks the keychain again.
     if (const auto current = readsInFlight().constFind(key);
         current != readsInFlight().constEnd() && current->number == flight.number) {
         readsInFlight().erase(current);
@@ -144,6 +154,16 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
         throw SecureStoreError(key, outcome.errorString);
     }
     co_return outcome.text;
+}
+
+void KeychainSecureStore::readAhead(const QStringList& keys, std::chrono::milliseconds keptFor)
+{
+    for (const QString& key : keys) {
+        if (!readsInFlight().contains(key)) {
+            readsInFlight().insert(
+                key, ReadInFlight{++readsStarted, startJob<QKeychain::ReadPasswordJob>(key), QDeadlineTimer(keptFor)});
+        }
+    }
 }
 
 QCoro::Task<void> KeychainSecureStore::write(QString key, QString value)

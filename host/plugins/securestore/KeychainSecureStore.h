@@ -3,6 +3,9 @@
 #include "platform/SecureStore.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <chrono>
 
 namespace talvo {
 
@@ -26,6 +29,12 @@ public:
         QString errorString;
         QString text;
     };
+
+    // Starts reading the keys now, one job after the other on the keychain thread, without waiting for them: the
+    // first read of each key through any store takes that answer (when it comes within keptFor of this call, and
+    // no write or removal of the key was asked since) instead of asking the keychain again. The start-up chain reads
+    // its keys one after another; asked ahead, their round trips overlap with building the window.
+    static void readAhead(const QStringList& keys, std::chrono::milliseconds keptFor = std::chrono::seconds(30));
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
