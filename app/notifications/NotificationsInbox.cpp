@@ -187,7 +187,7 @@ void NotificationsInbox::addRow(const NotificationItem& item, int index)
     row->setStyleSheet(QStringLiteral("QFrame#%1 { background: transparent; border: none; border-radius: 0; }"
                                       "QFrame#%1:focus { background: #E6F8F6; }")
                            .arg(row->objectName()));
-    if (item.read) {
+    if (!markable(item)) {
         row->setCursor(Qt::ArrowCursor);
     }
     auto* layout = new QHBoxLayout(row);
@@ -214,6 +214,13 @@ void NotificationsInbox::addRow(const NotificationItem& item, int index)
     m_rows->addWidget(row);
 }
 
+bool NotificationsInbox::markable(const NotificationItem& item)
+{
+    // An entry whose id is missing, not a whole number or not above 0 reads as 0 (or below): its mark would go to
+    // the path of no notification. The row is shown all the same, as the service sent it.
+    return !item.read && item.id > 0;
+}
+
 void NotificationsInbox::keepMarks(QList<NotificationItem>& items) const
 {
     for (NotificationItem& item : items) {
@@ -227,7 +234,7 @@ void NotificationsInbox::openItem(int index)
         return;
     }
     const NotificationItem& item = m_items.at(index);
-    if (item.read || m_marking.contains(item.id) || m_markedRead.contains(item.id)) {
+    if (!markable(item) || m_marking.contains(item.id) || m_markedRead.contains(item.id)) {
         return;
     }
     doMarkRead(item.id);

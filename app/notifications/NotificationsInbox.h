@@ -57,6 +57,8 @@ private:
     void render();
     QWidget* buildRows();
     void addRow(const NotificationItem& item, int index);
+    // Unread and with an id a mark can name.
+    static bool markable(const NotificationItem& item);
     // Applies the marks made from this page to entries read from the service.
     void keepMarks(QList<NotificationItem>& items) const;
 

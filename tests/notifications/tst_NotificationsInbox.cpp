@@ -213,6 +213,44 @@ private slots:
         QVERIFY(inbox.items().first().read);
     }
 
+    void anUnreadEntryWithoutAUsableIdIsShownButNotMarked_data()
+    {
+        QTest::addColumn<QByteArray>("idMember");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("null") << QByteArray(R"("id":null,)");
+        QTest::newRow("zero") << QByteArray(R"("id":0,)");
+        QTest::newRow("negative") << QByteArray(R"("id":-3,)");
+        QTest::newRow("fraction") << QByteArray(R"("id":2.5,)");
+        QTest::newRow("words") << QByteArray(R"("id":"abc",)");
+        QTest::newRow("beyond 64 bits") << QByteArray(R"("id":"9223372036854775808",)");
+    }
+
+    // Read as 0 (or below), such an id would post to /notifications/0/read: the row is shown, a press sends
+    // nothing, and the entry beside it still marks as usual.
+    void anUnreadEntryWithoutAUsableIdIsShownButNotMarked()
+    {
+        QFETCH(QByteArray, idMember);
+        InboxFixture f;
+        f.server.route("GET", listPath,
+                       ScriptedAnswer::json(200, R"({"notifications":{"data":[{)" + idMember +
+                                                     R"("title":"بلا رقم","read_at":null},{"id":7,"read_at":null}]}})"));
+        f.server.route("POST", listPath + "/7/read", ScriptedAnswer::json(200, "{}"));
+        NotificationsInbox inbox(f.service);
+        QTRY_VERIFY(!inbox.isLoading());
+        auto* row = inbox.findChild<ui::CardButton*>("notification_0");
+        QVERIFY(row);
+        QCOMPARE(labelIn(row, "notificationTitle"), QStringLiteral("بلا رقم"));
+        QTest::mouseClick(row, Qt::LeftButton);
+        inbox.openItem(0);
+        // The press on the next row is the later request that shows nothing went out before it.
+        QTest::mouseClick(inbox.findChild<ui::CardButton*>("notification_1"), Qt::LeftButton);
+        QTRY_COMPARE(f.requestsTo("POST", listPath + "/7/read").size(), 1);
+        QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
+        for (const RecordedRequest& request : f.server.requests()) {
+            QVERIFY2(request.method != "POST" || request.target == listPath + "/7/read", request.target.constData());
+        }
+    }
+
     // "قراءة الكل" stays enabled, but a press while the first one runs sends nothing more.
     void markAllWhileOneRunsSendsNothingMore()
     {
