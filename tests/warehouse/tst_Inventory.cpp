@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -814,6 +815,11 @@ private slots:
         auto* error = dialog->findChild<QLabel*>("sendError");
         QVERIFY(error->isVisible());
         QVERIFY(!error->text().isEmpty());
+        // Arabic for the staff, whatever the socket said ("Connection refused").
+        QVERIFY2(!error->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))), qPrintable(error->text()));
+        if (WriteEnd(end) == WriteEnd::noConnection) {
+            QCOMPARE(error->text(), QStringLiteral("تعذر الاتصال بالخادم. تحقق من الشبكة وأعد المحاولة."));
+        }
         QVERIFY(send->isEnabled());
         QCOMPARE(typed(), before);
     }
