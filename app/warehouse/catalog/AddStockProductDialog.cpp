@@ -244,13 +244,14 @@ QCoro::Task<> AddStockProductDialog::doSave(NewStockProduct product)
         co_await m_service.addWarehouseProduct(std::move(product));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        qWarning() << "product addition failed:" << failureText(error);
+        const QString text = failureText(error);
+        qWarning() << "product addition failed:" << text;
         // A second addition of a product the service may have added already would add it twice: only a failure
         // known to have written nothing is said here, where the typed values still stand and can be sent again.
         if (mayHaveWritten(error)) {
             unknown = true;
         } else {
-            failure = failureText(error);
+            failure = text;
         }
     }
     if (!self) {

@@ -160,7 +160,8 @@ QCoro::Task<> StockAdjustmentDialog::doSave(Adjustment adjustment)
                                                  adjustment.reason);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        qWarning() << "stock adjustment failed:" << failureText(error);
+        const QString text = failureText(error);
+        qWarning() << "stock adjustment failed:" << text;
         // The service may have recorded the movement (no answer in time, the connection lost after the request
         // went out, a success that cannot be read): sending it again could record it twice. Only a failure known
         // to have written nothing (the service's refusal, the offline layer's refusal, no connection at all) is
@@ -168,7 +169,7 @@ QCoro::Task<> StockAdjustmentDialog::doSave(Adjustment adjustment)
         if (mayHaveWritten(error)) {
             unknown = true;
         } else {
-            failure = failureText(error);
+            failure = text;
         }
     }
     if (!self) {
