@@ -23,11 +23,25 @@ function(talvo_test name)
     endif()
 endfunction()
 
+# Gives the target, or with SOURCE the one source file, the build that run-time loaded libraries and the code that
+# loads them must share (platform/PlatformModule.h). Raise the services' revision when an interface that crosses
+# changes without a new version of the program.
+function(talvo_platform_module_abi)
+    cmake_parse_arguments(ARG "" "TARGET;SOURCE" "" ${ARGN})
+    set(abi "${TALVO_VERSION_NAME}+${TALVO_BUILD_NUMBER}/Qt-${Qt6_VERSION}/${CMAKE_CXX_COMPILER_ID}-${CMAKE_CXX_COMPILER_VERSION}/services-1")
+    if(ARG_TARGET)
+        target_compile_definitions(${ARG_TARGET} PRIVATE "TALVO_PLATFORM_MODULE_ABI=\"${abi}\"")
+    else()
+        set_property(SOURCE ${ARG_SOURCE} APPEND PROPERTY COMPILE_DEFINITIONS "TALVO_PLATFORM_MODULE_ABI=\"${abi}\"")
+    endif()
+endfunction()
+
 # A library the program loads at run time the first time it needs it, as data/<name>.so beside the application
 # library: a start that never uses it does not pay for loading what it links. The Windows recipe deploys every one.
 function(talvo_runtime_module name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(talvo_module_${name} MODULE ${ARG_SOURCES})
+    add_library(talvo_module_${name} MODULE ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/app/platform/PlatformModuleAbi.cpp)
+    talvo_platform_module_abi(TARGET talvo_module_${name})
     target_include_directories(talvo_module_${name} PRIVATE ${PROJECT_SOURCE_DIR}/host ${PROJECT_SOURCE_DIR}/app)
     target_link_libraries(talvo_module_${name} PRIVATE ${ARG_LIBS})
     # The generator expression keeps multi-configuration generators from adding a folder per configuration.
@@ -36,7 +50,7 @@ function(talvo_runtime_module name)
         LIBRARY_OUTPUT_DIRECTORY "$<1:${CMAKE_BINARY_DIR}/bin/data>"
         RUNTIME_OUTPUT_DIRECTORY "$<1:${CMAKE_BINARY_DIR}/bin/data>")
     if(NOT WIN32 AND NOT APPLE)
-        # Only the creation function is exported; the static libraries' copies stay inside.
+        # Only the creation function and the build's answer are exported; the static libraries' copies stay inside.
         target_link_options(talvo_module_${name} PRIVATE "LINKER:--exclude-libs,ALL")
     endif()
     set_property(GLOBAL APPEND PROPERTY TALVO_RUNTIME_MODULES talvo_module_${name})

@@ -1,5 +1,7 @@
 #include "PluginLibrary.h"
 
+#include "platform/PlatformModule.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -18,11 +20,15 @@ QString PluginLibrary::inDataFolder(const QString& fileName)
 bool PluginLibrary::load()
 {
     if (m_state == 0) {
-        const bool loaded = m_library.load();
-        if (!loaded) {
+        bool usable = m_library.load();
+        if (!usable) {
             qWarning("platform library not available: %s", qPrintable(m_library.errorString()));
+        } else if (!isOwnPlatformModule(m_library)) {
+            // Left loaded: its own start-up code has run, and taking it down again is no safer than keeping it.
+            qWarning("%s is not of this build of the program", qPrintable(m_library.fileName()));
+            usable = false;
         }
-        m_state = loaded ? 1 : 2;
+        m_state = usable ? 1 : 2;
     }
     return m_state == 1;
 }

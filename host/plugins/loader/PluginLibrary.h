@@ -10,7 +10,8 @@ namespace talvo {
 
 // A platform service kept in a library of its own in the data folder beside the application library, loaded the
 // first time the program uses the service: a run that never prints or scans does not load and relocate what
-// those need. A library that is missing or is not one of ours leaves the service unavailable, never a crash.
+// those need. A library that is missing, is not one of ours or comes from another build of the program (its
+// talvo_platform_module_abi answer differs) leaves the service unavailable, never a crash.
 class PluginLibrary
 {
 public:

@@ -39,6 +39,8 @@ private slots:
         QTest::newRow("file that is no library") << "text";
         // A library of ours without the service's creation function.
         QTest::newRow("another library") << "other";
+        // Ours, but left by another build: its creation functions end the process if called.
+        QTest::newRow("library of another build") << "foreign build";
     }
 
     void unusableLibraryLeavesServiceUnavailable()
@@ -53,6 +55,8 @@ private slots:
             file.write("not a shared library\n");
         } else if (kind == QLatin1String("other")) {
             path = moduleFile("scan_sounds.so");
+        } else if (kind == QLatin1String("foreign build")) {
+            path = QStringLiteral(TALVO_FOREIGN_BUILD_MODULE);
         }
 
         LazyPrinting printing(path);
