@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPromise>
 #include <QThread>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
 #include <atomic>
@@ -120,9 +121,18 @@ QFuture<JobOutcome> startJob(const QString& key, std::function<void(JobType&)> p
     return future;
 }
 
-} // namespace
+// Whether a job ended with an answer a reader may take: a value, or the news that there is none.
+bool answered(const QFuture<JobOutcome>& future)
+{
+    if (future.resultCount() == 0) {
+        return false;
+    }
+    const int error = future.result().error;
+    return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+}
 
-QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
+// Uses nothing of the store after its waits: a read may outlive the store it was asked through.
+QCoro::Task<std::optional<QString>> readKey(QString key)
 {
     ReadInFlight flight;
     auto joined = readsInFlight().constFind(key);
@@ -134,7 +144,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
     if (joined != readsInFlight().constEnd()) {
         flight = *joined;
     } else {
-        flight = ReadInFlight{++readsStarted, startJob<QKeychain::ReadPasswordJob>(key)};
+        flight = ReadInFlight{++readsStarted, startJob<QKeychain::ReadPasswordJob>(key), std::nullopt};
         readsInFlight().insert(key, flight);
     }
     // Waits without taking the result, which a future cancelled without one would not have.
@@ -146,6 +156,11 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
         current != readsInFlight().constEnd() && current->number == flight.number) {
         readsInFlight().erase(current);
     }
+    if (flight.keptUntil && !answered(flight.outcome)) {
+        // A failure of a read asked ahead (the keyring still locked or not yet running while the program started)
+        // is not handed on: the reader asks the keychain itself, and gets what it says now.
+        co_return co_await readKey(key);
+    }
     const JobOutcome outcome = outcomeOf(flight.outcome, key);
     if (outcome.error == QKeychain::EntryNotFound) {
         co_return std::nullopt;
@@ -156,12 +171,30 @@ QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
     co_return outcome.text;
 }
 
+} // namespace
+
+QCoro::Task<std::optional<QString>> KeychainSecureStore::read(QString key)
+{
+    return readKey(std::move(key));
+}
+
 void KeychainSecureStore::readAhead(const QStringList& keys, std::chrono::milliseconds keptFor)
 {
     for (const QString& key : keys) {
-        if (!readsInFlight().contains(key)) {
-            readsInFlight().insert(
-                key, ReadInFlight{++readsStarted, startJob<QKeychain::ReadPasswordJob>(key), QDeadlineTimer(keptFor)});
+        if (readsInFlight().contains(key)) {
+            continue;
+        }
+        const quint64 number = ++readsStarted;
+        readsInFlight().insert(
+            key, ReadInFlight{number, startJob<QKeychain::ReadPasswordJob>(key), QDeadlineTimer(keptFor)});
+        // An answer nobody took in time is dropped with the secret it holds, not kept for the rest of the run.
+        if (auto* application = QCoreApplication::instance()) {
+            QTimer::singleShot(keptFor, application, [key, number] {
+                if (const auto kept = readsInFlight().constFind(key);
+                    kept != readsInFlight().constEnd() && kept->number == number) {
+                    readsInFlight().erase(kept);
+                }
+            });
         }
     }
 }

@@ -32,7 +32,8 @@ public:
 
     // Starts reading the keys now, one job after the other on the keychain thread, without waiting for them: the
     // first read of each key through any store takes that answer (when it comes within keptFor of this call, and
-    // no write or removal of the key was asked since) instead of asking the keychain again. The start-up chain reads
+    // no write or removal of the key was asked since) instead of asking the keychain again. A failure is not taken:
+    // that read asks the keychain itself. An answer nobody took within keptFor is dropped. The start-up chain reads
     // its keys one after another; asked ahead, their round trips overlap with building the window.
     static void readAhead(const QStringList& keys, std::chrono::milliseconds keptFor = std::chrono::seconds(30));
 
