@@ -15,7 +15,7 @@
 #include "warehouse/inventory/StockListModel.h"
 #include "warehouse/inventory/StockMovementType.h"
 #include "warehouse/inventory/StockMovementsScreen.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QApplication>

@@ -10,8 +10,8 @@
 #include "ui/StateText.h"
 #include "ui/Theme.h"
 #include "warehouse/inventory/StockMovementType.h"
-#include "warehouse/orders/FailureText.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "service/FailureText.h"
+#include "warehouse/common/WarehouseIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

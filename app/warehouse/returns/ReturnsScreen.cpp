@@ -12,7 +12,7 @@
 #include "ui/RefreshButton.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
-#include "warehouse/orders/FailureText.h"
+#include "service/FailureText.h"
 #include "warehouse/returns/ReturnAction.h"
 #include "warehouse/returns/ReturnStatus.h"
 
