@@ -170,16 +170,12 @@ QCoro::Task<ListPage<WarehouseProduct>> WarehouseService::listWarehouseProducts(
     co_return ListPage<WarehouseProduct>::read(answer, &WarehouseProduct::parse);
 }
 
-QCoro::Task<QList<StockMovement>> WarehouseService::listStockMovements(qint64 warehouseProductId)
+QCoro::Task<ListPage<StockMovement>> WarehouseService::listStockMovements(qint64 warehouseProductId, qint64 page)
 {
     const QString path =
         ApiClient::idPath(QStringLiteral("/warehouse/products/"), warehouseProductId, QStringLiteral("/movements"));
-    const ordered_json answer = co_await m_api.get(path);
-    QList<StockMovement> movements;
-    for (const auto& movement : jsonList(answer, "data")) {
-        movements.append(StockMovement::parse(movement));
-    }
-    co_return movements;
+    const ordered_json answer = co_await m_api.get(path, PageInfo::withPage({}, page));
+    co_return ListPage<StockMovement>::read(answer, &StockMovement::parse);
 }
 
 ordered_json WarehouseService::adjustmentBody(const QString& movementType, qint64 quantity, const QString& reason)

@@ -68,7 +68,8 @@ public:
     // One page of the stock list. Blank search text, a clear flag and the first page leave the URL without a
     // query.
     QCoro::Task<ListPage<WarehouseProduct>> listWarehouseProducts(QString search, bool lowStockOnly, qint64 page = 1);
-    QCoro::Task<QList<StockMovement>> listStockMovements(qint64 warehouseProductId);
+    // One page of a stock row's history; the first page is asked for with no query.
+    QCoro::Task<ListPage<StockMovement>> listStockMovements(qint64 warehouseProductId, qint64 page = 1);
     // quantity is the positive amount as entered; movementType alone carries the direction.
     QCoro::Task<void> recordStockAdjustment(qint64 warehouseProductId, QString movementType, qint64 quantity,
                                             QString reason);

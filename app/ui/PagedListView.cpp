@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -31,7 +32,8 @@ QPushButton* retryButton(const QString& objectName, bool primary)
 
 PagedListView::PagedListView(PagedListBase& list, QAbstractItemView* view, QWidget* parent)
     : QWidget(parent), m_list(list), m_view(view), m_stack(new QStackedWidget), m_loadingPage(new LoadingPage),
-      m_errorPage(new QWidget), m_errorLabel(new QLabel), m_contentPage(new QWidget), m_moreFailedRow(new QWidget),
+      m_errorPage(new QScrollArea), m_errorLabel(new QLabel), m_contentPage(new QWidget),
+      m_contentLayout(new QVBoxLayout(m_contentPage)), m_moreFailedRow(new QWidget),
       m_moreFailedLabel(new QLabel), m_emptyPage(new QWidget), m_nextPage(new NextPageTrigger(view))
 {
     setObjectName(QStringLiteral("pagedList"));
@@ -40,8 +42,15 @@ PagedListView::PagedListView(PagedListBase& list, QAbstractItemView* view, QWidg
     layout->addWidget(m_stack);
     m_stack->setObjectName(QStringLiteral("pagedListStack"));
 
+    // The failure sits in a scrolling area so that pulling down still retries.
     m_errorPage->setObjectName(QStringLiteral("errorPage"));
-    auto* errorLayout = new QVBoxLayout(m_errorPage);
+    m_errorPage->setWidgetResizable(true);
+    m_errorPage->setFrameShape(QFrame::NoFrame);
+    auto* errorContent = new QWidget;
+    m_errorPage->setWidget(errorContent);
+    auto* errorPull = new PullToRefresh(m_errorPage);
+    connect(errorPull, &PullToRefresh::refreshRequested, &m_list, &PagedListBase::reload);
+    auto* errorLayout = new QVBoxLayout(errorContent);
     errorLayout->setSpacing(14);
     errorLayout->addStretch();
     m_errorLabel->setObjectName(QStringLiteral("errorText"));
@@ -54,7 +63,8 @@ PagedListView::PagedListView(PagedListBase& list, QAbstractItemView* view, QWidg
     errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch();
 
-    auto* contentLayout = new QVBoxLayout(m_contentPage);
+    m_contentPage->setObjectName(QStringLiteral("contentPage"));
+    QVBoxLayout* contentLayout = m_contentLayout;
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
     contentLayout->addWidget(m_view, 1);
@@ -100,6 +110,22 @@ void PagedListView::setEmptyPage(QWidget* page)
     if (shown) {
         m_stack->setCurrentWidget(page);
     }
+}
+
+void PagedListView::setHeader(QWidget* header)
+{
+    m_contentLayout->insertWidget(0, header);
+}
+
+void PagedListView::setContentMargins(int left, int top, int right, int bottom)
+{
+    m_contentLayout->setContentsMargins(left, top, right, bottom);
+}
+
+void PagedListView::setNames(const QString& stackName, const QString& contentName)
+{
+    m_stack->setObjectName(stackName);
+    m_contentPage->setObjectName(contentName);
 }
 
 QWidget* PagedListView::currentPage() const

@@ -3,6 +3,8 @@
 #include <QWidget>
 
 class QAbstractItemView;
+class QScrollArea;
+class QVBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -28,6 +30,12 @@ public:
 
     // The screen's own page for a list without rows; taken over by this widget.
     void setEmptyPage(QWidget* page);
+    // A widget shown above the rows (not above the loading, failure or empty pages); taken over.
+    void setHeader(QWidget* header);
+    // Space around the header and the rows.
+    void setContentMargins(int left, int top, int right, int bottom);
+    // The names tests and screens know the state pages by.
+    void setNames(const QString& stackName, const QString& contentName);
     QAbstractItemView* view() const { return m_view; }
     QWidget* currentPage() const;
 
@@ -44,9 +52,10 @@ private:
     QAbstractItemView* m_view;
     QStackedWidget* m_stack;
     QWidget* m_loadingPage;
-    QWidget* m_errorPage;
+    QScrollArea* m_errorPage;
     QLabel* m_errorLabel;
     QWidget* m_contentPage;
+    QVBoxLayout* m_contentLayout;
     QWidget* m_moreFailedRow;
     QLabel* m_moreFailedLabel;
     QWidget* m_emptyPage;
