@@ -112,10 +112,10 @@ QCoro::Task<void> WarehouseService::markOrderReadyForDelivery(qint64 id, QString
     co_await m_api.post(path, notesBody(notes));
 }
 
-QCoro::Task<ordered_json::array_t> WarehouseService::listReturns()
+QCoro::Task<ListPage<ordered_json>> WarehouseService::listReturns(qint64 page)
 {
-    const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/returns"));
-    co_return jsonList(answer, "data");
+    const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/returns"), PageInfo::withPage({}, page));
+    co_return ListPage<ordered_json>::read(answer, [](const ordered_json& element) { return element; });
 }
 
 QCoro::Task<void> WarehouseService::reviewReturn(qint64 id, ordered_json items)

@@ -50,7 +50,8 @@ public:
     QCoro::Task<void> markOrderReadyForDelivery(qint64 id, QString notes);
 
     // The return objects of "data" as decoded, in the service's order.
-    QCoro::Task<ordered_json::array_t> listReturns();
+    // One page of the returns, each as received; the first page is asked for with no query.
+    QCoro::Task<ListPage<ordered_json>> listReturns(qint64 page = 1);
     // items: the {"id", "approved_quantity"} entries, sent as they are, also when there are none.
     QCoro::Task<void> reviewReturn(qint64 id, ordered_json items);
     // items: the {"id", "received_quantity"} entries.

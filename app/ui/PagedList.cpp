@@ -72,6 +72,9 @@ void PagedListBase::pageArrived(qint64 asked, qint64 currentPage, qint64 lastPag
     m_errorText.clear();
     setState(rowCount() == 0 ? State::empty : State::content);
     emit settled();
+    if (asked == 1) {
+        emit firstPageSettled();
+    }
 }
 
 void PagedListBase::pageFailed(qint64 asked, const std::exception_ptr& failure)
@@ -86,6 +89,9 @@ void PagedListBase::pageFailed(qint64 asked, const std::exception_ptr& failure)
         setState(State::moreFailed);
     }
     emit settled();
+    if (asked == 1) {
+        emit firstPageSettled();
+    }
 }
 
 void PagedListBase::setState(State state)

@@ -85,6 +85,8 @@ signals:
     void rowsAppended();
     // A request has ended (whatever its outcome) or been dropped for a newer one.
     void settled();
+    // The newest first page has arrived or failed: the list shows its outcome.
+    void firstPageSettled();
 
 protected:
     explicit PagedListBase(FailureText failureText, QObject* parent);
