@@ -1,7 +1,8 @@
 // How the one paged list copes with long lists, with the movement history's model and delegate at the users'
 // window size: the time from a 5,000-row answer to its first painted rows, the same for the first of 100 pages
 // of 50, the longest UI stall while a page is appended (the 100th among them), and the resident memory the
-// 5,000 rows add. Prints the figures; it sets no limits.
+// 5,000 rows add. Prints the figures; it sets no limits. With --grab=FILE.png it also saves the 5,000-row list
+// as painted.
 
 #include "service/StockMovement.h"
 #include "ui/PagedList.h"
@@ -142,6 +143,11 @@ int main(int argc, char** argv)
         std::printf("5000-row answer to first painted rows: %.1f ms (%d rows)\n", firstPaint,
                     screen.model.rowCount());
         std::printf("resident memory growth with 5000 rows shown: %.1f MB\n", (residentKb() - before) / 1024.0);
+        for (const QString& argument : app.arguments()) {
+            if (argument.startsWith(QLatin1String("--grab="))) {
+                screen.paged.grab().save(argument.mid(7));
+            }
+        }
     }
 
     Screen screen(50, 100);
