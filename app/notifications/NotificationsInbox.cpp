@@ -10,7 +10,7 @@
 #include "ui/NextPageTrigger.h"
 #include "ui/RefreshButton.h"
 #include "ui/Theme.h"
-#include "warehouse/orders/FailureText.h"
+#include "service/FailureText.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

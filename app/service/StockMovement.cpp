@@ -7,6 +7,7 @@ namespace talvo {
 StockMovement StockMovement::parse(const nlohmann::ordered_json& movement)
 {
     StockMovement result;
+    result.id = jsonInt(movement, "id");
     result.movementType = jsonText(movement, "movement_type", QStringLiteral("correction"));
     result.quantityDelta = jsonInt(movement, "quantity_delta");
     result.stockBefore = jsonInt(movement, "stock_before");

@@ -11,6 +11,8 @@ namespace talvo {
 // One entry of a stock row's movement history.
 struct StockMovement
 {
+    // 0 when the service sent none; pages of a history are merged by it.
+    qint64 id = 0;
     QString movementType;
     // Signed: negative for stock that left.
     qint64 quantityDelta = 0;

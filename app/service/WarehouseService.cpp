@@ -112,10 +112,10 @@ QCoro::Task<void> WarehouseService::markOrderReadyForDelivery(qint64 id, QString
     co_await m_api.post(path, notesBody(notes));
 }
 
-QCoro::Task<ordered_json::array_t> WarehouseService::listReturns()
+QCoro::Task<ListPage<ordered_json>> WarehouseService::listReturns(qint64 page)
 {
-    const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/returns"));
-    co_return jsonList(answer, "data");
+    const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/returns"), PageInfo::withPage({}, page));
+    co_return ListPage<ordered_json>::read(answer, [](const ordered_json& element) { return element; });
 }
 
 QCoro::Task<void> WarehouseService::reviewReturn(qint64 id, ordered_json items)
@@ -170,16 +170,12 @@ QCoro::Task<ListPage<WarehouseProduct>> WarehouseService::listWarehouseProducts(
     co_return ListPage<WarehouseProduct>::read(answer, &WarehouseProduct::parse);
 }
 
-QCoro::Task<QList<StockMovement>> WarehouseService::listStockMovements(qint64 warehouseProductId)
+QCoro::Task<ListPage<StockMovement>> WarehouseService::listStockMovements(qint64 warehouseProductId, qint64 page)
 {
     const QString path =
         ApiClient::idPath(QStringLiteral("/warehouse/products/"), warehouseProductId, QStringLiteral("/movements"));
-    const ordered_json answer = co_await m_api.get(path);
-    QList<StockMovement> movements;
-    for (const auto& movement : jsonList(answer, "data")) {
-        movements.append(StockMovement::parse(movement));
-    }
-    co_return movements;
+    const ordered_json answer = co_await m_api.get(path, PageInfo::withPage({}, page));
+    co_return ListPage<StockMovement>::read(answer, &StockMovement::parse);
 }
 
 ordered_json WarehouseService::adjustmentBody(const QString& movementType, qint64 quantity, const QString& reason)

@@ -50,7 +50,8 @@ public:
     QCoro::Task<void> markOrderReadyForDelivery(qint64 id, QString notes);
 
     // The return objects of "data" as decoded, in the service's order.
-    QCoro::Task<ordered_json::array_t> listReturns();
+    // One page of the returns, each as received; the first page is asked for with no query.
+    QCoro::Task<ListPage<ordered_json>> listReturns(qint64 page = 1);
     // items: the {"id", "approved_quantity"} entries, sent as they are, also when there are none.
     QCoro::Task<void> reviewReturn(qint64 id, ordered_json items);
     // items: the {"id", "received_quantity"} entries.
@@ -68,7 +69,8 @@ public:
     // One page of the stock list. Blank search text, a clear flag and the first page leave the URL without a
     // query.
     QCoro::Task<ListPage<WarehouseProduct>> listWarehouseProducts(QString search, bool lowStockOnly, qint64 page = 1);
-    QCoro::Task<QList<StockMovement>> listStockMovements(qint64 warehouseProductId);
+    // One page of a stock row's history; the first page is asked for with no query.
+    QCoro::Task<ListPage<StockMovement>> listStockMovements(qint64 warehouseProductId, qint64 page = 1);
     // quantity is the positive amount as entered; movementType alone carries the direction.
     QCoro::Task<void> recordStockAdjustment(qint64 warehouseProductId, QString movementType, qint64 quantity,
                                             QString reason);

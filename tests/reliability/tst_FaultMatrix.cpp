@@ -14,7 +14,7 @@
 #include "service/WarehouseService.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
-#include "warehouse/orders/FailureText.h"
+#include "service/FailureText.h"
 
 #include <QTest>
 

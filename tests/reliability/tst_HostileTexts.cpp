@@ -34,6 +34,7 @@
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 #include "warehouse/team/TeamScreen.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -81,6 +82,17 @@ LabelCensus census()
         QList<QLabel*> labels = window->findChildren<QLabel*>();
         if (auto* label = qobject_cast<QLabel*>(window)) {
             labels.append(label);
+        }
+        // Rows painted by a delegate are drawn as plain text; they count as shown when their model holds it.
+        for (QAbstractItemView* view : window->findChildren<QAbstractItemView*>()) {
+            const QAbstractItemModel* model = view->model();
+            for (int row = 0; model && row < model->rowCount(); ++row) {
+                for (int role = Qt::UserRole + 1; role <= Qt::UserRole + 16; ++role) {
+                    if (model->index(row, 0).data(role).toString().contains(marker)) {
+                        ++result.shown;
+                    }
+                }
+            }
         }
         for (QLabel* label : std::as_const(labels)) {
             if (!label->text().contains(marker)) {

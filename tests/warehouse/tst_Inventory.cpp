@@ -14,8 +14,9 @@
 #include "warehouse/inventory/StockAdjustmentDialog.h"
 #include "warehouse/inventory/StockListModel.h"
 #include "warehouse/inventory/StockMovementType.h"
+#include "warehouse/inventory/MovementListModel.h"
 #include "warehouse/inventory/StockMovementsScreen.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QApplication>
@@ -1024,6 +1025,8 @@ private slots:
         QTRY_VERIFY(!page.isLoading());
         QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("errorPage"));
         QCOMPARE(page.findChild<QLabel*>("errorText")->text(), QStringLiteral("عطل"));
+        // The first page is asked for as the whole history always was: no query.
+        QCOMPARE(fixture.server.requests().first().target, productsPath + "/7/movements");
         page.reload();
         QTRY_VERIFY(!page.isLoading());
         QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("emptyPage"));
@@ -1032,14 +1035,16 @@ private slots:
         QTRY_VERIFY(!page.isLoading());
         QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("historyPage"));
         QCOMPARE(page.findChild<QLabel*>("availableNow")->text(), QStringLiteral("المتوفر حالياً: 3"));
-        auto* first = page.findChild<QWidget*>("movement_0");
-        QCOMPARE(first->findChild<QLabel*>("movementTitle")->text(), QStringLiteral("إخراج مخزون"));
-        QCOMPARE(first->findChild<QLabel*>("movementDelta")->text(), ui::Bidi::leftToRight(QStringLiteral("-2")));
-        QCOMPARE(first->findChild<QLabel*>("movementStock")->text(), ui::Bidi::rightToLeft(QStringLiteral("5 ← 3")));
-        QVERIFY(first->findChild<QLabel*>("movementIcon")->property("leaving").toBool());
-        auto* second = page.findChild<QWidget*>("movement_1");
-        QCOMPARE(second->findChild<QLabel*>("movementDelta")->text(), ui::Bidi::leftToRight(QStringLiteral("+5")));
-        QVERIFY(!second->findChild<QLabel*>("movementIcon")->property("leaving").toBool());
+        const MovementListModel& rows = page.model();
+        QCOMPARE(rows.rowCount(), 2);
+        const QModelIndex first = rows.index(0);
+        QCOMPARE(first.data(MovementListModel::titleRole).toString(), QStringLiteral("إخراج مخزون"));
+        QCOMPARE(first.data(MovementListModel::deltaRole).toString(), ui::Bidi::leftToRight(QStringLiteral("-2")));
+        QCOMPARE(first.data(MovementListModel::stockRole).toString(), ui::Bidi::rightToLeft(QStringLiteral("5 ← 3")));
+        QVERIFY(first.data(MovementListModel::leavingRole).toBool());
+        const QModelIndex second = rows.index(1);
+        QCOMPARE(second.data(MovementListModel::deltaRole).toString(), ui::Bidi::leftToRight(QStringLiteral("+5")));
+        QVERIFY(!second.data(MovementListModel::leavingRole).toBool());
     }
 
     void pickerStatesAndChoice()

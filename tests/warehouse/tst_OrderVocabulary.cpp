@@ -6,7 +6,7 @@
 #include "warehouse/orders/OrderLine.h"
 #include "warehouse/orders/OrderStatus.h"
 #include "warehouse/orders/PackingStatus.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/offers/OfferType.h"
 #include "warehouse/returns/ReturnStatus.h"
 

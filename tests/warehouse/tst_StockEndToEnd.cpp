@@ -15,6 +15,7 @@
 #include "warehouse/catalog/MasterCatalogPicker.h"
 #include "warehouse/inventory/InventoryScreen.h"
 #include "warehouse/inventory/StockAdjustmentDialog.h"
+#include "warehouse/inventory/MovementListModel.h"
 #include "warehouse/inventory/StockMovementsScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/scanning/ScannedBarcodeBanner.h"
@@ -199,10 +200,10 @@ private slots:
         QCOMPARE(newest.quantityDelta, qint64(7));
         QCOMPARE(newest.stockBefore, stockBefore);
         QCOMPARE(newest.stockAfter, counted);
-        auto* card = history->findChild<QWidget*>("movement_0");
-        QCOMPARE(card->findChild<QLabel*>("movementTitle")->text(), QStringLiteral("تصحيح جرد"));
-        QCOMPARE(card->findChild<QLabel*>("movementDelta")->text(), ui::Bidi::leftToRight(QStringLiteral("+7")));
-        QVERIFY(card->findChild<QLabel*>("movementSubtitle")->text().startsWith(ui::Bidi::rightToLeft(QStringLiteral("جرد نهاية الشهر\n"))));
+        const QModelIndex newestRow = history->model().index(0);
+        QCOMPARE(newestRow.data(MovementListModel::titleRole).toString(), QStringLiteral("تصحيح جرد"));
+        QCOMPARE(newestRow.data(MovementListModel::deltaRole).toString(), ui::Bidi::leftToRight(QStringLiteral("+7")));
+        QVERIFY(newestRow.data(MovementListModel::subtitleRole).toString().startsWith(ui::Bidi::rightToLeft(QStringLiteral("جرد نهاية الشهر\n"))));
     }
 
     void productAddedFromTheCatalogueAppearsInTheList()

@@ -14,10 +14,12 @@
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/returns/ReturnAction.h"
+#include "warehouse/returns/ReturnListModel.h"
 #include "warehouse/returns/ReturnsScreen.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -58,16 +60,34 @@ void showFilled(QWidget& window, QWidget* page)
     window.show();
 }
 
-// What a mouse delivers for a double-click: press, release, double-click, release.
-void doubleClick(QWidget* widget)
+// Presses the decision button painted on the return at this position, scrolled into sight first; twice
+// delivers what a mouse sends for a double-click.
+void clickReturnAction(ReturnsScreen* screen, int index, bool twice = false)
 {
-    const QPointF inside(widget->width() / 2.0, widget->height() / 2.0);
-    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
-                                    QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, inside, widget->mapToGlobal(inside), Qt::LeftButton,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
+    screen->listView()->scrollTo(screen->model().index(index));
+    QWidget* viewport = screen->listView()->viewport();
+    const QRect button = screen->actionRect(index);
+    QVERIFY2(!button.isEmpty(), "the return shows no decision button");
+    const QPointF inside = button.center();
+    QList<QEvent::Type> types{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+    if (twice) {
+        types << QEvent::MouseButtonDblClick << QEvent::MouseButtonRelease;
     }
+    for (const QEvent::Type type : types) {
+        QMouseEvent event(type, inside, viewport->mapToGlobal(inside), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+}
+
+QString returnText(ReturnsScreen& screen, int index, int role)
+{
+    return screen.model().index(index).data(role).toString();
+}
+
+bool returnRunning(ReturnsScreen& screen, int index)
+{
+    return screen.model().index(index).data(ReturnListModel::runningRole).toBool();
 }
 
 QString transientText(QWidget* context)
@@ -182,18 +202,19 @@ private slots:
         QCOMPARE(currentPageName(&screen, "returnsStack"), QStringLiteral("loadingPage"));
         QTRY_VERIFY(!screen.isLoading());
         QCOMPARE(currentPageName(&screen, "returnsStack"), QStringLiteral("returnsList"));
-        QWidget* first = screen.findChild<QWidget*>("return_0");
-        QCOMPARE(labelIn(first, "returnTitle"), QStringLiteral("RET-7"));
-        QCOMPARE(labelIn(first, "returnStatus"), QStringLiteral("الحالة: بانتظار الاعتماد"));
-        QCOMPARE(labelIn(first, "returnReason"), QStringLiteral("السبب: تالف"));
-        QCOMPARE(first->findChild<QPushButton*>("returnActionButton")->text(), ReturnAction::reviewButtonText);
-        QWidget* second = screen.findChild<QWidget*>("return_1");
-        QCOMPARE(second->findChild<QPushButton*>("returnActionButton")->text(), ReturnAction::receiveButtonText);
-        QWidget* third = screen.findChild<QWidget*>("return_2");
-        QCOMPARE(labelIn(third, "returnTitle"), QStringLiteral("مرتجع"));
-        QCOMPARE(labelIn(third, "returnStatus"), QStringLiteral("الحالة: معتمد، بانتظار الاستلام من الصيدلية"));
-        QCOMPARE(labelIn(third, "returnReason"), QStringLiteral("السبب: "));
-        QVERIFY(!third->findChild<QPushButton*>());
+        QCOMPARE(screen.model().rowCount(), 4);
+        QCOMPARE(returnText(screen, 0, ReturnListModel::titleRole), QStringLiteral("RET-7"));
+        QCOMPARE(returnText(screen, 0, ReturnListModel::statusRole), QStringLiteral("الحالة: بانتظار الاعتماد"));
+        QCOMPARE(returnText(screen, 0, ReturnListModel::reasonRole), QStringLiteral("السبب: تالف"));
+        QCOMPARE(returnText(screen, 0, ReturnListModel::actionRole), ReturnAction::reviewButtonText);
+        QCOMPARE(returnText(screen, 1, ReturnListModel::actionRole), ReturnAction::receiveButtonText);
+        QCOMPARE(returnText(screen, 2, ReturnListModel::titleRole), QStringLiteral("مرتجع"));
+        QCOMPARE(returnText(screen, 2, ReturnListModel::statusRole),
+                 QStringLiteral("الحالة: معتمد، بانتظار الاستلام من الصيدلية"));
+        QCOMPARE(returnText(screen, 2, ReturnListModel::reasonRole), QStringLiteral("السبب: "));
+        QVERIFY(returnText(screen, 2, ReturnListModel::actionRole).isEmpty());
+        // The first request is the whole list's: no query.
+        QCOMPARE(f.server.requests().first().target, returnsPath);
     }
 
     void returnActionSendsItsBodyThenReloadsAndSaysSo_data()
@@ -219,9 +240,7 @@ private slots:
         auto* screen = new ReturnsScreen(f.service);
         showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
-        QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("return_%1").arg(index))
-                              ->findChild<QPushButton*>("returnActionButton"),
-                          Qt::LeftButton);
+        clickReturnAction(screen, index);
         QTRY_COMPARE(transientText(screen), ReturnsScreen::successMessage);
         const auto posts = f.requestsTo("POST", path);
         QCOMPARE(posts.size(), 1);
@@ -263,13 +282,12 @@ private slots:
         auto* screen = new ReturnsScreen(f.service);
         showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
-        auto* button = screen->findChild<QWidget*>("return_0")->findChild<QPushButton*>("returnActionButton");
-        doubleClick(button);
-        QVERIFY(!button->isEnabled());
+        clickReturnAction(screen, 0, true);
+        QVERIFY(returnRunning(*screen, 0));
         screen->runAction(0);
         QTRY_COMPARE(transientText(screen), ReturnsScreen::successMessage);
         QCOMPARE(f.requestsTo("POST", returnsPath + "/7/review").size(), 1);
-        QVERIFY(screen->findChild<QWidget*>("return_0")->findChild<QPushButton*>("returnActionButton")->isEnabled());
+        QVERIFY(!returnRunning(*screen, 0));
     }
 
     // The action's own reload was overtaken by a newer load that failed: the list shows the failure, and so does
@@ -320,8 +338,7 @@ private slots:
         showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
         QSignalSpy settled(screen, &ReturnsScreen::loadSettled);
-        QTest::mouseClick(screen->findChild<QWidget*>("return_0")->findChild<QPushButton*>("returnActionButton"),
-                          Qt::LeftButton);
+        clickReturnAction(screen, 0);
         QTRY_VERIFY(!transientText(screen).isEmpty());
         QCOMPARE(transientText(screen), ReturnsScreen::unknownMessage);
         QCOMPARE(settled.count(), 1);

@@ -13,12 +13,14 @@
 #include "ui/TransientMessage.h"
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
+#include "warehouse/returns/ReturnListModel.h"
 #include "warehouse/returns/ReturnsScreen.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QListView>
 #include <QTest>
 #include <QToolButton>
 
@@ -103,16 +105,15 @@ private slots:
         screen->runAction(indexOfReturn(*screen, id));
         QTRY_COMPARE_WITH_TIMEOUT(transientText(screen), ReturnsScreen::successMessage, 10000);
         QCOMPARE(statusOf(*screen, id), QStringLiteral("approved"));
-        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("return_%1").arg(indexOfReturn(*screen, id)))
-                     ->findChild<QPushButton*>("returnActionButton"));
+        QVERIFY(screen->model().index(indexOfReturn(*screen, id)).data(ReturnListModel::actionRole).toString().isEmpty());
 
         QCOMPARE(m_demo.control("POST", "/data/returns/" + std::to_string(id) + "/collect").status, 200);
         screen->reload();
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading() && statusOf(*screen, id) == QStringLiteral("collected"), 10000);
         ui::TransientMessage::current(screen)->hide();
-        QTest::mouseClick(screen->findChild<QWidget*>(QStringLiteral("return_%1").arg(indexOfReturn(*screen, id)))
-                              ->findChild<QPushButton*>("returnActionButton"),
-                          Qt::LeftButton);
+        const int collected = indexOfReturn(*screen, id);
+        screen->listView()->scrollTo(screen->model().index(collected));
+        QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, screen->actionRect(collected).center());
         QTRY_COMPARE_WITH_TIMEOUT(transientText(screen), ReturnsScreen::successMessage, 10000);
         QCOMPARE(statusOf(*screen, id), QStringLiteral("received"));
 

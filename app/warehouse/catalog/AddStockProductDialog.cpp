@@ -5,7 +5,7 @@
 #include "ui/Bidi.h"
 #include "ui/FormField.h"
 #include "ui/FormKeys.h"
-#include "warehouse/orders/FailureText.h"
+#include "service/FailureText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

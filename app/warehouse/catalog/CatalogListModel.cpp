@@ -1,6 +1,6 @@
 #include "CatalogListModel.h"
 
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 
 namespace talvo {
 

@@ -7,8 +7,8 @@
 #include "ui/SearchField.h"
 #include "ui/StateText.h"
 #include "warehouse/catalog/CatalogListModel.h"
-#include "warehouse/inventory/ProductRowDelegate.h"
-#include "warehouse/orders/FailureText.h"
+#include "warehouse/common/ProductRowDelegate.h"
+#include "service/FailureText.h"
 #include "warehouse/scanning/KeyboardWedge.h"
 
 #include <QDebug>

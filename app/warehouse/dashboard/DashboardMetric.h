@@ -1,6 +1,6 @@
 #pragma once
 
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 
 #include <QColor>
 #include <QList>

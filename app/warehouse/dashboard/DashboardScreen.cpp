@@ -8,10 +8,10 @@
 #include "ui/ScrollContent.h"
 #include "ui/Theme.h"
 #include "warehouse/dashboard/DashboardMetric.h"
-#include "warehouse/orders/FailureText.h"
+#include "service/FailureText.h"
 #include "warehouse/orders/OrderStatus.h"
 #include "warehouse/orders/PackingStatus.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 
 #include <QDebug>
 #include <QGridLayout>

@@ -11,8 +11,8 @@
 #include "ui/NextPageTrigger.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
-#include "warehouse/orders/FailureText.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "service/FailureText.h"
+#include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/printing/StatementPrintout.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 #include "ui/FormField.h"
 #include "ui/FormKeys.h"
 #include "warehouse/inventory/StockMovementType.h"
-#include "warehouse/orders/FailureText.h"
+#include "service/FailureText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

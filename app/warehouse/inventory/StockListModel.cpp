@@ -1,7 +1,7 @@
 #include "StockListModel.h"
 
 #include "ui/Bidi.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 
 namespace talvo {
 

@@ -1,87 +1,83 @@
 #include "StockMovementsScreen.h"
 
+#include "service/FailureText.h"
 #include "service/WarehouseService.h"
 #include "ui/Bidi.h"
 #include "ui/CardText.h"
-#include "ui/Icons.h"
-#include "ui/LoadingPage.h"
 #include "ui/LocalTime.h"
-#include "ui/PullToRefresh.h"
+#include "ui/PagedListView.h"
 #include "ui/StateText.h"
 #include "ui/Theme.h"
-#include "warehouse/inventory/StockMovementType.h"
-#include "warehouse/orders/FailureText.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/ReadOrigin.h"
+#include "warehouse/common/WarehouseIcons.h"
+#include "warehouse/inventory/MovementListModel.h"
+#include "warehouse/inventory/MovementRowDelegate.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPointer>
+#include <QListView>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace talvo {
 
-namespace {
-
-const QColor outColor(0xEF, 0x44, 0x44);
-
-// An arrow on a pale disc: down for stock that left, up for stock that came in or stayed.
-QPixmap directionBadge(bool leaving, int size)
-{
-    return ui::Icons::draw(size, 2.0, [&](QPainter& painter) {
-        const QColor color = leaving ? outColor : ui::colors::primary;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(WarehouseIcons::paleTint(color));
-        painter.drawEllipse(QRectF(0, 0, size, size));
-        QPen pen(color, size / 14.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(pen);
-        const qreal c = size / 2.0;
-        const qreal h = size * 0.22;
-        const qreal dir = leaving ? 1 : -1;
-        painter.drawLine(QPointF(c, c - dir * h), QPointF(c, c + dir * h));
-        painter.drawLine(QPointF(c - h * 0.7, c + dir * h * 0.3), QPointF(c, c + dir * h));
-        painter.drawLine(QPointF(c + h * 0.7, c + dir * h * 0.3), QPointF(c, c + dir * h));
-    });
-}
-
-} // namespace
-
 StockMovementsScreen::StockMovementsScreen(WarehouseService& service, WarehouseProduct product, QWidget* parent)
     : ui::PageFrame(QStringLiteral("سجل حركات المخزون"), parent), m_service(service), m_product(std::move(product)),
-      m_stack(new QStackedWidget), m_loadingPage(new ui::LoadingPage), m_errorLabel(ui::StateText::make(QStringLiteral("errorText")))
+      m_list(new ui::PagedList<StockMovement>([this](qint64 page) { return fetchPage(page); },
+                                              [](const StockMovement& m) {
+                                                  return m.id > 0 ? QString::number(m.id) : QString();
+                                              },
+                                              &failureText, this)),
+      m_model(new MovementListModel(*m_list, this)), m_view(new QListView),
+      m_paged(new ui::PagedListView(*m_list, m_view))
 {
     setObjectName(QStringLiteral("stockMovementsScreen"));
     addRefreshAction();
-    connect(this, &ui::PageFrame::refreshRequested, this, &StockMovementsScreen::reload);
+    connect(this, &ui::PageFrame::refreshRequested, m_list, &ui::PagedListBase::reload);
 
-    m_stack->setObjectName(QStringLiteral("movementsStack"));
-    // The failure sits in a scrolling area so that pulling down still retries.
-    m_errorPage = scrolling(m_errorLabel, QStringLiteral("errorPage"));
+    m_view->setObjectName(QStringLiteral("movementsList"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new MovementRowDelegate(m_view));
+    m_view->setUniformItemSizes(true);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setSpacing(0);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setStyleSheet(QStringLiteral("QListView#movementsList { background: transparent; }"));
+
+    m_paged->setContentMargins(32, 0, 32, 0);
+    m_paged->setNames(QStringLiteral("movementsStack"), QStringLiteral("historyPage"));
+    m_paged->setHeader(buildHeader());
     auto* emptyText = ui::StateText::make(QStringLiteral("emptyText"));
     emptyText->setText(QStringLiteral("لا توجد حركات مسجلة لهذه المادة."));
-    m_emptyPage = scrolling(emptyText, QStringLiteral("emptyPage"));
-    m_historyPage = scrolling(new QWidget, QStringLiteral("historyPage"));
-    m_stack->addWidget(m_loadingPage);
-    m_stack->addWidget(m_errorPage);
-    m_stack->addWidget(m_emptyPage);
-    m_stack->addWidget(m_historyPage);
-    setContent(m_stack);
+    auto* emptyPage = new QScrollArea;
+    emptyPage->setObjectName(QStringLiteral("emptyPage"));
+    emptyPage->setWidgetResizable(true);
+    emptyPage->setFrameShape(QFrame::NoFrame);
+    emptyPage->setWidget(emptyText);
+    m_paged->setEmptyPage(emptyPage);
+    setContent(m_paged);
     reload();
 }
 
-QScrollArea* StockMovementsScreen::scrolling(QWidget* content, const QString& objectName)
+StockMovementsScreen::~StockMovementsScreen() = default;
+
+bool StockMovementsScreen::isLoading() const
 {
-    auto* area = new QScrollArea;
-    area->setObjectName(objectName);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(content);
-    auto* pull = new ui::PullToRefresh(area);
-    connect(pull, &ui::PullToRefresh::refreshRequested, this, &StockMovementsScreen::reload);
-    return area;
+    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+}
+
+std::optional<QString> StockMovementsScreen::errorText() const
+{
+    if (m_list->state() == ui::PagedListBase::State::failed) {
+        return m_list->errorText();
+    }
+    return std::nullopt;
+}
+
+const QList<StockMovement>& StockMovementsScreen::movements() const
+{
+    return m_list->rows();
 }
 
 QString StockMovementsScreen::timeText(const std::optional<QString>& createdAt)
@@ -110,49 +106,25 @@ QString StockMovementsScreen::subtitle(const StockMovement& movement)
 
 void StockMovementsScreen::reload()
 {
-    doReload();
+    m_list->reload();
 }
 
-QCoro::Task<> StockMovementsScreen::doReload()
+QCoro::Task<ui::FetchedPage<StockMovement>> StockMovementsScreen::fetchPage(qint64 page)
 {
-    QPointer<StockMovementsScreen> self(this);
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    m_stack->setCurrentWidget(m_loadingPage);
-    std::optional<QString> failure;
-    QList<StockMovement> movements;
-    try {
-        movements = co_await m_service.listStockMovements(m_product.id);
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self || generation != m_generation) {
-        co_return;
-    }
-    m_loading = false;
-    m_errorText = failure;
-    if (failure) {
-        m_errorLabel->setText(*failure);
-        m_stack->setCurrentWidget(m_errorPage);
-        co_return;
-    }
-    m_movements = std::move(movements);
-    if (m_movements.isEmpty()) {
-        m_stack->setCurrentWidget(m_emptyPage);
-        co_return;
-    }
-    m_historyPage->setWidget(buildHistory());
-    m_stack->setCurrentWidget(m_historyPage);
+    ListPage<StockMovement> answer = co_await m_service.listStockMovements(m_product.id, page);
+    ui::FetchedPage<StockMovement> fetched;
+    fetched.origin = lastReadOrigin();
+    fetched.rows = std::move(answer.items);
+    fetched.currentPage = answer.page.currentPage;
+    fetched.lastPage = answer.page.lastPage;
+    co_return fetched;
 }
 
-QWidget* StockMovementsScreen::buildHistory() const
+QWidget* StockMovementsScreen::buildHeader() const
 {
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("historyContent"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(32, 24, 32, 32);
-    column->setSpacing(12);
-
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 24, 0, 8);
     auto* header = new QFrame;
     header->setObjectName(QStringLiteral("historyHeader"));
     header->setProperty("card", true);
@@ -169,49 +141,7 @@ QWidget* StockMovementsScreen::buildHistory() const
                            QStringLiteral("availableNow"), ui::CardText::Look::secondary));
     headerRow->addLayout(headerTexts, 1);
     column->addWidget(header);
-
-    int index = 0;
-    for (const StockMovement& movement : m_movements) {
-        auto* card = new QFrame;
-        card->setObjectName(QStringLiteral("movement_%1").arg(index++));
-        card->setProperty("card", true);
-        auto* row = new QHBoxLayout(card);
-        row->setContentsMargins(18, 12, 18, 12);
-        row->setSpacing(14);
-        auto* badge = new QLabel;
-        badge->setObjectName(QStringLiteral("movementIcon"));
-        badge->setProperty("leaving", movement.quantityDelta < 0);
-        badge->setPixmap(directionBadge(movement.quantityDelta < 0, 40));
-        row->addWidget(badge, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(ui::CardText::make(StockMovementType::historyLabel(movement.movementType),
-                                            QStringLiteral("movementTitle"), ui::CardText::Look::title));
-        texts->addWidget(
-            ui::CardText::make(subtitle(movement), QStringLiteral("movementSubtitle"), ui::CardText::Look::secondary));
-        row->addLayout(texts, 1);
-        auto* figures = new QVBoxLayout;
-        figures->setSpacing(2);
-        auto* delta = ui::CardText::make(ui::Bidi::leftToRight(deltaText(movement.quantityDelta)),
-                                         QStringLiteral("movementDelta"), ui::CardText::Look::amount);
-        delta->setAlignment(Qt::AlignCenter);
-        delta->setStyleSheet(QStringLiteral("color: %1;").arg(
-            (movement.quantityDelta < 0 ? outColor : ui::colors::selected).name()));
-        // Read right to left: the stock before, then the arrow pointing on to the stock after. Without the mark
-        // a line of digits alone is laid out left to right and the arrow would point back to the stock before.
-        auto* stock = ui::CardText::make(ui::Bidi::rightToLeft(QString::number(movement.stockBefore) +
-                                                               QStringLiteral(" ← ") +
-                                                               QString::number(movement.stockAfter)),
-                                         QStringLiteral("movementStock"), ui::CardText::Look::secondary);
-        stock->setWordWrap(false);
-        stock->setAlignment(Qt::AlignCenter);
-        figures->addWidget(delta);
-        figures->addWidget(stock);
-        row->addLayout(figures);
-        column->addWidget(card);
-    }
-    column->addStretch();
-    return content;
+    return holder;
 }
 
 } // namespace talvo

@@ -3,20 +3,26 @@
 #include "service/StockMovement.h"
 #include "service/WarehouseProduct.h"
 #include "ui/PageFrame.h"
+#include "ui/PagedList.h"
 
 #include <QCoroTask>
 
 #include <optional>
 
-class QLabel;
-class QScrollArea;
-class QStackedWidget;
+class QListView;
 
 namespace talvo {
 
+namespace ui {
+class PagedListView;
+}
+
+class MovementListModel;
+
 class WarehouseService;
 
-// The movement history of one stock row, newest first as the service sends it.
+// The movement history of one stock row, newest first as the service sends it, a page at a time as the user
+// scrolls to its end.
 class StockMovementsScreen : public ui::PageFrame
 {
     Q_OBJECT
@@ -24,10 +30,12 @@ class StockMovementsScreen : public ui::PageFrame
 public:
     // service must outlive the page. The history's first load starts at once.
     StockMovementsScreen(WarehouseService& service, WarehouseProduct product, QWidget* parent = nullptr);
+    ~StockMovementsScreen() override;
 
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString>& errorText() const { return m_errorText; }
-    const QList<StockMovement>& movements() const { return m_movements; }
+    bool isLoading() const;
+    std::optional<QString> errorText() const;
+    const QList<StockMovement>& movements() const;
+    const MovementListModel& model() const { return *m_model; }
 
     // The creation time in local time (a date alone or an unreadable text as received); "—" when there is none.
     static QString timeText(const std::optional<QString>& createdAt);
@@ -41,23 +49,15 @@ public slots:
     void reload();
 
 private:
-    QCoro::Task<> doReload();
-    QWidget* buildHistory() const;
-    QScrollArea* scrolling(QWidget* content, const QString& objectName);
+    QCoro::Task<ui::FetchedPage<StockMovement>> fetchPage(qint64 page);
+    QWidget* buildHeader() const;
 
     WarehouseService& m_service;
     WarehouseProduct m_product;
-    QStackedWidget* m_stack;
-    QWidget* m_loadingPage;
-    QLabel* m_errorLabel;
-    QScrollArea* m_errorPage;
-    QScrollArea* m_emptyPage;
-    QScrollArea* m_historyPage;
-    bool m_loading = true;
-    std::optional<QString> m_errorText;
-    QList<StockMovement> m_movements;
-    // Pulling down starts a new request whose answer is the one shown, whatever order the answers arrive in.
-    quint64 m_generation = 0;
+    ui::PagedList<StockMovement>* m_list;
+    MovementListModel* m_model;
+    QListView* m_view;
+    ui::PagedListView* m_paged;
 };
 
 } // namespace talvo

@@ -9,9 +9,9 @@
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/TransientMessage.h"
-#include "warehouse/orders/FailureText.h"
+#include "service/FailureText.h"
 #include "warehouse/offers/OfferType.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 
 #include <QDebug>
 #include <QHBoxLayout>

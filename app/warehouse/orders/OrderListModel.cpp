@@ -2,7 +2,7 @@
 
 #include "warehouse/orders/OrderStatus.h"
 #include "warehouse/orders/PackingStatus.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 
 #include <QSet>
 

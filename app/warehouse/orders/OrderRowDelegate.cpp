@@ -2,7 +2,7 @@
 
 #include "ui/Theme.h"
 #include "warehouse/orders/OrderListModel.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

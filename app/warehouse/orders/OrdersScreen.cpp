@@ -8,12 +8,12 @@
 #include "ui/PullToRefresh.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
-#include "warehouse/orders/FailureText.h"
+#include "service/FailureText.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/orders/OrderListModel.h"
 #include "warehouse/orders/OrderRowDelegate.h"
 #include "warehouse/orders/OrderStatus.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 
 #include <QComboBox>
 #include <QDebug>

@@ -1,38 +1,49 @@
 #include "ReturnsScreen.h"
 
 #include "core/SignalWait.h"
+#include "service/FailureText.h"
 #include "service/JsonRules.h"
 #include "service/WarehouseService.h"
 #include "service/WriteOutcome.h"
-#include "ui/CardList.h"
 #include "ui/CardText.h"
 #include "ui/Icons.h"
-#include "ui/LoadingPage.h"
-#include "ui/PullToRefresh.h"
+#include "ui/PagedListView.h"
 #include "ui/RefreshButton.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
-#include "warehouse/orders/FailureText.h"
+#include "warehouse/common/ReadOrigin.h"
 #include "warehouse/returns/ReturnAction.h"
-#include "warehouse/returns/ReturnStatus.h"
+#include "warehouse/returns/ReturnListModel.h"
+#include "warehouse/returns/ReturnRowDelegate.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace talvo {
 
+namespace {
+
+QString returnKey(const nlohmann::ordered_json& returnObject)
+{
+    const std::optional<qint64> id = ReturnAction::returnId(returnObject);
+    return id ? QString::number(*id) : QString();
+}
+
+} // namespace
 
 ReturnsScreen::ReturnsScreen(WarehouseService& service, QWidget* parent)
-    : QWidget(parent), m_service(service), m_stack(new QStackedWidget), m_loadingPage(new ui::LoadingPage),
-      m_errorPage(new QWidget), m_errorLabel(new QLabel), m_list(new ui::CardList), m_emptyPage(new QScrollArea)
+    : QWidget(parent), m_service(service),
+      m_list(new ui::PagedList<nlohmann::ordered_json>([this](qint64 page) { return fetchPage(page); }, &returnKey,
+                                                       &failureText, this)),
+      m_model(new ReturnListModel(*m_list, this)), m_delegate(new ReturnRowDelegate(this)), m_view(new QListView),
+      m_paged(new ui::PagedListView(*m_list, m_view))
 {
     setObjectName(QStringLiteral("returnsScreen"));
     auto* layout = new QVBoxLayout(this);
@@ -47,168 +58,114 @@ ReturnsScreen::ReturnsScreen(WarehouseService& service, QWidget* parent)
     bar->addStretch();
     bar->addWidget(refresh);
     layout->addLayout(bar);
-    layout->addWidget(m_stack, 1);
-    m_stack->setObjectName(QStringLiteral("returnsStack"));
+    layout->addWidget(m_paged, 1);
 
-    m_errorPage->setObjectName(QStringLiteral("errorPage"));
-    auto* errorLayout = new QVBoxLayout(m_errorPage);
-    errorLayout->setSpacing(14);
-    errorLayout->addStretch();
-    m_errorLabel->setObjectName(QStringLiteral("errorText"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    errorLayout->addWidget(m_errorLabel, 0, Qt::AlignHCenter);
-    auto* retry = new QPushButton(QStringLiteral("إعادة المحاولة"));
-    retry->setObjectName(QStringLiteral("retryButton"));
-    retry->setProperty("primary", true);
-    retry->setCursor(Qt::PointingHandCursor);
-    connect(retry, &QPushButton::clicked, this, &ReturnsScreen::reload);
-    errorLayout->addWidget(retry, 0, Qt::AlignHCenter);
-    errorLayout->addStretch();
-
-    m_list->setObjectName(QStringLiteral("returnsList"));
-    connect(m_list, &ui::CardList::refreshRequested, this, &ReturnsScreen::reload);
-
-    m_emptyPage->setObjectName(QStringLiteral("emptyPage"));
-    m_emptyPage->setWidgetResizable(true);
-    m_emptyPage->setFrameShape(QFrame::NoFrame);
-    auto* emptyContent = new QWidget;
-    auto* emptyLayout = new QVBoxLayout(emptyContent);
-    emptyLayout->addStretch();
-    auto* emptyIcon = new QLabel;
-    emptyIcon->setPixmap(ui::Icons::make(ui::Icons::Shape::returns, ui::colors::secondaryText, false, 72).pixmap(72, 72));
-    emptyLayout->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    emptyLayout->addWidget(ui::CardText::make(QStringLiteral("لا توجد طلبات مرتجعات حالياً."), QStringLiteral("emptyText"),
-                                              ui::CardText::Look::secondary),
-                           0, Qt::AlignHCenter);
-    emptyLayout->addStretch();
-    m_emptyPage->setWidget(emptyContent);
-    auto* emptyPull = new ui::PullToRefresh(m_emptyPage);
-    connect(emptyPull, &ui::PullToRefresh::refreshRequested, this, &ReturnsScreen::reload);
-
-    m_stack->addWidget(m_loadingPage);
-    m_stack->addWidget(m_errorPage);
-    m_stack->addWidget(m_list);
-    m_stack->addWidget(m_emptyPage);
-    render();
+    m_view->setObjectName(QStringLiteral("returnsRows"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setUniformItemSizes(true);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setMouseTracking(true);
+    m_view->setStyleSheet(QStringLiteral("QListView#returnsRows { background: transparent; }"));
+    m_view->installEventFilter(this);
+    connect(m_delegate, &ReturnRowDelegate::actionClicked, this, &ReturnsScreen::runAction);
+    connect(m_list, &ui::PagedListBase::firstPageSettled, this, &ReturnsScreen::loadSettled);
+    m_paged->setContentMargins(28, 0, 28, 0);
+    m_paged->setNames(QStringLiteral("returnsStack"), QStringLiteral("returnsList"));
+    m_paged->setEmptyPage(buildEmptyPage());
     reload();
 }
 
-void ReturnsScreen::keyPressEvent(QKeyEvent* event)
+ReturnsScreen::~ReturnsScreen() = default;
+
+QWidget* ReturnsScreen::buildEmptyPage()
 {
-    if (event->key() == Qt::Key_F5) {
-        reload();
-        return;
+    auto* page = new QScrollArea;
+    page->setObjectName(QStringLiteral("emptyPage"));
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->addStretch();
+    auto* icon = new QLabel;
+    icon->setPixmap(ui::Icons::make(ui::Icons::Shape::returns, ui::colors::secondaryText, false, 72).pixmap(72, 72));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    column->addWidget(ui::CardText::make(QStringLiteral("لا توجد طلبات مرتجعات حالياً."), QStringLiteral("emptyText"),
+                                         ui::CardText::Look::secondary),
+                      0, Qt::AlignHCenter);
+    column->addStretch();
+    page->setWidget(content);
+    return page;
+}
+
+bool ReturnsScreen::isLoading() const
+{
+    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+}
+
+std::optional<QString> ReturnsScreen::errorText() const
+{
+    if (m_list->state() == ui::PagedListBase::State::failed) {
+        return m_list->errorText();
     }
-    QWidget::keyPressEvent(event);
+    return std::nullopt;
+}
+
+const QList<nlohmann::ordered_json>& ReturnsScreen::returns() const
+{
+    return m_list->rows();
+}
+
+QRect ReturnsScreen::actionRect(int index) const
+{
+    const QModelIndex row = m_model->index(index);
+    const QRect rowRect = m_view->visualRect(row);
+    if (!row.isValid() || rowRect.isEmpty()) {
+        return {};
+    }
+    return m_delegate->actionRect(rowRect, row, m_view->font(), m_view->layoutDirection());
 }
 
 void ReturnsScreen::reload()
 {
-    doReload();
+    m_list->reload();
 }
 
-QCoro::Task<> ReturnsScreen::doReload()
+bool ReturnsScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    // The failure, if any, is already on the screen.
-    co_await load();
-}
-
-QCoro::Task<std::optional<QString>> ReturnsScreen::load()
-{
-    QPointer<ReturnsScreen> self(this);
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    render();
-    std::optional<QString> failure;
-    try {
-        nlohmann::ordered_json::array_t returns = co_await m_service.listReturns();
-        if (!self || generation != m_generation) {
-            co_return std::nullopt;
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_view->currentIndex().isValid()) {
+            runAction(m_view->currentIndex().row());
+            return true;
         }
-        m_returns = std::move(returns);
-        m_errorText.reset();
-        fillList();
-    } catch (...) {
-        failure = failureText(std::current_exception());
-        if (!self || generation != m_generation) {
-            co_return std::nullopt;
-        }
-        m_errorText = failure;
     }
-    m_loading = false;
-    render();
-    emit loadSettled();
-    co_return failure;
+    return QWidget::eventFilter(watched, event);
 }
 
-void ReturnsScreen::render()
+QCoro::Task<ui::FetchedPage<nlohmann::ordered_json>> ReturnsScreen::fetchPage(qint64 page)
 {
-    if (m_loading) {
-        m_stack->setCurrentWidget(m_loadingPage);
-    } else if (m_errorText) {
-        m_errorLabel->setText(*m_errorText);
-        m_stack->setCurrentWidget(m_errorPage);
-    } else if (m_returns.empty()) {
-        m_stack->setCurrentWidget(m_emptyPage);
-    } else {
-        m_stack->setCurrentWidget(m_list);
-    }
-}
-
-void ReturnsScreen::fillList()
-{
-    m_list->clear();
-    for (int i = 0; i < int(m_returns.size()); ++i) {
-        m_list->addCard(buildCard(m_returns.at(std::size_t(i)), i));
-    }
-}
-
-QWidget* ReturnsScreen::buildCard(const nlohmann::ordered_json& returnObject, int index)
-{
-    const nlohmann::ordered_json& shown = returnObject.is_object() ? returnObject : nlohmann::ordered_json();
-    const QString number = jsonText(shown, "return_number", QStringLiteral("مرتجع"));
-    const QString status = jsonText(shown, "status", QString());
-    const QString reason = jsonText(shown, "reason", QString());
-
-    const ui::CardList::Card card = ui::CardList::newCard(QStringLiteral("return_%1").arg(index));
-    auto* icon = new QLabel;
-    icon->setPixmap(ui::Icons::make(ui::Icons::Shape::returns, ui::colors::selected, false, 28).pixmap(28, 28));
-    icon->setAlignment(Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(ui::CardText::make(number, QStringLiteral("returnTitle"), ui::CardText::Look::title));
-    texts->addWidget(ui::CardText::make(QStringLiteral("الحالة: ") + returnStatusLabel(status), QStringLiteral("returnStatus"),
-                                        ui::CardText::Look::secondary));
-    texts->addWidget(ui::CardText::make(QStringLiteral("السبب: ") + reason, QStringLiteral("returnReason"),
-                                        ui::CardText::Look::secondary));
-    if (const std::optional<ReturnAction::Kind> kind = ReturnAction::forStatus(status)) {
-        auto* button = new QPushButton(ReturnAction::buttonText(*kind));
-        button->setObjectName(QStringLiteral("returnActionButton"));
-        button->setProperty("primary", true);
-        button->setCursor(Qt::PointingHandCursor);
-        const std::optional<qint64> id = ReturnAction::returnId(shown);
-        button->setEnabled(!id || !m_running.contains(*id));
-        connect(button, &QPushButton::clicked, this, [this, index] { runAction(index); });
-        texts->addSpacing(6);
-        texts->addWidget(button, 0, Qt::AlignLeading);
-    }
-    card.row->addWidget(icon, 0, Qt::AlignTop);
-    card.row->addLayout(texts, 1);
-    return card.frame;
+    ListPage<nlohmann::ordered_json> answer = co_await m_service.listReturns(page);
+    ui::FetchedPage<nlohmann::ordered_json> fetched;
+    fetched.origin = lastReadOrigin();
+    fetched.rows = std::move(answer.items);
+    fetched.currentPage = answer.page.currentPage;
+    fetched.lastPage = answer.page.lastPage;
+    co_return fetched;
 }
 
 void ReturnsScreen::runAction(int index)
 {
-    if (index < 0 || index >= int(m_returns.size())) {
+    if (index < 0 || index >= int(returns().size())) {
         return;
     }
-    const std::optional<qint64> id = ReturnAction::returnId(m_returns.at(std::size_t(index)));
-    if (id && m_running.contains(*id)) {
+    const nlohmann::ordered_json& returnObject = returns().at(index);
+    const std::optional<qint64> id = ReturnAction::returnId(returnObject);
+    if (id && m_model->isRunning(*id)) {
         return;
     }
-    doAction(m_returns.at(std::size_t(index)));
+    doAction(returnObject);
 }
 
 QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
@@ -228,7 +185,7 @@ QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
             ui::TransientMessage::show(this, QStringLiteral("تعذر قراءة رقم المرتجع."));
             co_return;
         }
-        setRunning(*id, true);
+        m_model->setRunning(*id, true);
         sending = true;
         if (*kind == ReturnAction::Kind::review) {
             co_await m_service.reviewReturn(*id, std::move(items));
@@ -248,7 +205,7 @@ QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
             unknown = true;
         } else {
             if (id) {
-                setRunning(*id, false);
+                m_model->setRunning(*id, false);
             }
             ui::TransientMessage::show(this, text);
             co_return;
@@ -257,36 +214,16 @@ QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
     if (!self) {
         co_return;
     }
-    co_await load();
-    // A load started meanwhile (a refresh, another action) took over: what it shows is the outcome.
-    while (self && m_loading) {
-        co_await nextSignal(this, &ReturnsScreen::loadSettled);
+    m_list->reload();
+    // A load started meanwhile (a refresh, another action) takes over: what the newest shows is the outcome.
+    while (self && m_list->isReloading()) {
+        co_await nextSignal(static_cast<ui::PagedListBase*>(m_list), &ui::PagedListBase::settled);
     }
     if (!self) {
         co_return;
     }
-    setRunning(*id, false);
-    ui::TransientMessage::show(this, unknown ? unknownMessage : m_errorText.value_or(successMessage));
-}
-
-void ReturnsScreen::setRunning(qint64 id, bool running)
-{
-    if (running) {
-        m_running.insert(id);
-    } else {
-        m_running.remove(id);
-    }
-    // The list shows the return's button by the return's position; find it by its id.
-    for (int i = 0; i < int(m_returns.size()); ++i) {
-        if (ReturnAction::returnId(m_returns.at(std::size_t(i))) != id) {
-            continue;
-        }
-        if (QWidget* card = m_list->findChild<QWidget*>(QStringLiteral("return_%1").arg(i))) {
-            if (auto* button = card->findChild<QPushButton*>(QStringLiteral("returnActionButton"))) {
-                button->setEnabled(!running);
-            }
-        }
-    }
+    m_model->setRunning(*id, false);
+    ui::TransientMessage::show(this, unknown ? unknownMessage : errorText().value_or(successMessage));
 }
 
 } // namespace talvo

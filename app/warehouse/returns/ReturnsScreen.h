@@ -1,29 +1,29 @@
 #pragma once
 
+#include "ui/PagedList.h"
+
 #include <QCoroTask>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
 
-#include <QSet>
-
 #include <optional>
 
-class QLabel;
-class QScrollArea;
-class QStackedWidget;
+class QListView;
 
 namespace talvo {
 
 namespace ui {
-class CardList;
+class PagedListView;
 }
 
+class ReturnListModel;
+class ReturnRowDelegate;
 class WarehouseService;
 
-// The returns tab: the warehouse's return requests, each with the one decision it waits for (approving the
-// requested items, or confirming the receipt of the collected goods). Statuses are shown as the service
-// sends them.
+// The returns tab: the warehouse's return requests, newest first and a page at a time as the user scrolls,
+// each with the one decision it waits for (approving the requested items, or confirming the receipt of the
+// collected goods). Statuses are shown as the service sends them.
 class ReturnsScreen : public QWidget
 {
     Q_OBJECT
@@ -36,10 +36,16 @@ public:
 
     // service must outlive the screen. The first load starts at once.
     explicit ReturnsScreen(WarehouseService& service, QWidget* parent = nullptr);
+    ~ReturnsScreen() override;
 
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString>& errorText() const { return m_errorText; }
-    const nlohmann::ordered_json::array_t& returns() const { return m_returns; }
+    bool isLoading() const;
+    std::optional<QString> errorText() const;
+    const QList<nlohmann::ordered_json>& returns() const;
+    const ReturnListModel& model() const { return *m_model; }
+    // Where the decision button of the return at this position stands in the list's viewport (empty when it
+    // has none or is scrolled out of sight).
+    QRect actionRect(int index) const;
+    QListView* listView() const { return m_view; }
 
 public slots:
     void reload();
@@ -51,32 +57,19 @@ signals:
     void loadSettled();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCoro::Task<> doReload();
-    // Loads and shows the outcome; answers the failure's text, none on success or when a newer load won.
-    QCoro::Task<std::optional<QString>> load();
+    QCoro::Task<ui::FetchedPage<nlohmann::ordered_json>> fetchPage(qint64 page);
     QCoro::Task<> doAction(nlohmann::ordered_json returnObject);
-    void setRunning(qint64 id, bool running);
-    void render();
-    void fillList();
-    QWidget* buildCard(const nlohmann::ordered_json& returnObject, int index);
+    QWidget* buildEmptyPage();
 
     WarehouseService& m_service;
-    QStackedWidget* m_stack;
-    QWidget* m_loadingPage;
-    QWidget* m_errorPage;
-    QLabel* m_errorLabel;
-    ui::CardList* m_list;
-    QScrollArea* m_emptyPage;
-    bool m_loading = true;
-    std::optional<QString> m_errorText;
-    nlohmann::ordered_json::array_t m_returns;
-    // Only the newest load is shown, whatever order the answers arrive in.
-    quint64 m_generation = 0;
-    // Returns whose decision is on its way, by id: their button stays disabled, also on a list rebuilt meanwhile.
-    QSet<qint64> m_running;
+    ui::PagedList<nlohmann::ordered_json>* m_list;
+    ReturnListModel* m_model;
+    ReturnRowDelegate* m_delegate;
+    QListView* m_view;
+    ui::PagedListView* m_paged;
 };
 
 } // namespace talvo

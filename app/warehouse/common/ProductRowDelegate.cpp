@@ -1,7 +1,7 @@
 #include "ProductRowDelegate.h"
 
 #include "ui/Theme.h"
-#include "warehouse/orders/WarehouseIcons.h"
+#include "warehouse/common/WarehouseIcons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,0 +1,231 @@
+#pragma once
+
+#include "core/SignalWait.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QDebug>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace talvo::ui {
+
+// Where one page's answer came from: the service itself, or the offline copy saved at savedAt.
+struct PageOrigin
+{
+    bool fromCache = false;
+    QDateTime savedAt;
+
+    friend bool operator==(const PageOrigin&, const PageOrigin&) = default;
+};
+
+// One page as a list's source answers it: the rows in the service's order and where the page stands.
+template<typename T>
+struct FetchedPage
+{
+    QList<T> rows;
+    qint64 currentPage = 1;
+    qint64 lastPage = 1;
+    PageOrigin origin;
+};
+
+// The request cycle of a paged list, without its rows: which request is the newest, which page comes next,
+// and the state a view shows. PagedList<T> holds the rows; PagedListView shows the states.
+class PagedListBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State {
+        firstLoad,   // nothing shown yet and the first page on its way
+        content,     // rows shown (a reload or a next page may be on its way)
+        empty,       // the list has no rows
+        failed,      // the first page (or a reload) failed: errorText() says why
+        moreFailed,  // rows shown, the next page failed: errorText() says why, loadMore() tries it again
+    };
+    Q_ENUM(State)
+
+    using FailureText = std::function<QString(const std::exception_ptr&)>;
+
+    State state() const { return m_state; }
+    const QString& errorText() const { return m_errorText; }
+    // A reload has been asked for and its answer has not arrived (rows of the previous read may be shown).
+    bool isReloading() const { return m_reloading; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    bool hasMorePages() const { return m_morePages; }
+    // The page last added, and where each page shown came from, in page order.
+    qint64 lastPageRead() const { return m_lastPage; }
+    const QList<PageOrigin>& origins() const { return m_origins; }
+    bool anyFromCache() const;
+    virtual int rowCount() const = 0;
+    // The key of a row, for keeping the focused row over a reload; empty when the row has none.
+    virtual QString keyAt(int row) const = 0;
+    virtual int rowOfKey(const QString& key) const = 0;
+
+public slots:
+    // Asks for the first page again; the rows shown stay until it has arrived.
+    void reload();
+    // Asks for the page after the last one shown, unless one is on its way or none is left.
+    void loadMore();
+
+signals:
+    void stateChanged(talvo::ui::PagedListBase::State state);
+    void rowsAboutToBeReset();
+    void rowsReset();
+    void rowsAboutToBeAppended(int first, int last);
+    void rowsAppended();
+    // A request has ended (whatever its outcome) or been dropped for a newer one.
+    void settled();
+    // The newest first page has arrived or failed: the list shows its outcome.
+    void firstPageSettled();
+
+protected:
+    explicit PagedListBase(FailureText failureText, QObject* parent);
+
+    // Reads one page; the derived list keeps the answer when accept() says it still counts.
+    virtual QCoro::Task<> fetchInto(quint64 generation, qint64 page) = 0;
+
+    // Called by the derived list once a page's answer (or failure) is in: whether it is still wanted.
+    bool isCurrent(quint64 generation) const { return generation == m_generation; }
+    quint64 generation() const { return m_generation; }
+    void pageArrived(qint64 asked, qint64 currentPage, qint64 lastPage, const PageOrigin& origin);
+    void pageFailed(qint64 asked, const std::exception_ptr& failure);
+    void setState(State state);
+
+private:
+    QCoro::Task<> run(quint64 generation, qint64 page);
+
+    FailureText m_failureText;
+    State m_state = State::firstLoad;
+    QString m_errorText;
+    quint64 m_generation = 0;
+    bool m_reloading = false;
+    bool m_loadingMore = false;
+    bool m_morePages = false;
+    qint64 m_lastPage = 0;
+    QList<PageOrigin> m_origins;
+};
+
+// A paged list of rows of type T, keyed by keyOf (rows with an empty key are never merged). The first request
+// is fetch(1), which the source must send exactly as an unpaged list; later pages are fetch(N).
+template<typename T>
+class PagedList : public PagedListBase
+{
+public:
+    using Fetch = std::function<QCoro::Task<FetchedPage<T>>(qint64 page)>;
+    using KeyOf = std::function<QString(const T&)>;
+
+    PagedList(Fetch fetch, KeyOf keyOf, FailureText failureText, QObject* parent = nullptr)
+        : PagedListBase(std::move(failureText), parent), m_fetch(std::move(fetch)), m_keyOf(std::move(keyOf))
+    {
+    }
+
+    const QList<T>& rows() const { return m_rows; }
+    int rowCount() const override { return int(m_rows.size()); }
+    QString keyAt(int row) const override
+    {
+        return row >= 0 && row < m_rows.size() ? m_keyOf(m_rows.at(row)) : QString();
+    }
+    int rowOfKey(const QString& key) const override { return key.isEmpty() ? -1 : m_rowOfKey.value(key, -1); }
+
+    // Reads every page not read yet, one after another (a page already on its way is waited for, not asked
+    // again). True when the list then holds its last page; false when a page failed or a reload took over.
+    QCoro::Task<bool> readRemaining()
+    {
+        QPointer<PagedListBase> self(this);
+        while (self && (isReloading() || isLoadingMore())) {
+            co_await nextSignal(static_cast<PagedListBase*>(this), &PagedListBase::settled);
+        }
+        while (self && (state() == State::content || state() == State::moreFailed) && hasMorePages()) {
+            const quint64 startedIn = generation();
+            loadMore();
+            while (self && isLoadingMore()) {
+                co_await nextSignal(static_cast<PagedListBase*>(this), &PagedListBase::settled);
+            }
+            if (!self || !isCurrent(startedIn) || state() == State::moreFailed) {
+                co_return false;
+            }
+        }
+        co_return self && (state() == State::content || state() == State::empty) && !hasMorePages();
+    }
+
+protected:
+    QCoro::Task<> fetchInto(quint64 generation, qint64 page) override
+    {
+        QPointer<PagedListBase> self(this);
+        std::optional<FetchedPage<T>> answer;
+        std::exception_ptr failure;
+        try {
+            answer = co_await m_fetch(page);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self || !isCurrent(generation)) {
+            co_return;
+        }
+        if (failure) {
+            pageFailed(page, failure);
+            co_return;
+        }
+        if (page == 1) {
+            emit rowsAboutToBeReset();
+            m_rows.clear();
+            m_rowOfKey.clear();
+            addRows(answer->rows);
+            pageArrived(page, answer->currentPage, answer->lastPage, answer->origin);
+            emit rowsReset();
+            co_return;
+        }
+        QList<T> fresh;
+        QSet<QString> seen;
+        for (T& row : answer->rows) {
+            const QString key = m_keyOf(row);
+            if (!key.isEmpty() && (m_rowOfKey.contains(key) || seen.contains(key))) {
+                continue;
+            }
+            seen.insert(key);
+            fresh.append(std::move(row));
+        }
+        if (!fresh.isEmpty()) {
+            emit rowsAboutToBeAppended(int(m_rows.size()), int(m_rows.size() + fresh.size()) - 1);
+        }
+        const bool added = !fresh.isEmpty();
+        addRows(fresh);
+        pageArrived(page, answer->currentPage, answer->lastPage, answer->origin);
+        if (added) {
+            emit rowsAppended();
+        }
+    }
+
+private:
+    void addRows(const QList<T>& rows)
+    {
+        m_rows.reserve(m_rows.size() + rows.size());
+        for (const T& row : rows) {
+            const QString key = m_keyOf(row);
+            if (!key.isEmpty()) {
+                if (m_rowOfKey.contains(key)) {
+                    continue;
+                }
+                m_rowOfKey.insert(key, int(m_rows.size()));
+            }
+            m_rows.append(row);
+        }
+    }
+
+    Fetch m_fetch;
+    KeyOf m_keyOf;
+    QList<T> m_rows;
+    QHash<QString, int> m_rowOfKey;
+};
+
+} // namespace talvo::ui

@@ -1,0 +1,124 @@
+#include "MovementRowDelegate.h"
+
+#include "ui/Icons.h"
+#include "ui/Theme.h"
+#include "warehouse/common/WarehouseIcons.h"
+#include "warehouse/inventory/MovementListModel.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace talvo {
+
+namespace {
+
+constexpr int badgeSize = 40;
+constexpr int padding = 16;
+constexpr int gap = 6;
+constexpr int figuresWidth = 120;
+const QColor outColor(0xEF, 0x44, 0x44);
+
+// An arrow on a pale disc: down for stock that left, up for stock that came in or stayed.
+QPixmap directionBadge(bool leaving)
+{
+    static const QPixmap cached[2] = {
+        ui::Icons::draw(badgeSize, 2.0, [](QPainter& painter) {
+            const int size = badgeSize;
+            const QColor color = ui::colors::primary;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(WarehouseIcons::paleTint(color));
+            painter.drawEllipse(QRectF(0, 0, size, size));
+            painter.setPen(QPen(color, size / 14.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const qreal c = size / 2.0;
+            const qreal h = size * 0.22;
+            painter.drawLine(QPointF(c, c + h), QPointF(c, c - h));
+            painter.drawLine(QPointF(c - h * 0.7, c - h * 0.3), QPointF(c, c - h));
+            painter.drawLine(QPointF(c + h * 0.7, c - h * 0.3), QPointF(c, c - h));
+        }),
+        ui::Icons::draw(badgeSize, 2.0, [](QPainter& painter) {
+            const int size = badgeSize;
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(WarehouseIcons::paleTint(outColor));
+            painter.drawEllipse(QRectF(0, 0, size, size));
+            painter.setPen(QPen(outColor, size / 14.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            const qreal c = size / 2.0;
+            const qreal h = size * 0.22;
+            painter.drawLine(QPointF(c, c - h), QPointF(c, c + h));
+            painter.drawLine(QPointF(c - h * 0.7, c + h * 0.3), QPointF(c, c + h));
+            painter.drawLine(QPointF(c + h * 0.7, c + h * 0.3), QPointF(c, c + h));
+        }),
+    };
+    return cached[leaving ? 1 : 0];
+}
+
+} // namespace
+
+QSize MovementRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    Q_UNUSED(index);
+    const int line = QFontMetrics(option.font).lineSpacing();
+    // Title and two lines of reason and time; no width of its own, so the list never scrolls sideways.
+    return {0, std::max(badgeSize, int(line * 1.2) + 2 * line) + 2 * 10 + gap};
+}
+
+void MovementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const QRectF card = QRectF(option.rect).adjusted(1, gap / 2.0, -1, -gap / 2.0);
+    const bool focused = option.state & QStyle::State_HasFocus;
+    QPainterPath path;
+    path.addRoundedRect(card, 12, 12);
+    painter->fillPath(path, ui::colors::card);
+    painter->setPen(QPen(focused ? ui::colors::primary : QColor(0xE5, 0xE7, 0xEB), 1));
+    painter->drawPath(path);
+
+    const bool leaving = index.data(MovementListModel::leavingRole).toBool();
+    const int badgeLeft = rtl ? int(card.right()) - padding - badgeSize : int(card.left()) + padding;
+    painter->drawPixmap(badgeLeft, int(card.center().y()) - badgeSize / 2, directionBadge(leaving));
+
+    // Leading: the texts; trailing: the figures, side by side on one line of the row.
+    const qreal leadingInset = padding + badgeSize + 14;
+    const qreal trailingInset = padding + figuresWidth + 12;
+    const QRectF texts = rtl ? card.adjusted(trailingInset, 10, -leadingInset, -10)
+                             : card.adjusted(leadingInset, 10, -trailingInset, -10);
+    const QRectF figures = rtl ? QRectF(card.left() + padding, card.top() + 10, figuresWidth, card.height() - 20)
+                               : QRectF(card.right() - padding - figuresWidth, card.top() + 10, figuresWidth,
+                                        card.height() - 20);
+    // Absolute: a plain "right" is mirrored to the left by a right-to-left painter.
+    const Qt::Alignment leading = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+
+    QFont titleFont = option.font;
+    titleFont.setBold(true);
+    const int line = QFontMetrics(option.font).lineSpacing();
+    const int titleHeight = int(line * 1.2);
+    painter->setFont(titleFont);
+    painter->setPen(ui::colors::text);
+    const QFontMetrics titleMetrics(titleFont);
+    painter->drawText(QRectF(texts.left(), texts.top(), texts.width(), titleHeight), leading | Qt::AlignVCenter,
+                      titleMetrics.elidedText(index.data(MovementListModel::titleRole).toString(), Qt::ElideRight,
+                                              int(texts.width())));
+    painter->setFont(option.font);
+    painter->setPen(ui::colors::secondaryText);
+    const QFontMetrics metrics(option.font);
+    const QStringList lines = index.data(MovementListModel::subtitleRole).toString().split(QLatin1Char('\n'));
+    for (int i = 0; i < std::min<qsizetype>(2, lines.size()); ++i) {
+        painter->drawText(QRectF(texts.left(), texts.top() + titleHeight + i * line, texts.width(), line),
+                          leading | Qt::AlignVCenter, metrics.elidedText(lines.at(i), Qt::ElideRight, int(texts.width())));
+    }
+
+    painter->setFont(titleFont);
+    painter->setPen(leaving ? outColor : ui::colors::selected);
+    painter->drawText(QRectF(figures.left(), figures.top(), figures.width(), figures.height() / 2),
+                      Qt::AlignCenter, index.data(MovementListModel::deltaRole).toString());
+    painter->setFont(option.font);
+    painter->setPen(ui::colors::secondaryText);
+    painter->drawText(QRectF(figures.left(), figures.center().y(), figures.width(), figures.height() / 2),
+                      Qt::AlignCenter, index.data(MovementListModel::stockRole).toString());
+    painter->restore();
+}
+
+} // namespace talvo

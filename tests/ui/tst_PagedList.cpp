@@ -1,0 +1,381 @@
+#include "core/SignalWait.h"
+#include "support/TaskOutcome.h"
+#include "ui/LoadingPage.h"
+#include "ui/PagedList.h"
+#include "ui/PagedListModel.h"
+#include "ui/PagedListView.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace talvo::ui;
+
+namespace {
+
+struct Row
+{
+    QString id;
+    QString text;
+};
+
+// A source whose pages arrive only when the test lets them, in any order, as answers or failures.
+class FakeSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Request
+    {
+        qint64 page = 0;
+        bool released = false;
+        FetchedPage<Row> answer;
+        QString failure;
+    };
+
+    QList<Request> requests;
+
+    QCoro::Task<FetchedPage<Row>> fetch(qint64 page)
+    {
+        const int n = int(requests.size());
+        Request request;
+        request.page = page;
+        requests.append(request);
+        QPointer<FakeSource> self(this);
+        while (self && !requests.at(n).released) {
+            co_await talvo::nextSignal(this, &FakeSource::released);
+        }
+        if (!self) {
+            throw std::runtime_error("source gone");
+        }
+        if (!requests.at(n).failure.isEmpty()) {
+            throw std::runtime_error(requests.at(n).failure.toStdString());
+        }
+        co_return requests.at(n).answer;
+    }
+
+    void answer(int n, const QStringList& ids, qint64 current, qint64 last, bool fromCache = false)
+    {
+        Request& request = requests[n];
+        for (const QString& id : ids) {
+            request.answer.rows.append(Row{id, QStringLiteral("row ") + id});
+        }
+        request.answer.currentPage = current;
+        request.answer.lastPage = last;
+        request.answer.origin.fromCache = fromCache;
+        request.released = true;
+        emit released();
+    }
+
+    void fail(int n, const QString& why)
+    {
+        requests[n].failure = why;
+        requests[n].released = true;
+        emit released();
+    }
+
+signals:
+    void released();
+};
+
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+using List = PagedList<Row>;
+
+std::unique_ptr<List> makeList(FakeSource& source)
+{
+    return std::make_unique<List>([&source](qint64 page) { return source.fetch(page); },
+                                  [](const Row& row) { return row.id; }, &failureText);
+}
+
+QString idsOf(const List& list)
+{
+    QStringList ids;
+    for (const Row& row : list.rows()) {
+        ids.append(row.id);
+    }
+    return ids.join(u',');
+}
+
+QString pagesAsked(const FakeSource& source)
+{
+    QStringList pages;
+    for (const FakeSource::Request& request : source.requests) {
+        pages.append(QString::number(request.page));
+    }
+    return pages.join(u',');
+}
+
+QString cacheFlags(const List& list)
+{
+    QStringList flags;
+    for (const PageOrigin& origin : list.origins()) {
+        flags.append(origin.fromCache ? QStringLiteral("cache") : QStringLiteral("net"));
+    }
+    return flags.join(u',');
+}
+
+class RowModel : public PagedListModel<Row>
+{
+public:
+    using PagedListModel::PagedListModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const Row* row = rowAt(index);
+        return row && role == Qt::DisplayRole ? QVariant(row->text) : QVariant();
+    }
+};
+
+QStringList idRange(int from, int to)
+{
+    QStringList ids;
+    for (int i = from; i <= to; ++i) {
+        ids.append(QString::number(i));
+    }
+    return ids;
+}
+
+} // namespace
+
+class TestPagedList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // Each step: "reload", "more", "answer N ids current last [cache]" (ids comma-separated, "-" for none),
+    // "fail N why", or "wait N" until request N has been asked.
+    void cycle_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("more");
+        QTest::addColumn<QString>("origins");
+
+        using S = PagedListBase::State;
+        QTest::newRow("first request is page 1, nothing shown before it")
+            << "reload" << "1" << "" << int(S::firstLoad) << "" << false << "";
+        QTest::newRow("first page shown")
+            << "reload; answer 0 a,b 1 3" << "1" << "a,b" << int(S::content) << "" << true << "net";
+        QTest::newRow("only page")
+            << "reload; answer 0 a 1 1; more" << "1" << "a" << int(S::content) << "" << false << "net";
+        QTest::newRow("empty list") << "reload; answer 0 - 1 1" << "1" << "" << int(S::empty) << "" << false << "net";
+        QTest::newRow("first load failed")
+            << "reload; fail 0 down" << "1" << "" << int(S::failed) << "down" << false << "";
+        QTest::newRow("retry after a failed first load")
+            << "reload; fail 0 down; reload; answer 1 a 1 1" << "1,1" << "a" << int(S::content) << "" << false
+            << "net";
+        QTest::newRow("next page appended")
+            << "reload; answer 0 a,b 1 3; more; answer 1 c,d 2 3" << "1,2" << "a,b,c,d" << int(S::content) << ""
+            << true << "net,net";
+        QTest::newRow("last page ends the list")
+            << "reload; answer 0 a 1 2; more; answer 1 b 2 2; more" << "1,2" << "a,b" << int(S::content) << ""
+            << false << "net,net";
+        QTest::newRow("one next page at a time")
+            << "reload; answer 0 a 1 3; more; more" << "1,2" << "a" << int(S::content) << "" << true << "net";
+        QTest::newRow("a page other than the one asked ends the list")
+            << "reload; answer 0 a,b 1 3; more; answer 1 a,b 1 3" << "1,2" << "a,b" << int(S::content) << ""
+            << false << "net,net";
+        QTest::newRow("a row already shown is not shown again")
+            << "reload; answer 0 a,b,c 1 3; more; answer 1 c,d,d,e 2 3" << "1,2" << "a,b,c,d,e" << int(S::content)
+            << "" << true << "net,net";
+        QTest::newRow("newest reload wins over a late older answer")
+            << "reload; reload; answer 1 new 1 1; answer 0 old 1 1" << "1,1" << "new" << int(S::content) << ""
+            << false << "net";
+        QTest::newRow("a late older answer arriving first is dropped too")
+            << "reload; reload; answer 0 old 1 1" << "1,1" << "" << int(S::firstLoad) << "" << false << "";
+        QTest::newRow("a next page of an earlier read is dropped")
+            << "reload; answer 0 a 1 3; more; reload; answer 2 x 1 3; answer 1 b 2 3" << "1,2,1" << "x"
+            << int(S::content) << "" << true << "net";
+        QTest::newRow("a failed next page keeps the rows")
+            << "reload; answer 0 a,b 1 3; more; fail 1 no more" << "1,2" << "a,b" << int(S::moreFailed)
+            << "no more" << true << "net";
+        QTest::newRow("retry of the failed next page")
+            << "reload; answer 0 a,b 1 3; more; fail 1 no more; more; answer 2 c 2 3" << "1,2,2" << "a,b,c"
+            << int(S::content) << "" << true << "net,net";
+        QTest::newRow("reload replaces every page")
+            << "reload; answer 0 a 1 2; more; answer 1 b 2 2; reload; answer 2 a,c 1 1" << "1,2,1" << "a,c"
+            << int(S::content) << "" << false << "net";
+        QTest::newRow("pages from the saved copy say so")
+            << "reload; answer 0 a 1 3 cache; more; answer 1 b 2 3" << "1,2" << "a,b" << int(S::content) << ""
+            << true << "cache,net";
+        QTest::newRow("a failed reload shows its failure")
+            << "reload; answer 0 a 1 1; reload; fail 1 down" << "1,1" << "a" << int(S::failed) << "down" << false
+            << "net";
+    }
+
+    void cycle()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, asked);
+        QFETCH(QString, rows);
+        QFETCH(int, state);
+        QFETCH(QString, error);
+        QFETCH(bool, more);
+        QFETCH(QString, origins);
+
+        FakeSource source;
+        std::unique_ptr<List> list = makeList(source);
+        for (const QString& step : script.split(u';')) {
+            const QStringList words = step.trimmed().split(u' ');
+            if (words.at(0) == u"reload") {
+                list->reload();
+            } else if (words.at(0) == u"more") {
+                list->loadMore();
+            } else if (words.at(0) == u"answer" || words.at(0) == u"fail") {
+                const int n = words.at(1).toInt();
+                QTRY_VERIFY(source.requests.size() > n);
+                if (words.at(0) == u"answer") {
+                    const QStringList ids = words.at(2) == u"-" ? QStringList() : words.at(2).split(u',');
+                    source.answer(n, ids, words.at(3).toLongLong(), words.at(4).toLongLong(),
+                                  words.value(5) == u"cache");
+                } else {
+                    source.fail(n, words.mid(2).join(u' '));
+                }
+                // The fetch resumes on a queued delivery; a dropped answer leaves nothing else to wait for.
+                for (int pass = 0; pass < 3; ++pass) {
+                    QCoreApplication::processEvents();
+                }
+            }
+        }
+        QCOMPARE(pagesAsked(source), asked);
+        QCOMPARE(idsOf(*list), rows);
+        QCOMPARE(int(list->state()), state);
+        QCOMPARE(list->errorText(), error);
+        QCOMPARE(list->hasMorePages(), more);
+        QCOMPARE(cacheFlags(*list), origins);
+    }
+
+    void readRemainingReadsEveryPage()
+    {
+        FakeSource source;
+        std::unique_ptr<List> list = makeList(source);
+        list->reload();
+        QTRY_COMPARE(source.requests.size(), 1);
+        source.answer(0, {"a"}, 1, 3);
+        QTRY_COMPARE(list->state(), PagedListBase::State::content);
+        bool done = false;
+        bool complete = false;
+        readAll(*list, done, complete);
+        QTRY_COMPARE(source.requests.size(), 2);
+        source.answer(1, {"b"}, 2, 3);
+        QTRY_COMPARE(source.requests.size(), 3);
+        source.answer(2, {"c"}, 3, 3);
+        QTRY_VERIFY(done);
+        QVERIFY(complete);
+        QCOMPARE(idsOf(*list), QStringLiteral("a,b,c"));
+    }
+
+    void readRemainingStopsAtAFailedPage()
+    {
+        FakeSource source;
+        std::unique_ptr<List> list = makeList(source);
+        list->reload();
+        QTRY_COMPARE(source.requests.size(), 1);
+        source.answer(0, {"a"}, 1, 3);
+        QTRY_COMPARE(list->state(), PagedListBase::State::content);
+        bool done = false;
+        bool complete = true;
+        readAll(*list, done, complete);
+        QTRY_COMPARE(source.requests.size(), 2);
+        source.fail(1, QStringLiteral("down"));
+        QTRY_VERIFY(done);
+        QVERIFY(!complete);
+        QCOMPARE(list->state(), PagedListBase::State::moreFailed);
+    }
+
+    // The view: states on their pages, the next page asked for at the end, and a reload that keeps the place.
+    void viewShowsStatesAndKeepsPositionOverAReload()
+    {
+        FakeSource source;
+        std::unique_ptr<List> list = makeList(source);
+        RowModel model(*list);
+        auto* listView = new QListView;
+        listView->setObjectName(QStringLiteral("rows"));
+        listView->setUniformItemSizes(true);
+        listView->setModel(&model);
+        PagedListView view(*list, listView);
+        auto* empty = new QLabel(QStringLiteral("لا شيء"));
+        view.setEmptyPage(empty);
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        list->reload();
+        QVERIFY(qobject_cast<LoadingPage*>(view.currentPage()));
+        QTRY_COMPARE(source.requests.size(), 1);
+        source.answer(0, idRange(1, 50), 1, 3);
+        QTRY_COMPARE(list->state(), PagedListBase::State::content);
+        QCOMPARE(model.rowCount(), 50);
+        QVERIFY(listView->isVisible());
+
+        // Scrolled to the end: the next page is asked for; its failure leaves a retry row under the rows.
+        listView->scrollToBottom();
+        QTRY_COMPARE(source.requests.size(), 2);
+        QCOMPARE(source.requests.at(1).page, 2);
+        source.fail(1, QStringLiteral("انقطع الاتصال"));
+        QTRY_COMPARE(list->state(), PagedListBase::State::moreFailed);
+        auto* moreText = view.findChild<QLabel*>(QStringLiteral("moreFailedText"));
+        QTRY_VERIFY(moreText->isVisible());
+        QCOMPARE(moreText->text(), QStringLiteral("انقطع الاتصال"));
+        QCOMPARE(model.rowCount(), 50);
+        view.findChild<QPushButton*>(QStringLiteral("moreRetryButton"))->click();
+        QTRY_COMPARE(source.requests.size(), 3);
+        source.answer(2, idRange(51, 100), 2, 3);
+        QTRY_COMPARE(model.rowCount(), 100);
+        QVERIFY(!moreText->isVisible());
+
+        // The focused row and the scroll position survive a reload (F5) that still has them.
+        listView->setCurrentIndex(model.index(30, 0));
+        listView->scrollTo(model.index(30, 0), QAbstractItemView::PositionAtTop);
+        const int position = listView->verticalScrollBar()->value();
+        QVERIFY(position > 0);
+        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view, &f5);
+        QTRY_COMPARE(source.requests.size(), 4);
+        QCOMPARE(source.requests.at(3).page, 1);
+        QVERIFY(listView->isVisible()); // the rows stay while the reload is on its way
+        QStringList reloaded = idRange(0, 0) + idRange(1, 100);
+        source.answer(3, reloaded, 1, 1);
+        QTRY_COMPARE(model.rowCount(), 101);
+        QCOMPARE(listView->currentIndex().row(), 31);
+        QCOMPARE(listView->verticalScrollBar()->value(), position);
+
+        // A failed reload shows the failure and its retry; an empty answer the screen's empty page.
+        list->reload();
+        QTRY_COMPARE(source.requests.size(), 5);
+        source.fail(4, QStringLiteral("الخادم لا يستجيب"));
+        QTRY_COMPARE(view.currentPage()->objectName(), QStringLiteral("errorPage"));
+        QCOMPARE(view.findChild<QLabel*>(QStringLiteral("errorText"))->text(), QStringLiteral("الخادم لا يستجيب"));
+        view.findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
+        QTRY_COMPARE(source.requests.size(), 6);
+        source.answer(5, {}, 1, 1);
+        QTRY_COMPARE(view.currentPage(), empty);
+    }
+
+private:
+    static QCoro::Task<> readAll(List& list, bool& done, bool& complete)
+    {
+        complete = co_await list.readRemaining();
+        done = true;
+    }
+};
+
+QTEST_MAIN(TestPagedList)
+#include "tst_PagedList.moc"
