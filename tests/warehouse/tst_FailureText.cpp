@@ -2,7 +2,7 @@
 #include "service/ApiException.h"
 #include "service/JsonTypeError.h"
 #include "service/WriteOutcome.h"
-#include "warehouse/orders/FailureText.h"
+#include "service/FailureText.h"
 
 #include <QTest>
 
