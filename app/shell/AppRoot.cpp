@@ -4,6 +4,7 @@
 #include "location/LocationGate.h"
 #include "notifications/PushRegistration.h"
 #include "offline/OfflineBanner.h"
+#include "offline/OfflineReadStatus.h"
 #include "offline/ReachabilityMonitor.h"
 #include "platform/PlatformServices.h"
 #include "service/AccountService.h"
@@ -105,6 +106,11 @@ void AppRoot::rebuild()
                 return;
             }
         }
+    }
+    if (next == Screen::signIn && m_screen != Screen::loading) {
+        // How the last read was served belongs to the session that read: the sign-in screen, and whoever signs
+        // in next, start without the ended session's offline state.
+        offlineReadStatus().set(OfflineReadStatus{});
     }
     m_screen = next;
     if (m_current) {

@@ -1,4 +1,4 @@
-#include "TimedKeys.h"
+#include "support/TimedKeys.h"
 #include "WarehouseFixture.h"
 #include "support/FakeCameraBarcodeScanner.h"
 #include "ui/PageStack.h"

@@ -1,5 +1,5 @@
 #include "DemoService.h"
-#include "TimedKeys.h"
+#include "support/TimedKeys.h"
 #include "offline/OfflineCacheStore.h"
 #include "offline/OfflineReadClient.h"
 #include "offline/ServerCircuitBreaker.h"
