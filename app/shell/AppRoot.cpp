@@ -194,25 +194,28 @@ QCoro::Task<void> AppRoot::applyRevalidation(QString token)
         outcome = co_await sessions->revalidateInBackground();
     } catch (const std::exception& error) {
         qDebug() << "background revalidation failed:" << error.what();
+        outcome.state = SessionRevalidationState::skipped;
+    }
+    if (!self) {
         co_return;
     }
     // A late outcome must not undo a sign-out or a newer sign-in.
-    if (!self || !m_session || m_session->token != token) {
-        co_return;
+    if (m_session && m_session->token == token) {
+        switch (outcome.state) {
+        case SessionRevalidationState::authenticated:
+            m_session = outcome.session;
+            rebuild();
+            break;
+        case SessionRevalidationState::rejected:
+            m_session.reset();
+            rebuild();
+            break;
+        case SessionRevalidationState::transientFailure:
+        case SessionRevalidationState::skipped:
+            break;
+        }
     }
-    switch (outcome.state) {
-    case SessionRevalidationState::authenticated:
-        m_session = outcome.session;
-        rebuild();
-        break;
-    case SessionRevalidationState::rejected:
-        m_session.reset();
-        rebuild();
-        break;
-    case SessionRevalidationState::transientFailure:
-    case SessionRevalidationState::skipped:
-        break;
-    }
+    emit revalidationSettled();
 }
 
 void AppRoot::onSignedIn(const UserSession& session)

@@ -140,7 +140,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!shell->dashboard()->isLoading(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!inventory->isLoading(), 10000);
         QCOMPARE(inventory->searchText(), QString());
-        QCOMPARE(root->banner()->text(), QString());
+        // Reads are served online again, and the monitor sees the service back.
+        QTRY_COMPARE_WITH_TIMEOUT(root->banner()->text(), QString(), 10000);
 
         // The service goes away again. The order the manager read was never read by the pharmacist: nothing
         // saved answers it.

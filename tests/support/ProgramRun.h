@@ -26,17 +26,22 @@ struct ProgramRun
     enum class CachePurge {
         // Sign-out and a new sign-in leave the cache files alone; the cache lives in a directory of the run's own.
         none,
-        // The session store's own purge, which works on the cache's default place (below the test-mode home):
-        // the cache lives there too, emptied when the run starts.
+        // The session store's own purge, which works on the cache's default place (below the test-mode home, or a
+        // home the test made): the cache lives there too, emptied when the run starts in test mode.
         real,
     };
 
-    explicit ProgramRun(const QString& baseUrl, CachePurge purge = CachePurge::none)
-        : secure(std::make_shared<FakeSecureStore>())
+    // A secure store given is what an earlier run of the program left: the next start restores from it.
+    explicit ProgramRun(const QString& baseUrl, CachePurge purge = CachePurge::none,
+                        std::shared_ptr<FakeSecureStore> keptSecureStore = nullptr)
+        : secure(keptSecureStore ? std::move(keptSecureStore) : std::make_shared<FakeSecureStore>())
     {
         if (purge == CachePurge::real) {
             store = std::make_shared<SessionStore>(secure);
-            QDir(defaultCacheDirectory()).removeRecursively();
+            // Only a test-mode or private home is emptied, never a person's own cache.
+            if (QStandardPaths::isTestModeEnabled()) {
+                QDir(defaultCacheDirectory()).removeRecursively();
+            }
         } else {
             store = std::make_shared<SessionStore>(secure, Clock::system(),
                                                    [](QString) -> QCoro::Task<void> { co_return; });

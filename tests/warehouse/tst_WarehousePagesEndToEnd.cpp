@@ -14,6 +14,7 @@
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/returns/ReturnsScreen.h"
+#include "support/ShownText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -30,12 +31,6 @@ namespace {
 QCoro::Task<std::optional<QString>> storedToken(QString token)
 {
     co_return std::optional<QString>(token);
-}
-
-QString transientText(QWidget* context)
-{
-    ui::TransientMessage* message = ui::TransientMessage::current(context);
-    return message && message->isVisible() ? message->text() : QString();
 }
 
 int indexOfReturn(const ReturnsScreen& screen, qint64 id)
