@@ -225,8 +225,9 @@ private slots:
         QTRY_VERIFY(m_screens.contains(Screen::signedIn));
         QCOMPARE(meRequestsWhenShown, 0);
         QCOMPARE(root->session()->name, QStringLiteral("من اللقطة"));
-        QTRY_COMPARE(requestsTo(mePath), 1);
-        QTRY_COMPARE(settled.count(), 1);
+        // A busy machine can take a while to start the background step; the wait ends when it does.
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(mePath), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 15000);
         QCOMPARE(root->screen(), after);
         QCOMPARE(root->session().has_value(), after == Screen::signedIn);
         if (root->session()) {

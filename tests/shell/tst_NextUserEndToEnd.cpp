@@ -111,6 +111,13 @@ private slots:
                                   qPrintable(root->banner()->text()), 5000);
         emit page->backRequested();
         QTRY_VERIFY_WITH_TIMEOUT(!ui::PageStack::top(orders), 5000);
+        // Every read of the manager's has ended before the sign-out (the scan's stock search among them): a read
+        // still under way when the session ends reports its offline state after the sign-in screen has reset it.
+        InventoryScreen* managerInventory = shell->findChild<InventoryScreen*>();
+        QVERIFY(managerInventory);
+        QTRY_VERIFY_WITH_TIMEOUT(!managerInventory->isLoading() && !orders->isLoading() &&
+                                     !shell->dashboard()->isLoading(),
+                                 10000);
         const QStringList managerRecords = recordFiles(run.cacheDirectory());
         QVERIFY(!managerRecords.isEmpty());
 
