@@ -24,6 +24,7 @@
 #include <QToolButton>
 
 using namespace talvo;
+using talvo::test::transientText;
 using Json = nlohmann::ordered_json;
 
 namespace {
