@@ -32,10 +32,14 @@ QCoro::Task<void> PushRegistration::registerToken(QPointer<PlatformService> serv
 
 QCoro::Task<void> PushRegistration::sendInBackground(QPointer<PlatformService> service, QString token)
 {
+    QPointer<PushRegistration> self(this);
     try {
         co_await registerToken(service, token);
     } catch (const std::exception& error) {
         qDebug() << "push token registration failed:" << error.what();
+    }
+    if (self) {
+        emit backgroundSendSettled();
     }
 }
 

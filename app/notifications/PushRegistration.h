@@ -30,6 +30,10 @@ public:
     QCoro::Task<void> start(PlatformService* service);
     static bool isSendable(const std::optional<QString>& token);
 
+signals:
+    // A changed token's registration has ended, sent or failed.
+    void backgroundSendSettled();
+
 private:
     QCoro::Task<void> registerToken(QPointer<PlatformService> service, QString token);
     // A token change is registered without anyone waiting for it.

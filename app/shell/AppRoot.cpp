@@ -4,6 +4,7 @@
 #include "location/LocationGate.h"
 #include "notifications/PushRegistration.h"
 #include "offline/OfflineBanner.h"
+#include "offline/OfflineReadStatus.h"
 #include "offline/ReachabilityMonitor.h"
 #include "platform/PlatformServices.h"
 #include "service/AccountService.h"
@@ -106,6 +107,11 @@ void AppRoot::rebuild()
             }
         }
     }
+    if (next == Screen::signIn && m_screen != Screen::loading) {
+        // How the last read was served belongs to the session that read: the sign-in screen, and whoever signs
+        // in next, start without the ended session's offline state.
+        offlineReadStatus().set(OfflineReadStatus{});
+    }
     m_screen = next;
     if (m_current) {
         // Later, not now: a rebuild can run inside a signal of a widget of the old screen (a sign-out button).
@@ -188,25 +194,28 @@ QCoro::Task<void> AppRoot::applyRevalidation(QString token)
         outcome = co_await sessions->revalidateInBackground();
     } catch (const std::exception& error) {
         qDebug() << "background revalidation failed:" << error.what();
+        outcome.state = SessionRevalidationState::skipped;
+    }
+    if (!self) {
         co_return;
     }
     // A late outcome must not undo a sign-out or a newer sign-in.
-    if (!self || !m_session || m_session->token != token) {
-        co_return;
+    if (m_session && m_session->token == token) {
+        switch (outcome.state) {
+        case SessionRevalidationState::authenticated:
+            m_session = outcome.session;
+            rebuild();
+            break;
+        case SessionRevalidationState::rejected:
+            m_session.reset();
+            rebuild();
+            break;
+        case SessionRevalidationState::transientFailure:
+        case SessionRevalidationState::skipped:
+            break;
+        }
     }
-    switch (outcome.state) {
-    case SessionRevalidationState::authenticated:
-        m_session = outcome.session;
-        rebuild();
-        break;
-    case SessionRevalidationState::rejected:
-        m_session.reset();
-        rebuild();
-        break;
-    case SessionRevalidationState::transientFailure:
-    case SessionRevalidationState::skipped:
-        break;
-    }
+    emit revalidationSettled();
 }
 
 void AppRoot::onSignedIn(const UserSession& session)

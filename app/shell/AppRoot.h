@@ -64,6 +64,9 @@ signals:
     void screenChanged(talvo::AppRoot::Screen screen);
     void startupCheckFinished();
     void versionCheckFinished();
+    // The background revalidation of a restored session has ended: its outcome applied, or ignored because the
+    // session it checked is no longer the one shown.
+    void revalidationSettled();
 
 private:
     void rebuild();

@@ -80,7 +80,9 @@ void NextPageTrigger::check()
     const QScrollBar* bar = m_area->verticalScrollBar();
     if (bar->maximum() == 0 && !m_fitConfirmed) {
         // Views lay their rows out a moment after being shown; until then every list looks as if it fitted.
+        m_fitConfirmPending = true;
         QTimer::singleShot(fitConfirmDelayMs, this, [this] {
+            m_fitConfirmPending = false;
             m_fitConfirmed = true;
             check();
             m_fitConfirmed = false;

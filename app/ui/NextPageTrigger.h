@@ -34,6 +34,9 @@ public:
 
     bool hasMorePages() const { return m_morePages; }
     bool isLoadingPage() const { return m_loading; }
+    // A look at the area is still due (after a layout, or to confirm that short rows fit): until it has run,
+    // the trigger has not decided whether to ask.
+    bool isCheckPending() const { return m_checkPending || m_fitConfirmPending; }
 
 signals:
     void nextPageRequested();
@@ -55,6 +58,7 @@ private:
 
     bool m_checkPending = false;
     bool m_fitConfirmed = false;
+    bool m_fitConfirmPending = false;
 };
 
 } // namespace talvo::ui

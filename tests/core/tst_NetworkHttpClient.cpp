@@ -95,8 +95,13 @@ private slots:
         QVERIFY(outcome.errorAs<TransportError>().has_value());
         // The service may have acted on it: a caller must not take the failure for one that wrote nothing.
         QVERIFY(outcome.errorAs<TransportError>()->mayHaveBeenSent());
-        QTest::qWait(200);
-        QCOMPARE(server.requestCount(), 1);
+        // A retry would go out as the failure is met, ahead of the next request the client is given.
+        server.enqueue("GET", "/after", ScriptedAnswer::json(200, "{}"));
+        HttpRequest after;
+        after.url = server.url("/after");
+        QVERIFY(runTask(client.send(after)).ok());
+        QCOMPARE(server.requestCount(), 2);
+        QCOMPARE(server.requests().at(1).path(), QByteArray("/after"));
         QCOMPARE(server.requests().first().method, method);
         QCOMPARE(server.requests().first().body, body);
     }
@@ -302,8 +307,8 @@ private slots:
         HttpRequest request;
         request.url = origin.url("/start");
         request.headers = {{"Authorization", "Bearer secret"}};
+        // A redirect followed would be asked before the send ends.
         const auto outcome = runTask(client.send(request));
-        QTest::qWait(50);
         QCOMPARE(other.requestCount(), 0);
         QVERIFY(!outcome.ok() || outcome.value->statusCode == 302);
     }

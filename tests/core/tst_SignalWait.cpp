@@ -49,6 +49,14 @@ QCoro::Task<void> awaitDone(Emitter* emitter, std::shared_ptr<Seen> seen)
     seen->ended = true;
 }
 
+// Delivers the queued calls posted so far, and those they post in turn, without waiting on the clock.
+void deliverQueuedCalls()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+    }
+}
+
 } // namespace
 
 class TestSignalWait : public QObject
@@ -78,11 +86,12 @@ private slots:
         // Queued: nothing resumes inside the emit.
         QCOMPARE(seen->resumes, 0);
         QTRY_VERIFY(seen->ended);
-        QTest::qWait(20);
+        // A resume is a queued call: every one that the emissions could have caused is delivered here.
+        deliverQueuedCalls();
         QCOMPARE(seen->resumes, 1);
         QCOMPARE(seen->value, std::optional<int>(1));
         emit emitter.value(99);
-        QTest::qWait(20);
+        deliverQueuedCalls();
         QCOMPARE(seen->resumes, 1);
     }
 
@@ -94,7 +103,7 @@ private slots:
         emit emitter.done();
         emit emitter.done();
         QTRY_VERIFY(seen->ended);
-        QTest::qWait(20);
+        deliverQueuedCalls();
         QCOMPARE(seen->resumes, 1);
     }
 

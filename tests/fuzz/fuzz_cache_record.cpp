@@ -2,7 +2,7 @@
 // read, the invalidation scan and the scope purge never crash and never serve anything but a valid record.
 
 #include "offline/OfflineCacheStore.h"
-#include "offline/StoreFixture.h"
+#include "support/StoreFixture.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -12,6 +12,7 @@
 #include "shell/HomeShell.h"
 #include "support/FakeConnectivity.h"
 #include "support/FakeSecureStore.h"
+#include "support/ProgramRun.h"
 
 #include <QLineEdit>
 #include <QProcess>
@@ -36,32 +37,18 @@ class TestLocationEndToEnd : public QObject
 private:
     std::unique_ptr<AppRoot> startProgram(const QString& gpsPort)
     {
-        m_platform = PlatformServices();
-        m_platform.secureStore = m_secure;
-        m_platform.connectivity = std::make_shared<FakeConnectivity>();
-        m_platform.geolocation = std::make_shared<SerialNmeaGeolocation>(gpsPort, 9600, nullptr);
-        AppRootConfig config;
-        config.baseUrl = QStringLiteral("http://127.0.0.1:%1/api/v1").arg(m_apiPort);
-        config.platform = &m_platform;
-        config.versionName = QStringLiteral("2.5.0");
-        config.buildNumber = QStringLiteral("30");
-        config.sessionStore =
-            std::make_shared<SessionStore>(m_secure, Clock::system(), [](QString) -> QCoro::Task<void> { co_return; });
-        config.cacheDirectory = m_cache.path();
-        auto root = std::make_unique<AppRoot>(config);
-        root->resize(1440, 900);
-        root->show();
-        return root;
+        // Every start finds what the one before left: the same secure store and cache directory.
+        m_run = std::make_unique<ProgramRun>(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(m_apiPort),
+                                             ProgramRun::CachePurge::none, m_secure);
+        m_run->platform.geolocation = std::make_shared<SerialNmeaGeolocation>(gpsPort, 9600, nullptr);
+        m_run->config.cacheDirectory = m_cache.path();
+        return m_run->start();
     }
 
     // Signs the unverified warehouse's user in and answers the capture screen's first dialog.
     void signInAndCapture(AppRoot& root)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(root.screen(), Screen::signIn, 10000);
-        root.currentScreen()->findChild<QLineEdit*>(QStringLiteral("phoneField"))->setText("07901234567");
-        auto* password = root.currentScreen()->findChild<QLineEdit*>(QStringLiteral("passwordField"));
-        password->setText(QStringLiteral("Dijla@2025"));
-        QTest::keyClick(password, Qt::Key_Return);
+        ProgramRun::signInThroughScreen(root, QStringLiteral("07901234567"), QStringLiteral("Dijla@2025"));
         QTRY_COMPARE_WITH_TIMEOUT(root.screen(), Screen::signedIn, 15000);
         auto* gate = qobject_cast<LocationGate*>(root.currentScreen());
         QVERIFY(gate);
@@ -77,7 +64,7 @@ private:
     PtyGpsReceiver m_receiver;
     QTemporaryDir m_cache;
     std::shared_ptr<FakeSecureStore> m_secure = std::make_shared<FakeSecureStore>();
-    PlatformServices m_platform;
+    std::unique_ptr<ProgramRun> m_run;
 
 private slots:
     void initTestCase()

@@ -7,6 +7,7 @@
 #include "support/RecordedRequests.h"
 #include "ui/Bidi.h"
 #include "ui/CardButton.h"
+#include "ui/NextPageTrigger.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -148,11 +149,13 @@ private slots:
         NotificationsInbox inbox(f.service);
         QTRY_VERIFY(!inbox.isLoading());
         QTest::mouseClick(inbox.findChild<ui::CardButton*>("notification_1"), Qt::LeftButton);
-        QTest::qWait(50);
         QCOMPARE(f.server.requestCount(), 1);
 
+        // Whatever the read row had sent would come before the mark and the reload of the unread one.
         QTest::mouseClick(inbox.findChild<ui::CardButton*>("notification_0"), Qt::LeftButton);
         QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
+        QVERIFY(f.server.waitForAnswers());
+        QCOMPARE(f.server.requestCount(), 3);
         const RecordedRequest mark = f.requestsTo("POST", listPath + "/5/read").first();
         QCOMPARE(mark.body, QByteArray("{}"));
         QCOMPARE(mark.header("content-type"), QByteArray("application/json; charset=utf-8"));
@@ -327,7 +330,11 @@ private slots:
         // Two rows do not fill the page, so the next page is asked for without scrolling.
         QTRY_VERIFY(inbox->findChild<QWidget*>("notification_2"));
         QCOMPARE(labelIn(inbox->findChild<QWidget*>("notification_2"), "notificationTitle"), QStringLiteral("ج"));
-        QTest::qWait(100);
+        // The trigger has looked at the grown list and decided; a third page would have been asked by then.
+        auto* trigger = inbox->findChild<ui::NextPageTrigger*>();
+        QVERIFY(trigger);
+        QTRY_VERIFY(!trigger->isCheckPending());
+        QVERIFY(f.server.waitForAnswers());
         const auto reads = f.requestsTo("GET", listPath);
         QCOMPARE(reads.size(), 2);
         QCOMPARE(reads.at(0).target, listPath);

@@ -4,6 +4,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace talvo;
@@ -35,8 +36,6 @@ class TestPushRegistration : public QObject
     Q_OBJECT
 
 private:
-    // Lets every request that was started reach the server.
-    void settle() { QTest::qWait(150); }
     QList<QByteArray> sentBodies() const
     {
         QList<QByteArray> bodies;
@@ -87,8 +86,8 @@ private slots:
         QFETCH(bool, sent);
         m_push->setToken(token);
         m_push->setPermissionGranted(granted);
+        // The start awaits its own registration: whatever it sends has been answered when it ends.
         QVERIFY(runTask(m_registration->start(m_platform.get())).ok());
-        settle();
         QCOMPARE(m_push->calls(), (QStringList{"initialize", "permission", "token", "subscribe"}));
         QCOMPARE(m_push->listenerCount(), 1);
         QCOMPARE(m_server->requestCount(), sent ? 1 : 0);
@@ -105,11 +104,13 @@ private slots:
 
     void tokenChangesAreSent()
     {
+        QSignalSpy settled(m_registration.get(), &PushRegistration::backgroundSendSettled);
         QVERIFY(runTask(m_registration->start(m_platform.get())).ok());
         const QString fresh(40, u'f');
+        // A short token is dropped on the spot; a send of it would have settled before the fresh one's.
         m_push->refreshToken(QString(29, u'x'));
         m_push->refreshToken(fresh);
-        settle();
+        QTRY_COMPARE(settled.count(), 1);
         QCOMPARE(sentBodies(), QList<QByteArray>{expectedBody(fresh)});
 
         // A second start (a later sign-in) adds its own subscription: each one registers the new token.
@@ -117,7 +118,7 @@ private slots:
         m_server->clearRequests();
         const QString newer(35, u'n');
         m_push->refreshToken(newer);
-        settle();
+        QTRY_COMPARE(settled.count(), 3);
         QCOMPARE(sentBodies(), (QList<QByteArray>{expectedBody(newer), expectedBody(newer)}));
     }
 
@@ -140,7 +141,6 @@ private slots:
         m_server->route("POST", devicesPath, ScriptedAnswer::json(status, R"({"message":"لا"})"));
         PlatformService platform(m_server->url(QStringLiteral("/api/v1")).toString(), signedIn ? storedToken : noToken);
         QVERIFY(runTask(m_registration->start(&platform)).ok());
-        settle();
         QCOMPARE(m_server->requestCount(), status == 422 ? 1 : 0);
     }
 

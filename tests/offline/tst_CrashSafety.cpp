@@ -2,7 +2,7 @@
 // serves afterwards must be exactly a record that was written, never a torn or temporary file.
 
 #include "CrashRecords.h"
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 #include "support/TaskOutcome.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "StoreFixture.h"
+#include "support/StoreFixture.h"
 #include "core/TransportErrors.h"
 #include "offline/OfflineReadClient.h"
 #include "offline/OfflineReadStatus.h"
@@ -283,11 +283,13 @@ private slots:
         const QString path = "/warehouse/dashboard";
         seed(path, 1min);
         m_server->route("GET", "/api/v1/warehouse/dashboard", answerWith(200, freshBody, lateAnswerMs));
+        QSignalSpy writes(m_store.get(), &OfflineCacheStore::writeSettled);
         const auto outcome = send("GET", path);
         QVERIFY(outcome.ok() && isFromCache(*outcome.value));
         m_holder->token = QStringLiteral("token-b");
-        QTRY_VERIFY_WITH_TIMEOUT(m_circuit->isClosed(), 5000);
-        QTest::qWait(100);
+        // The late answer's save is queued when it arrives, and settles (here: dropped) on the cache's thread.
+        QTRY_COMPARE_WITH_TIMEOUT(writes.count(), 1, 5000);
+        QVERIFY(m_circuit->isClosed());
         QVERIFY(!cachedOf(path));
         m_holder->token = QStringLiteral("token-a");
         QCOMPARE(cachedOf(path)->body, savedBody);

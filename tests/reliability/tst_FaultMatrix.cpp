@@ -9,7 +9,7 @@
 #include "offline/OfflineReadClient.h"
 #include "offline/OfflineReadStatus.h"
 #include "offline/ServerCircuitBreaker.h"
-#include "offline/StoreFixture.h"
+#include "support/StoreFixture.h"
 #include "service/ApiException.h"
 #include "service/WarehouseService.h"
 #include "support/LoopbackHttpServer.h"

@@ -7,7 +7,7 @@
 #include "offline/OfflineCacheStore.h"
 #include "offline/OfflineReadClient.h"
 #include "offline/ServerCircuitBreaker.h"
-#include "offline/StoreFixture.h"
+#include "support/StoreFixture.h"
 #include "service/ApiClient.h"
 #include "service/ApiException.h"
 #include "support/LoopbackHttpServer.h"

@@ -19,7 +19,7 @@
 #include "support/FakeSecureStore.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/Theme.h"
-#include "warehouse/WarehouseFixture.h"
+#include "support/WarehouseFixture.h"
 #include "warehouse/catalog/AddStockProductDialog.h"
 #include "warehouse/dashboard/DashboardScreen.h"
 #include "warehouse/finance/FinanceStatementScreen.h"

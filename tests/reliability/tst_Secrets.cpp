@@ -11,6 +11,7 @@
 #include "support/FakeConnectivity.h"
 #include "support/FakeGeolocation.h"
 #include "support/FakeSecureStore.h"
+#include "support/ProgramRun.h"
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
 #include "warehouse/dashboard/DashboardScreen.h"
@@ -107,36 +108,16 @@ private slots:
     void aDayLeavesNoSecretBehind()
     {
         const QByteArray password = DemoService::kManagerPassword;
-        auto secure = std::make_shared<FakeSecureStore>();
-        PlatformServices platform;
-        platform.secureStore = secure;
-        platform.connectivity = std::make_shared<FakeConnectivity>();
-        platform.geolocation = std::make_shared<FakeGeolocation>();
-        AppRootConfig config;
-        config.baseUrl = QStringLiteral("http://127.0.0.1:%1/api/v1").arg(m_demo.apiPort());
-        config.platform = &platform;
-        config.versionName = QStringLiteral("2.5.0");
-        config.buildNumber = QStringLiteral("30");
         // The cache goes to its default place below the private home, and sign-out purges it there.
-        config.sessionStore = std::make_shared<SessionStore>(secure);
-        auto root = std::make_unique<AppRoot>(config);
-        root->resize(1440, 900);
-        root->show();
-
-        QTRY_COMPARE_WITH_TIMEOUT(root->screen(), Screen::signIn, 10000);
-        root->currentScreen()
-            ->findChild<QLineEdit*>(QStringLiteral("phoneField"))
-            ->setText(QString::fromLatin1(DemoService::kManagerPhone));
-        auto* passwordField = root->currentScreen()->findChild<QLineEdit*>(QStringLiteral("passwordField"));
-        passwordField->setText(QString::fromLatin1(password));
-        QTest::keyClick(passwordField, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(root->screen(), Screen::signedIn, 15000);
+        ProgramRun run(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(m_demo.apiPort()), ProgramRun::CachePurge::real);
+        const std::shared_ptr<FakeSecureStore> secure = run.secure;
+        auto root = run.start();
+        // The manager's warehouse has a verified location: the location gate opens the workplace.
+        HomeShell* shell = ProgramRun::signInToWorkplace(*root, QString::fromLatin1(DemoService::kManagerPhone),
+                                                         QString::fromLatin1(password));
+        QVERIFY(shell);
         const QByteArray token = secure->value(SessionStore::tokenKey).value_or(QString()).toUtf8();
         QVERIFY(token.size() >= 16);
-
-        // The manager's warehouse has a verified location: the location gate opens the workplace.
-        QTRY_VERIFY_WITH_TIMEOUT(root->findChild<HomeShell*>(), 10000);
-        auto* shell = root->findChild<HomeShell*>();
         auto* orders = shell->findChild<OrdersScreen*>();
         QVERIFY(orders);
         QTRY_VERIFY_WITH_TIMEOUT(shell->dashboard()->snapshot().has_value() && !shell->dashboard()->isLoading(),

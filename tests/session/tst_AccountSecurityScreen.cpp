@@ -185,7 +185,8 @@ private slots:
         if (check.passes()) {
             QTRY_COMPARE(requestsTo(passwordPath), 1);
         } else {
-            QTest::qWait(50);
+            // The form is checked on the spot: a change that went ahead would be busy now.
+            QVERIFY(!m_screen->isBusy());
             QCOMPARE(requestsTo(passwordPath), 0);
         }
     }
@@ -483,7 +484,11 @@ private slots:
         if (confirm) {
             QTRY_COMPARE(message(), shown);
         } else {
-            QTest::qWait(50);
+            // A sign-out that went ahead after the answer would be sent before a reload asked after it.
+            const int profileReads = requestsTo(profilePath);
+            m_screen->reload();
+            QTRY_COMPARE(requestsTo(profilePath), profileReads + 1);
+            QVERIFY(m_server->waitForAnswers());
         }
         QCOMPARE(requestsTo(othersPath), confirm ? 1 : 0);
     }

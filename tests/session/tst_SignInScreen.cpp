@@ -86,8 +86,8 @@ private slots:
         password()->setText(passwordText);
         QTest::keyClick(password(), Qt::Key_Return);
         QTest::mouseClick(button(), Qt::LeftButton);
+        // The screen decides on the spot: a sign-in that went ahead would be busy now.
         QVERIFY(!m_screen->isBusy());
-        QTest::qWait(100);
         QCOMPARE(m_server->requestCount(), 0);
         QVERIFY(!ui::TransientMessage::current(m_screen.get()));
         QCOMPARE(m_screen->focusWidget(), missing == QStringLiteral("phone") ? phone() : password());

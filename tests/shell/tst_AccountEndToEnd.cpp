@@ -13,6 +13,8 @@
 #include "support/FakeConnectivity.h"
 #include "support/FakeGeolocation.h"
 #include "support/FakeSecureStore.h"
+#include "support/ProgramRun.h"
+#include "support/ShownText.h"
 #include "support/TaskOutcome.h"
 #include "ui/Confirm.h"
 #include "ui/PasswordField.h"
@@ -39,39 +41,6 @@ using Screen = AppRoot::Screen;
 namespace {
 
 const QString suspendedMessage = QStringLiteral("تم إيقاف هذا الحساب. راجع مدير المذخر.");
-
-QString message(QWidget* context)
-{
-    ui::TransientMessage* shown = ui::TransientMessage::current(context);
-    return shown && shown->isVisible() ? shown->text() : QString();
-}
-
-// One run of the program: its own secure store, session store and root.
-struct ProgramRun
-{
-    explicit ProgramRun(const QString& baseUrl)
-        : secure(std::make_shared<FakeSecureStore>()),
-          store(
-              std::make_shared<SessionStore>(secure, Clock::system(), [](QString) -> QCoro::Task<void> { co_return; }))
-    {
-        platform.secureStore = secure;
-        platform.connectivity = std::make_shared<FakeConnectivity>();
-        // Location allowed and services on: the gate lets a verified warehouse through.
-        platform.geolocation = std::make_shared<FakeGeolocation>();
-        config.baseUrl = baseUrl;
-        config.platform = &platform;
-        config.versionName = QStringLiteral("2.5.0");
-        config.buildNumber = QStringLiteral("30");
-        config.sessionStore = store;
-        config.cacheDirectory = cache.path();
-    }
-
-    std::shared_ptr<FakeSecureStore> secure;
-    std::shared_ptr<SessionStore> store;
-    PlatformServices platform;
-    QTemporaryDir cache;
-    AppRootConfig config;
-};
 
 QCoro::Task<std::optional<QString>> fixedToken(QString token)
 {
@@ -104,16 +73,6 @@ private:
         return count;
     }
 
-    // Signs in through the sign-in screen as a user would; the root moves on by itself.
-    static void signInThroughScreen(AppRoot& root, const QString& phone, const QString& password)
-    {
-        QTRY_COMPARE_WITH_TIMEOUT(root.screen(), Screen::signIn, 10000);
-        root.currentScreen()->findChild<QLineEdit*>(QStringLiteral("phoneField"))->setText(phone);
-        auto* field = root.currentScreen()->findChild<QLineEdit*>(QStringLiteral("passwordField"));
-        field->setText(password);
-        QTest::keyClick(field, Qt::Key_Return);
-    }
-
     DemoService m_demo;
 
 private slots:
@@ -137,7 +96,7 @@ private slots:
         root.resize(1440, 900);
         root.show();
         m_demo.control("DELETE", "/requests");
-        signInThroughScreen(root, QStringLiteral("07703456789"), QStringLiteral("Temp@4567"));
+        ProgramRun::signInThroughScreen(root, QStringLiteral("07703456789"), QStringLiteral("Temp@4567"));
         QTRY_COMPARE_WITH_TIMEOUT(root.screen(), Screen::forcedPasswordChange, 15000);
         auto* screen = qobject_cast<AccountSecurityScreen*>(root.currentScreen());
         QVERIFY(screen && screen->isForced());
@@ -153,7 +112,7 @@ private slots:
 
         QTRY_COMPARE_WITH_TIMEOUT(root.screen(), Screen::signedIn, 15000);
         QVERIFY(!root.session()->mustChangePassword);
-        QCOMPARE(message(&root), AccountSecurityScreen::changedText);
+        QCOMPARE(transientText(&root), AccountSecurityScreen::changedText);
         QVERIFY(qobject_cast<LocationGate*>(root.currentScreen()));
         QTRY_VERIFY_WITH_TIMEOUT(root.findChild<HomeShell*>() && root.findChild<HomeShell*>()->isVisible(), 15000);
         QCOMPARE(loginsLogged(), 1);
@@ -199,7 +158,7 @@ private slots:
             AppRoot root(run.config);
             root.resize(1440, 900);
             root.show();
-            signInThroughScreen(root, QStringLiteral("07705551234"), QStringLiteral("Temp@1234"));
+            ProgramRun::signInThroughScreen(root, QStringLiteral("07705551234"), QStringLiteral("Temp@1234"));
             QTRY_COMPARE_WITH_TIMEOUT(root.screen(), Screen::forcedPasswordChange, 15000);
         }
 
@@ -208,7 +167,7 @@ private slots:
         page.findChild<TeamMemberCard*>(QStringLiteral("memberCard_%1").arg(added.membershipId))
             ->statusAction()
             ->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(message(&page), TeamScreen::statusChangedText, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(transientText(&page), TeamScreen::statusChangedText, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!page.isLoading() && !page.members().last().isActive(), 10000);
         ProgramRun later(base());
         SessionService sessions(base(), later.store);
@@ -231,7 +190,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!screen.isLoading() && screen.profile(), 10000);
         ui::Confirm::answerNext(true);
         screen.findChild<QPushButton*>(QStringLiteral("logoutOtherDevicesButton"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(message(&screen), QStringLiteral("تم إنهاء 1 جلسة على أجهزة أخرى."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(transientText(&screen), QStringLiteral("تم إنهاء 1 جلسة على أجهزة أخرى."), 10000);
 
         QCOMPARE(m_demo.api("GET", "/auth/me", std::nullopt, elsewhere).status, 401);
         const auto stillHere = runTask(account.getProfile());

@@ -12,6 +12,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/SessionAnswers.h"
 #include "support/TaskOutcome.h"
+#include "warehouse/dashboard/DashboardScreen.h"
 
 #include <QCoroTimer>
 #include <QDialog>
@@ -189,7 +190,9 @@ private slots:
             }
         }
         QCOMPARE(registration->header("Authorization"), QByteArray("Bearer tok-NEW"));
-        QTest::qWait(200);
+        // A second version check would start in the same step as the registration, ahead of its token read, so
+        // it would have reached the server by the time the registration is answered.
+        QVERIFY(m_server->waitForAnswers());
         QCOMPARE(requestsTo(versionPath), 1);
     }
 
@@ -213,6 +216,7 @@ private slots:
         m_server->route("GET", mePath, answer);
         int meRequestsWhenShown = -1;
         auto root = makeRoot();
+        QSignalSpy settled(root.get(), &AppRoot::revalidationSettled);
         connect(root.get(), &AppRoot::screenChanged, this, [&](Screen screen) {
             if (screen == Screen::signedIn && meRequestsWhenShown < 0) {
                 meRequestsWhenShown = requestsTo(mePath);
@@ -221,14 +225,13 @@ private slots:
         QTRY_VERIFY(m_screens.contains(Screen::signedIn));
         QCOMPARE(meRequestsWhenShown, 0);
         QCOMPARE(root->session()->name, QStringLiteral("من اللقطة"));
-        QTRY_COMPARE(requestsTo(mePath), 1);
-        QTRY_COMPARE(root->screen(), after);
-        QTest::qWait(250);
+        // A busy machine can take a while to start the background step; the wait ends when it does.
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo(mePath), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 15000);
         QCOMPARE(root->screen(), after);
         QCOMPARE(root->session().has_value(), after == Screen::signedIn);
         if (root->session()) {
-            // The revalidation's answer comes 100 ms after the request and may still be on its way.
-            QTRY_COMPARE(root->session()->name, name);
+            QCOMPARE(root->session()->name, name);
         } else {
             QVERIFY(!m_secure->contains(SessionStore::tokenKey));
         }
@@ -263,9 +266,11 @@ private slots:
         QCOMPARE(root->currentScreen()->objectName(), QStringLiteral("locationGate"));
         QTRY_VERIFY(root->findChild<HomeShell*>());
         QCOMPARE(requestsTo(locationPath), 1);
-        QCOMPARE(root->findChild<HomeShell*>()->window(), root.get());
+        HomeShell* shell = root->findChild<HomeShell*>();
+        QCOMPARE(shell->window(), root.get());
         // The workplace's first reads end here, so that none of them fails into the next test's circuit.
-        QTest::qWait(500);
+        QTRY_VERIFY(!shell->dashboard()->isLoading());
+        QVERIFY(m_server->waitForAnswers());
     }
 
     void lateRevalidationAfterSignOutIsIgnored()
@@ -275,11 +280,13 @@ private slots:
         slow.delayBeforeHeadersMs = 400;
         m_server->route("GET", mePath, slow);
         auto root = makeRoot();
+        QSignalSpy settled(root.get(), &AppRoot::revalidationSettled);
         QTRY_COMPARE(root->screen(), Screen::signedIn);
         QTRY_COMPARE(requestsTo(mePath), 1);
         QVERIFY(runTask(root->signOut()).ok());
         QCOMPARE(root->screen(), Screen::signIn);
-        QVERIFY(m_server->waitForAnswers());
+        QCOMPARE(settled.count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 10000);
         QCOMPARE(root->screen(), Screen::signIn);
         QVERIFY(!root->session());
         QVERIFY(!m_secure->contains(SessionStore::tokenKey));

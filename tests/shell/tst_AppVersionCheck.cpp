@@ -203,8 +203,8 @@ private slots:
         info.forced = forced;
         QPointer<UpdatePrompt> prompt = UpdatePrompt::present(m_window.get(), info, &m_launcher);
         QTRY_VERIFY(prompt && prompt->isVisible());
+        // Escape rejects the dialog on the spot, or is refused on the spot.
         QTest::keyClick(prompt, Qt::Key_Escape);
-        QTest::qWait(50);
         QCOMPARE(prompt && prompt->isVisible(), forced);
         if (forced) {
             prompt->close();

@@ -9,6 +9,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "ui/PageFrame.h"
 #include "ui/PageStack.h"
+#include "warehouse/dashboard/DashboardScreen.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QApplication>
@@ -160,11 +161,12 @@ private slots:
         // The page's own request may still be on its way when the page closes.
         openAndClose("financeCard", "financeStatementScreen");
         QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/finance/statement"), 1);
-        QTest::qWait(50);
-        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
         openAndClose("offersCard", "offersScreen");
-        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 2);
         QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/offers"), 1);
+        QTRY_VERIFY(fixture.requestsTo("/api/v1/warehouse/dashboard") >= 2);
+        // A reload after the finance page would have been sent before the one after the offers page.
+        QVERIFY(fixture.server.waitForAnswers());
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 2);
     }
 
     void returnsTabLoadsWithTheShell()
@@ -173,7 +175,10 @@ private slots:
         QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/returns"), 1);
         fixture.shell->selectTab(HomeShell::returns);
         QVERIFY(fixture.shell->findChild<QWidget*>(QStringLiteral("returnsScreen"))->isVisible());
-        QTest::qWait(50);
+        // The home tab reloads the dashboard when chosen again; a reload of the returns would have come first.
+        fixture.shell->selectTab(HomeShell::home);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 2);
+        QVERIFY(fixture.server.waitForAnswers());
         QCOMPARE(fixture.requestsTo("/api/v1/warehouse/returns"), 1);
     }
 
@@ -292,7 +297,9 @@ private slots:
         auto* title = fixture.shell->findChild<QLabel*>(QStringLiteral("pendingTitle"));
         QVERIFY(title);
         QCOMPARE(title->text(), QStringLiteral("حساب المذخر قيد المراجعة"));
-        QTest::qWait(100);
+        // Nothing that reads exists, so nothing can be sent later either.
+        QVERIFY(!fixture.shell->warehouseService());
+        QVERIFY(!fixture.shell->findChild<DashboardScreen*>());
         QCOMPARE(fixture.server.requestCount(), 0);
         QTest::mouseClick(fixture.shell->findChild<QToolButton*>(QStringLiteral("signOutButton")), Qt::LeftButton);
         QCOMPARE(fixture.signOuts, 1);

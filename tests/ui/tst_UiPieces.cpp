@@ -245,11 +245,11 @@ private slots:
         auto* trigger = new NextPageTrigger(&list);
         QSignalSpy asked(trigger, &NextPageTrigger::nextPageRequested);
         trigger->reset(true);
-        QTest::qWait(20);
+        QTRY_VERIFY(!trigger->isCheckPending());
         QCOMPARE(asked.count(), 0); // hidden
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QTest::qWait(20);
+        QTRY_VERIFY(!trigger->isCheckPending());
         QCOMPARE(asked.count(), 0); // at the top of a long list
 
         list.scrollToBottom();
@@ -262,7 +262,7 @@ private slots:
 
         // A failed page is asked again only when the user moves again.
         trigger->pageFailed();
-        QTest::qWait(20);
+        QTRY_VERIFY(!trigger->isCheckPending());
         QCOMPARE(asked.count(), 1);
         QWheelEvent wheel(QPointF(10, 10), list.viewport()->mapToGlobal(QPointF(10, 10)), {}, QPoint(0, -120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -272,7 +272,8 @@ private slots:
         // The last page arrived: nothing more is asked.
         trigger->pageLoaded(false);
         QApplication::sendEvent(list.viewport(), &wheel);
-        QTest::qWait(20);
+        QVERIFY(trigger->isCheckPending());
+        QTRY_VERIFY(!trigger->isCheckPending());
         QCOMPARE(asked.count(), 2);
         QVERIFY(!list.findChild<QLabel*>(QStringLiteral("nextPageHint"))->isVisible());
     }

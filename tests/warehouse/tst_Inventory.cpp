@@ -1,4 +1,4 @@
-#include "WarehouseFixture.h"
+#include "support/WarehouseFixture.h"
 #include "core/TransportErrors.h"
 #include "service/JsonTypeError.h"
 #include "support/BaghdadTime.h"
@@ -18,6 +18,7 @@
 #include "warehouse/inventory/StockMovementsScreen.h"
 #include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
+#include "support/ShownText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,17 +53,6 @@ const QByteArray twoRows = R"({"data":[
      "minimum_stock_quantity":3,"unit_price_iqd":1500,"expiry_date":"2027-01-31"},
     {"id":8,"product":{"name_ar":"أموكسيسيلين"},"available_quantity":40,"reserved_quantity":0,
      "minimum_stock_quantity":10,"unit_price_iqd":250000}]})";
-
-template<typename T>
-T* topLevel(const QString& objectName)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(widget); found && found->objectName() == objectName && found->isVisible()) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 QMenu* openMenu()
 {
@@ -112,12 +102,6 @@ QString deadBaseUrl()
         port = closed.port();
     }
     return QStringLiteral("http://127.0.0.1:%1/api/v1").arg(port);
-}
-
-QString transientText(QWidget* context)
-{
-    ui::TransientMessage* message = ui::TransientMessage::current(context);
-    return message && message->isVisible() ? message->text() : QString();
 }
 
 } // namespace
@@ -513,9 +497,13 @@ private slots:
         const int before = fixture.server.requestCount();
         ScannedBarcodeHolder::instance().publish(QStringLiteral("6281001"));
         ScannedBarcodeHolder::instance().setValue(std::nullopt);
-        QTest::qWait(50);
-        QCOMPARE(fixture.server.requestCount(), before);
         QCOMPARE(search->text(), QStringLiteral("6281001"));
+        // A search the scans had started would be sent before a reload asked now.
+        screen.reload();
+        QTRY_COMPARE(fixture.server.requestCount(), before + 1);
+        QVERIFY(fixture.server.waitForAnswers());
+        QCOMPARE(fixture.server.requestCount(), before + 1);
+        QCOMPARE(fixture.server.requests().last().target, productsPath + "?q=6281001&low_stock=1");
     }
 
     // Ctrl+F from anywhere on the tab puts the keyboard in the search; typing there searches once the typing
@@ -1178,9 +1166,14 @@ private slots:
         QVERIFY(picker);
         QTRY_VERIFY(!picker->isLoading());
         emit picker->backRequested();
-        QTest::qWait(50);
         QVERIFY(!topLevel<AddStockProductDialog>("addStockProductDialog"));
-        QCOMPARE(fixture.server.requestCount(), before + 1); // the catalogue read only
+        // Whatever leaving the picker had started would be sent before a reload of the stock asked now.
+        screen->reload();
+        QTRY_COMPARE(fixture.server.requestCount(), before + 2);
+        QVERIFY(fixture.server.waitForAnswers());
+        QCOMPARE(fixture.server.requestCount(), before + 2); // the catalogue read and the reload only
+        QCOMPARE(fixture.server.requests().last().path(), productsPath);
+        QVERIFY(!topLevel<AddStockProductDialog>("addStockProductDialog"));
     }
 };
 

@@ -1,5 +1,5 @@
-#include "TimedKeys.h"
-#include "WarehouseFixture.h"
+#include "support/TimedKeys.h"
+#include "support/WarehouseFixture.h"
 #include "support/FakeCameraBarcodeScanner.h"
 #include "ui/PageStack.h"
 #include "ui/PasswordField.h"
@@ -17,6 +17,7 @@
 #include "warehouse/scanning/ScannedBarcodeBanner.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 #include "warehouse/scanning/ScannerBurstDetector.h"
+#include "support/ShownText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -51,12 +52,6 @@ const QByteArray submittedOrder = R"({"id":9,"order_number":"ORD-9","status":"su
     {"id":15,"requested_quantity":6,"product":{"name_ar":"أموكسيل","barcode":"6281001234567"}}]})";
 const QByteArray productsPath = "/api/v1/warehouse/products";
 const QByteArray noProducts = R"({"data":[]})";
-
-QString transientText(QWidget* context)
-{
-    ui::TransientMessage* message = ui::TransientMessage::current(context);
-    return message && message->isVisible() ? message->text() : QString();
-}
 
 // The verdict on characters typed with the given pause before each, then the terminator after its own pause: the
 // code of a scan, "!" for a broken scan, empty for typing.

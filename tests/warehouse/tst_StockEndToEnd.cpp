@@ -1,5 +1,5 @@
 #include "DemoService.h"
-#include "TimedKeys.h"
+#include "support/TimedKeys.h"
 #include "offline/OfflineCacheStore.h"
 #include "offline/OfflineReadClient.h"
 #include "offline/ServerCircuitBreaker.h"
@@ -20,6 +20,7 @@
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/scanning/ScannedBarcodeBanner.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
+#include "support/ShownText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,23 +43,6 @@ namespace {
 QCoro::Task<std::optional<QString>> storedToken(QString token)
 {
     co_return std::optional<QString>(token);
-}
-
-template<typename T>
-T* topLevel(const QString& objectName)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* found = qobject_cast<T*>(widget); found && found->objectName() == objectName && found->isVisible()) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-QString transientText(QWidget* context)
-{
-    ui::TransientMessage* message = ui::TransientMessage::current(context);
-    return message && message->isVisible() ? message->text() : QString();
 }
 
 // A barcode gun's keys, at its pace, into the window that has the keyboard.

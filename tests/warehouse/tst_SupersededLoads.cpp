@@ -2,7 +2,7 @@
 // second answer's rows. The realistic case is a gun scan starting a search while the typed one is still on its
 // way.
 
-#include "WarehouseFixture.h"
+#include "support/WarehouseFixture.h"
 #include "warehouse/catalog/MasterCatalogPicker.h"
 #include "warehouse/inventory/InventoryScreen.h"
 #include "warehouse/inventory/StockMovementsScreen.h"

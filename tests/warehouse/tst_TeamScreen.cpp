@@ -403,8 +403,11 @@ private slots:
         dialog->findChild<QLineEdit*>(QStringLiteral("temporaryPasswordField"))->setText(QStringLiteral("New@12345"));
         QTest::keyClick(dialog, Qt::Key_Escape);
         QTRY_VERIFY(!m_screen->findChild<TemporaryPasswordDialog*>());
-        QTest::qWait(50);
-        QCOMPARE(m_server->requestCount(), 1);
+        // A reset that went ahead would be sent before a reload asked after the dialog closed.
+        m_screen->reload();
+        QTRY_COMPARE(requestsTo("GET", teamPath).size(), 2);
+        QVERIFY(m_server->waitForAnswers());
+        QCOMPARE(m_server->requestCount(), 2);
     }
 
     void statusChange_data()
@@ -444,7 +447,11 @@ private slots:
         QCOMPARE(ui::Confirm::asked()[0].confirmLabel, expected.verb);
         QCOMPARE(ui::Confirm::asked()[0].cancelLabel, QStringLiteral("إلغاء"));
         if (!confirm) {
-            QTest::qWait(50);
+            // A change that went ahead would be sent before a reload asked after the answer.
+            const int reads = requestsTo("GET", teamPath).size();
+            m_screen->reload();
+            QTRY_COMPARE(requestsTo("GET", teamPath).size(), reads + 1);
+            QVERIFY(m_server->waitForAnswers());
             QCOMPARE(requestsTo("PATCH", path).size(), 0);
             return;
         }

@@ -11,6 +11,7 @@
 #include "support/FakeConnectivity.h"
 #include "support/FakeGeolocation.h"
 #include "support/FakeSecureStore.h"
+#include "support/ProgramRun.h"
 #include "support/TaskOutcome.h"
 #include "ui/PageStack.h"
 #include "ui/TransientMessage.h"
@@ -105,40 +106,13 @@ private slots:
     {
         DemoService demo;
         QVERIFY(demo.start());
-        QTemporaryDir cacheDirectory;
-        QVERIFY(cacheDirectory.isValid());
-
-        auto secure = std::make_shared<FakeSecureStore>();
-        auto sessionStore =
-            std::make_shared<SessionStore>(secure, Clock::system(), [](QString) -> QCoro::Task<void> { co_return; });
-        PlatformServices platform;
-        platform.secureStore = secure;
-        platform.connectivity = std::make_shared<FakeConnectivity>();
-        platform.geolocation = std::make_shared<FakeGeolocation>();
-
-        AppRootConfig config;
-        config.baseUrl = QStringLiteral("http://127.0.0.1:%1/api/v1").arg(demo.apiPort());
-        config.platform = &platform;
-        config.versionName = QStringLiteral("2.5.0");
-        config.buildNumber = QStringLiteral("30");
-        config.sessionStore = sessionStore;
-        config.cacheDirectory = cacheDirectory.path();
-        AppRoot root(config);
-        root.resize(1440, 900);
-        root.show();
-
-        QTRY_COMPARE_WITH_TIMEOUT(root.screen(), Screen::signIn, 10000);
-        root.currentScreen()
-            ->findChild<QLineEdit*>(QStringLiteral("phoneField"))
-            ->setText(QString::fromLatin1(DemoService::kManagerPhone));
-        auto* password = root.currentScreen()->findChild<QLineEdit*>(QStringLiteral("passwordField"));
-        password->setText(QString::fromLatin1(DemoService::kManagerPassword));
-        QTest::keyClick(password, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(root.screen(), Screen::signedIn, 15000);
-
+        ProgramRun run(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(demo.apiPort()));
+        std::unique_ptr<AppRoot> program = run.start();
+        AppRoot& root = *program;
         // The manager's warehouse has a verified location: the location gate opens the workplace.
-        QTRY_VERIFY_WITH_TIMEOUT(root.findChild<HomeShell*>(), 10000);
-        auto* shell = root.findChild<HomeShell*>();
+        HomeShell* shell = ProgramRun::signInToWorkplace(root, QString::fromLatin1(DemoService::kManagerPhone),
+                                                         QString::fromLatin1(DemoService::kManagerPassword));
+        QVERIFY(shell);
         DashboardScreen* dashboard = shell->dashboard();
         auto* orders = shell->findChild<OrdersScreen*>();
         QVERIFY(dashboard && orders);
@@ -217,7 +191,7 @@ private slots:
         QVERIFY(refused.has_value());
         QCOMPARE(refused->message(), refusal);
 
-        QTest::qWait(300);
+        // Both refusals above have ended: a write that went out would have reached the service's log first.
         QCOMPARE(writesLogged(requestLog(demo), seqBeforeWrite), 0);
         QCOMPARE(writesLogged(requestLog(demo), seqBeforeStop), 0);
         emit page->backRequested();

@@ -1,4 +1,4 @@
-#include "WarehouseFixture.h"
+#include "support/WarehouseFixture.h"
 #include "platform/Printing.h"
 #include "support/BaghdadTime.h"
 #include "support/FakePrinting.h"
@@ -16,6 +16,8 @@
 #include "warehouse/returns/ReturnAction.h"
 #include "warehouse/returns/ReturnListModel.h"
 #include "warehouse/returns/ReturnsScreen.h"
+#include "support/ShownText.h"
+#include "support/PageTriggers.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -88,12 +90,6 @@ QString returnText(ReturnsScreen& screen, int index, int role)
 bool returnRunning(ReturnsScreen& screen, int index)
 {
     return screen.model().index(index).data(ReturnListModel::runningRole).toBool();
-}
-
-QString transientText(QWidget* context)
-{
-    ui::TransientMessage* message = ui::TransientMessage::current(context);
-    return message && message->isVisible() ? message->text() : QString();
 }
 
 const QByteArray fourReturns = R"({"data":[
@@ -622,7 +618,8 @@ private slots:
         QCOMPARE(labelIn(entry, "entryDocument"), QStringLiteral("—"));
         QCOMPARE(labelIn(entry, "entryBalance"), ui::Bidi::leftToRightMark + QStringLiteral("700 د.ع"));
         QVERIFY(screen.findChild<QPushButton*>("printButton")->isEnabled());
-        QTest::qWait(50);
+        QTRY_VERIFY(pageTriggersSettled(&screen));
+        QVERIFY(f.server.waitForAnswers());
         QCOMPARE(f.server.requestCount(), 1);
     }
 
@@ -654,7 +651,8 @@ private slots:
         // Two entries do not fill the page, so the next page is asked for without scrolling.
         QTRY_COMPARE(f.requestsTo("GET", statementPath).size(), 2);
         QTRY_COMPARE(screen->statement()->entries.size(), titles.size());
-        QTest::qWait(100);
+        QTRY_VERIFY(pageTriggersSettled(screen));
+        QVERIFY(f.server.waitForAnswers());
         const auto reads = f.requestsTo("GET", statementPath);
         QCOMPARE(reads.size(), 2);
         QCOMPARE(reads.at(0).target, statementPath);

@@ -15,6 +15,7 @@
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/returns/ReturnListModel.h"
 #include "warehouse/returns/ReturnsScreen.h"
+#include "support/ShownText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 
 using namespace talvo;
+using talvo::test::transientText;
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -32,12 +34,6 @@ namespace {
 QCoro::Task<std::optional<QString>> storedToken(QString token)
 {
     co_return std::optional<QString>(token);
-}
-
-QString transientText(QWidget* context)
-{
-    ui::TransientMessage* message = ui::TransientMessage::current(context);
-    return message && message->isVisible() ? message->text() : QString();
 }
 
 int indexOfReturn(const ReturnsScreen& screen, qint64 id)

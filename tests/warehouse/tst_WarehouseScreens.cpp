@@ -1,4 +1,4 @@
-#include "WarehouseFixture.h"
+#include "support/WarehouseFixture.h"
 #include "support/LoopbackHttpServer.h"
 #include "ui/BusyButton.h"
 #include "ui/Confirm.h"
@@ -11,6 +11,7 @@
 #include "warehouse/orders/OrderListModel.h"
 #include "warehouse/orders/OrderRowDelegate.h"
 #include "warehouse/orders/OrdersScreen.h"
+#include "support/PageTriggers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -198,7 +199,9 @@ private slots:
         QTest::keyClick(screen, Qt::Key_F5);
         QTRY_COMPARE(f.requestsTo("GET", dashboardPath).size(), 2);
         QTRY_VERIFY(!screen->isLoading());
-        QTest::qWait(50);
+        // A scroll back to the top would come with the layout of the reloaded content, which these deliver.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(bar->value(), position);
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("showAllOrdersButton"));
@@ -341,7 +344,8 @@ private slots:
         auto* list = screen->findChild<QListView*>("ordersList");
         QCOMPARE(list->model()->rowCount(), 20);
         // Twenty rows fill the window: nothing more is asked until the user scrolls.
-        QTest::qWait(100);
+        QTRY_VERIFY(pageTriggersSettled(screen));
+        QVERIFY(f.server.waitForAnswers());
         QCOMPARE(f.server.requestCount(), 1);
 
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
@@ -352,7 +356,8 @@ private slots:
 
         // The last page is listed: scrolling to the end again asks nothing.
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-        QTest::qWait(100);
+        QTRY_VERIFY(pageTriggersSettled(screen));
+        QVERIFY(f.server.waitForAnswers());
         QCOMPARE(f.server.requestCount(), 2);
     }
 

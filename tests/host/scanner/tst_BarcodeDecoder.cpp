@@ -84,12 +84,12 @@ private slots:
             decoder.submit(frame);
         }
         QTRY_VERIFY(!events.isEmpty() && events.last().first().toStringList() == QStringList{"FRAME-11"});
-        QTest::qWait(50);
         // Every frame is either decoded or dropped, and none is decoded twice or after a newer one. Which frame
         // the decoder's thread takes first depends on when it wakes up; the newest always comes last.
-        QCOMPARE(decoder.decodedCount() + decoder.droppedCount(), 12);
+        QTRY_COMPARE(decoder.decodedCount() + decoder.droppedCount(), 12);
         QVERIFY(decoder.droppedCount() > 0);
-        QCOMPARE(events.size(), decoder.decodedCount());
+        QTRY_COMPARE(events.size(), decoder.decodedCount());
+        QCOMPARE(events.last().first().toStringList(), QStringList{"FRAME-11"});
         int previous = -1;
         for (const QList<QVariant>& event : events) {
             const QStringList texts = event.first().toStringList();
