@@ -81,18 +81,20 @@ bool isLastingClientError(int status)
     return status >= 400 && status <= 499 && status != 408 && status != 429;
 }
 
-void publish(OfflineReadMode mode, const QString& rulePath, std::optional<UtcTime> savedAt = std::nullopt)
+void publish(quint64 era, OfflineReadMode mode, const QString& rulePath,
+             std::optional<UtcTime> savedAt = std::nullopt)
 {
-    offlineReadStatus().set(OfflineReadStatus{mode, offline::sectionLabel(rulePath), savedAt});
+    offlineReadStatus().setIn(era, OfflineReadStatus{mode, offline::sectionLabel(rulePath), savedAt});
 }
 
-HttpResponse serveFromCache(const CachedResponse& cached, const HttpRequest& request, const Clock& clock)
+HttpResponse serveFromCache(const CachedResponse& cached, const HttpRequest& request, const Clock& clock,
+                            quint64 era)
 {
     const QString rulePath = rulePathOf(request.url);
     const auto age = clock.now() - cached.savedAt;
     const OfflineReadMode mode =
         offline::freshnessWindow(rulePath) < age ? OfflineReadMode::cachedStale : OfflineReadMode::cachedFresh;
-    publish(mode, rulePath, cached.savedAt);
+    publish(era, mode, rulePath, cached.savedAt);
 
     HttpResponse response;
     response.statusCode = cached.statusCode;
@@ -202,6 +204,7 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
     const std::shared_ptr<Clock> clock = store->clock();
     const QString url = urlTextOf(request.url);
     const QString rulePath = rulePathOf(request.url);
+    const quint64 era = offlineReadStatus().era();
     const ExchangeLimits exchangeLimits = readLimits();
     const milliseconds budget = m_limits.fastFallbackBudget;
 
@@ -216,11 +219,11 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
     if (circuit->isHalfOpen() && (probe = circuit->tryBeginProbe())) {
         if (cached) {
             startBackgroundRefresh(request, probe);
-            co_return serveFromCache(*cached, request, *clock);
+            co_return serveFromCache(*cached, request, *clock, era);
         }
     } else if (circuit->isBlocked()) {
         if (cached) {
-            co_return serveFromCache(*cached, request, *clock);
+            co_return serveFromCache(*cached, request, *clock, era);
         }
         throw refusalFor(request);
     }
@@ -245,7 +248,7 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
             // The failure ends this request's probe; the exchange finishing later owns none.
             circuit->recordFailure();
             completeInBackground(exchange, store, circuit, url, scopeKeyOf(request), 0);
-            co_return serveFromCache(*cached, request, *clock);
+            co_return serveFromCache(*cached, request, *clock, era);
         }
         outcome = co_await ExchangeWaiter::wait(exchange, remaining);
     }
@@ -255,12 +258,12 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
     if (outcome == Outcome::timedOut) {
         circuit->recordFailure();
         completeInBackground(exchange, store, circuit, url, scopeKeyOf(request), 0);
-        co_return serveFromCache(*cached, request, *clock);
+        co_return serveFromCache(*cached, request, *clock, era);
     }
     if (outcome == Outcome::abandoned || !exchange) {
         circuit->releaseProbe(probe);
         if (cached) {
-            co_return serveFromCache(*cached, request, *clock);
+            co_return serveFromCache(*cached, request, *clock, era);
         }
         throw abandonedFor(request);
     }
@@ -283,9 +286,9 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
             cached = co_await store->readEntry(url);
         }
         if (cached) {
-            co_return serveFromCache(*cached, request, *clock);
+            co_return serveFromCache(*cached, request, *clock, era);
         }
-        publish(OfflineReadMode::unavailable, rulePath);
+        publish(era, OfflineReadMode::unavailable, rulePath);
         std::rethrow_exception(failure);
     }
 
@@ -302,7 +305,7 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
             cached = co_await store->readEntry(url);
         }
         if (cached) {
-            co_return serveFromCache(*cached, request, *clock);
+            co_return serveFromCache(*cached, request, *clock, era);
         }
     } else if (isLastingClientError(status)) {
         try {
@@ -310,7 +313,7 @@ QCoro::Task<HttpResponse> OfflineReadClient::sendCacheableRead(HttpRequest reque
         } catch (...) {
         }
     }
-    publish(OfflineReadMode::online, rulePath);
+    publish(era, OfflineReadMode::online, rulePath);
     co_return response;
 }
 

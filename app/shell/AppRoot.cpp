@@ -109,8 +109,8 @@ void AppRoot::rebuild()
     }
     if (next == Screen::signIn && m_screen != Screen::loading) {
         // How the last read was served belongs to the session that read: the sign-in screen, and whoever signs
-        // in next, start without the ended session's offline state.
-        offlineReadStatus().set(OfflineReadStatus{});
+        // in next, start without the ended session's offline state, even when one of its reads ends later.
+        offlineReadStatus().startNewEra();
     }
     m_screen = next;
     if (m_current) {

@@ -295,6 +295,38 @@ private slots:
         QCOMPARE(cachedOf(path)->body, savedBody);
     }
 
+    // A session ends (a new era) while one of its reads is still on the wire: whatever that read ends in, the
+    // next user's banner is not told about it.
+    void readOfAnEndedSessionPublishesNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("seeded");
+        QTest::addRow("fresh answer") << 200 << false;
+        QTest::addRow("server error, saved answer served") << 503 << true;
+        QTest::addRow("server error, nothing saved, passed on") << 503 << false;
+    }
+    void readOfAnEndedSessionPublishesNothing()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, seeded);
+        const QString path = "/warehouse/orders?status=pending";
+        if (seeded) {
+            seed(path, 20min);
+        }
+        m_server->route("GET", "/api/v1/warehouse/orders", answerWith(status, freshBody, 200));
+        connect(m_server.get(), &LoopbackHttpServer::requestReceived, this,
+                [] { offlineReadStatus().startNewEra(); });
+        QSignalSpy published(&offlineReadStatus(), &OfflineReadStatusNotifier::changed);
+
+        const auto outcome = send("GET", path);
+        QCOMPARE(m_server->requestCount(), 1);
+        QVERIFY(outcome.ok());
+        QCOMPARE(published.count(), 1); // the new era's reset, nothing after it
+        QCOMPARE(offlineReadStatus().value().mode, OfflineReadMode::initial);
+        QVERIFY(!offlineReadStatus().value().section);
+        disconnect(m_server.get(), &LoopbackHttpServer::requestReceived, this, nullptr);
+    }
+
     // The budget counts the cache read: a secure store slower than the budget leaves nothing for the network.
     void budgetSpentOnTheCacheReadServesTheSavedAnswer()
     {
