@@ -1,3 +1,5 @@
+#include "alerts/NewWorkAlerts.h"
+#include "alerts/TrayAlertSurface.h"
 #include "core/ConnectionPool.h"
 #include "platform/AppEntryPoint.h"
 #include "platform/PlatformServices.h"
@@ -7,6 +9,7 @@
 #include "shell/AppRoot.h"
 #include "ui/Theme.h"
 #include "warehouse/scanning/BarcodeScannerScreen.h"
+#include "warehouse/scanning/ScanFeedback.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -47,6 +50,11 @@ extern "C" Q_DECL_EXPORT int talvo_app_main(talvo::HostContext* host)
     config.versionName = QString::fromUtf8(host->versionName);
     config.buildNumber = QString::fromUtf8(host->buildNumber);
     config.sessionStore = std::make_shared<SessionStore>(host->platform->secureStore);
+    auto alerts = std::make_shared<NewWorkAlertsSetup>();
+    alerts->surface = [] { return std::make_unique<TrayAlertSurface>(); };
+    // The scanner's short beep: the one sound the program has.
+    alerts->chime = [] { ScanFeedback::instance().accepted(); };
+    config.alerts = alerts;
 
     auto* root = new AppRoot(config, host->view);
     auto* layout = new QVBoxLayout(host->view);
