@@ -2,6 +2,7 @@
 #include "alerts/TrayAlertSurface.h"
 #include "core/ConnectionPool.h"
 #include "platform/AppEntryPoint.h"
+#include "platform/FileSelection.h"
 #include "platform/PlatformServices.h"
 #include "platform/Printing.h"
 #include "service/ServiceSettings.h"
@@ -39,6 +40,7 @@ extern "C" Q_DECL_EXPORT int talvo_app_main(talvo::HostContext* host)
     // the first reads do not pay the handshakes inside their time budget.
     ConnectionPool::instance().warm(QUrl(parsed.settings->baseUrl()));
     Printing::install(host->platform->printing);
+    FileSelection::install(host->platform->fileSelection);
     ui::Theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
     qApp->setApplicationDisplayName(QString());
 
