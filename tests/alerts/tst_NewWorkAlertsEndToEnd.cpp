@@ -7,6 +7,7 @@
 #include "shell/HomeShell.h"
 #include "support/FakeSecureStore.h"
 #include "ui/Theme.h"
+#include "ui/TransientMessage.h"
 #include "warehouse/orders/OrdersScreen.h"
 
 #include <QAction>
@@ -165,6 +166,24 @@ private slots:
         QCOMPARE(surface->messages.size(), 1);
     }
 
+    void withoutANotificationAreaTheWindowShowsTheAlert()
+    {
+        m_noTray = true;
+        Workplace place(*this);
+        m_noTray = false;
+        NewWorkAlerts* alerts = place.shell->newWorkAlerts();
+        QVERIFY(!alerts->surface()->isAvailable());
+        QSignalSpy checked(alerts, &NewWorkAlerts::checked);
+        QTRY_COMPARE(checked.size(), 1);
+        placeOrder();
+        alerts->checkNow();
+        QTRY_COMPARE(checked.size(), 2);
+        ui::TransientMessage* message = ui::TransientMessage::current(place.shell);
+        QVERIFY(message && message->isVisible());
+        QCOMPARE(message->text(), QStringLiteral("طلبات جديدة بانتظار المراجعة: 1"));
+        QCOMPARE(m_chimes, 1);
+    }
+
     void nothingIsReadWhileTheCircuitIsOpen()
     {
         Workplace place(*this);
@@ -225,6 +244,9 @@ private:
                                                         [](QString) -> QCoro::Task<void> { co_return; });
             auto setup = std::make_shared<NewWorkAlertsSetup>();
             setup->surface = [&test]() -> std::unique_ptr<AlertSurface> {
+                if (test.m_noTray) {
+                    return nullptr;
+                }
                 auto surface = std::make_unique<RecordingSurface>();
                 test.m_surfaces.append(surface.get());
                 return surface;
@@ -264,6 +286,7 @@ private:
     qint64 m_warehouseId = 0;
     QList<RecordingSurface*> m_surfaces;
     int m_chimes = 0;
+    bool m_noTray = false;
 };
 
 QTEST_MAIN(TestNewWorkAlertsEndToEnd)
