@@ -36,7 +36,10 @@ CsvWriter::CsvWriter(QList<Column> columns)
 
 bool CsvWriter::isPlainNumber(const QString& value)
 {
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    // Anchored on the whole text: a plain "$" would also accept a number followed by a line break, which then
+    // goes out unquoted and splits the row.
+    static const QRegularExpression number(
+        QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]+(\\.[0-9]+)?")));
     return number.match(value).hasMatch();
 }
 

@@ -41,6 +41,11 @@ private slots:
         QTest::newRow("formula in a number column is text") << QStringLiteral("-1+cmd|' /C calc'!A0") << true
                                                             << guard + QStringLiteral("-1+cmd|' /C calc'!A0");
         QTest::newRow("grouped amount is text") << QStringLiteral("1,500") << true << QStringLiteral("\"1,500\"");
+        QTest::newRow("sum in a number column is text") << QStringLiteral("-1+2") << true << guard + QStringLiteral("-1+2");
+        QTest::newRow("plus sign in a number column is text") << QStringLiteral("+5") << true << guard + QStringLiteral("+5");
+        QTest::newRow("exponent is text") << QStringLiteral("1e5") << true << QStringLiteral("1e5");
+        QTest::newRow("number and line break stays in its cell") << QStringLiteral("5\n") << true
+                                                                  << QStringLiteral("\"5\n\"");
     }
 
     void cell()
