@@ -4,6 +4,7 @@
 #include "offline/ServerCircuitBreaker.h"
 #include "platform/FileSelection.h"
 #include "service/WarehouseService.h"
+#include "ui/SearchField.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
 #include "warehouse/export/ListExport.h"
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -228,6 +230,40 @@ private slots:
         m_demo.control("DELETE", "/faults");
         QCOMPARE(progressCancelled->first().first().value<ListExport::Outcome>(), ListExport::Outcome::cancelled);
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A list of one page: "إلغاء" can only come while its last page is on the way, and must still mean no file.
+    // A second press before the progress shows joins the export under way.
+    void aCancelDuringTheLastPageWritesNothing()
+    {
+        const Json first = m_demo.api("GET", "/warehouse/products", std::nullopt, m_token).json;
+        const QString name = QString::fromStdString(first["data"][0]["product"]["trade_name_ar"].get<std::string>());
+        DemoClient client(m_demo);
+        QWidget window;
+        auto* screen = new InventoryScreen(client.service, &window);
+        window.show();
+        QTRY_VERIFY(!screen->isLoading());
+        auto* search = screen->findChild<ui::SearchField*>();
+        QVERIFY(search);
+        search->lineEdit()->setText(name);
+
+        const auto rule = m_demo.control("POST", "/faults",
+                                         Json{{"path", "/api/v1/warehouse/products"}, {"method", "GET"},
+                                              {"delay_ms", 1500}});
+        QCOMPARE(rule.status, 201);
+        const auto finished = startExport(screen);
+        QVERIFY(finished);
+        exportButton(screen)->click();
+        QProgressDialog* progress = nullptr;
+        QTRY_VERIFY((progress = screen->findChild<QProgressDialog*>(QStringLiteral("exportProgress"))) &&
+                    progress->isVisible());
+        progress->findChild<QPushButton*>()->click();
+        QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 1, 15000);
+        m_demo.control("DELETE", "/faults");
+        QCOMPARE(finished->first().first().value<ListExport::Outcome>(), ListExport::Outcome::cancelled);
+        QVERIFY(!QFile::exists(m_files->answer));
+        QCOMPARE(m_files->suggestions.size(), 1);
+        QCOMPARE(screen->findChildren<ListExport*>(QStringLiteral("listExport")).size(), 0);
     }
 
     void offlineTheFileHoldsTheSavedCopyAndSaysSo()

@@ -15,6 +15,11 @@ namespace talvo {
 
 ListExport* ListExport::start(QWidget* screen, WarehouseService& service, ExportTable table)
 {
+    // The progress dialog holds the window only once it shows: a second press before that joins the export
+    // under way instead of reading the whole list again.
+    if (auto* running = screen->findChild<ListExport*>(QStringLiteral("listExport"), Qt::FindDirectChildrenOnly)) {
+        return running;
+    }
     auto* exporter = new ListExport(screen, service, std::move(table));
     QTimer::singleShot(0, exporter, [exporter] { exporter->run(); });
     return exporter;
@@ -30,6 +35,12 @@ ListExport::ListExport(QWidget* screen, WarehouseService& service, ExportTable t
     setObjectName(QStringLiteral("listExport"));
 }
 
+ListExport::~ListExport()
+{
+    // The screen went (closed, or the session ended) while the pages were being read: no further page is asked.
+    m_control->cancelled = true;
+}
+
 QString ListExport::offlineNote(const std::optional<QString>& savedAt)
 {
     return savedAt ? QStringLiteral("تعذر الوصول إلى الخادم: هذه نسخة محفوظة على الجهاز بتاريخ %1 وقد لا تكون محدّثة.")
@@ -39,7 +50,7 @@ QString ListExport::offlineNote(const std::optional<QString>& savedAt)
 
 QString ListExport::incompleteNote(qsizetype rows)
 {
-    return QStringLiteral("لم تُقرأ كل الصفحات: عدد الصفوف في الملف %1 فقط.").arg(rows);
+    return QStringLiteral("تعذر الوصول إلى الخادم لقراءة بقية الصفحات: عدد الصفوف في الملف %1 فقط.").arg(rows);
 }
 
 void ListExport::end(Outcome outcome, const QString& message)
@@ -54,6 +65,8 @@ void ListExport::end(Outcome outcome, const QString& message)
                                                               : ui::TransientMessage::Kind::success);
     }
     emit finished(outcome, message);
+    // Gone from the screen's view at once, so that a press right after the end starts a new export.
+    setObjectName(QString());
     deleteLater();
 }
 
@@ -116,7 +129,8 @@ QCoro::Task<void> ListExport::run()
     if (!self) {
         co_return;
     }
-    if (result.cancelled) {
+    // "إلغاء" pressed while the last page was on its way still means no file.
+    if (result.cancelled || control->cancelled) {
         end(Outcome::cancelled, QStringLiteral("أُلغي التصدير ولم يُحفظ أي ملف."));
         co_return;
     }
@@ -133,8 +147,7 @@ QCoro::Task<void> ListExport::run()
         end(Outcome::failed, ApiClient::unreadableAnswerMessage);
         co_return;
     }
-    const bool offline = result.fromCache || !result.complete;
-    if (offline) {
+    if (result.fromCache) {
         writer.addNote(offlineNote(result.savedAt));
     }
     if (!result.complete) {
@@ -145,8 +158,15 @@ QCoro::Task<void> ListExport::run()
         end(Outcome::failed, QStringLiteral("تعذر حفظ الملف: %1").arg(file.errorString()));
         co_return;
     }
-    end(Outcome::written, offline ? QStringLiteral("تم التصدير من النسخة المحفوظة على الجهاز. عدد الصفوف: %1").arg(writer.rowCount())
-                 : QStringLiteral("تم التصدير. عدد الصفوف: %1").arg(writer.rowCount()));
+    const qsizetype rows = writer.rowCount();
+    if (!result.complete) {
+        end(Outcome::written, QStringLiteral("صُدّر جزء من القائمة فقط (عدد الصفوف: %1): تعذر الوصول إلى الخادم لقراءة بقية الصفحات.")
+                                  .arg(rows));
+    } else if (result.fromCache) {
+        end(Outcome::written, QStringLiteral("تم التصدير من النسخة المحفوظة على الجهاز. عدد الصفوف: %1").arg(rows));
+    } else {
+        end(Outcome::written, QStringLiteral("تم التصدير. عدد الصفوف: %1").arg(rows));
+    }
 }
 
 } // namespace talvo

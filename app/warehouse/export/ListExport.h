@@ -29,8 +29,10 @@ public:
     static inline const QString buttonText = QStringLiteral("تصدير");
 
     // Starts the export over screen at the next turn of the event loop (so that its end can be watched from
-    // the moment it is made); it lives until it ends or the screen closes.
+    // the moment it is made); it lives until it ends or the screen closes. While one runs over the screen, that
+    // one is returned and no other starts.
     static ListExport* start(QWidget* screen, WarehouseService& service, ExportTable table);
+    ~ListExport() override;
 
     // The first lines of a file made from the offline copy.
     static QString offlineNote(const std::optional<QString>& savedAt);
