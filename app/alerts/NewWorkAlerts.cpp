@@ -46,9 +46,9 @@ NewWorkAlerts::NewWorkAlerts(Sources sources, const NewWorkAlertsSetup& setup, Q
     m_surface->setMenu(m_menu.get());
     m_timer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(pollInterval));
     connect(&m_timer, &QTimer::timeout, this, &NewWorkAlerts::checkNow);
-    if (m_window) {
-        m_window->window()->installEventFilter(this);
-    }
+    // The workplace is built before it is placed in its window, so the window it ends up in is only known when
+    // the event comes: the filter watches the application and picks that window's events.
+    qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive) {
             checkNow();
@@ -128,12 +128,6 @@ void NewWorkAlerts::checkNow()
     look(m_generation);
 }
 
-QCoro::Task<std::optional<bool>> NewWorkAlerts::stillSignedIn()
-{
-    const std::optional<QString> token = co_await m_sources.tokenSource();
-    co_return token && *token == m_sources.sessionToken;
-}
-
 QCoro::Task<void> NewWorkAlerts::look(quint64 generation)
 {
     QPointer<NewWorkAlerts> self(this);
@@ -155,10 +149,10 @@ QCoro::Task<void> NewWorkAlerts::look(quint64 generation)
         const DashboardSnapshot snapshot = DashboardSnapshot::parse(api.judge(response));
         WorkCounts counts;
         counts.awaitingReview = snapshot.metrics.value(QStringLiteral("orders_waiting_review"), 0);
-        counts.unread = m_baseline ? m_baseline->unread : 0;
+        std::optional<qint64> unread;
         if (m_sources.platform && !(m_sources.circuit && m_sources.circuit->isBlocked())) {
             try {
-                counts.unread = co_await m_sources.platform->unreadNotificationCount();
+                unread = co_await m_sources.platform->unreadNotificationCount();
             } catch (const std::exception& error) {
                 // The badge's count fails silently; the orders' figure still counts.
                 qDebug() << "unread count for alerts failed:" << error.what();
@@ -167,7 +161,8 @@ QCoro::Task<void> NewWorkAlerts::look(quint64 generation)
                 co_return;
             }
         }
-        const std::optional<bool> signedIn = co_await stillSignedIn();
+        const TokenSource tokenSource = m_sources.tokenSource;
+        const std::optional<QString> token = co_await tokenSource();
         if (!self) {
             co_return;
         }
@@ -177,13 +172,21 @@ QCoro::Task<void> NewWorkAlerts::look(quint64 generation)
         }
         AlertInput input;
         input.previous = m_baseline;
+        if (unread && input.previous && !m_unreadKnown) {
+            // No count had been read before this one: what is unread now is not news.
+            input.previous->unread = *unread;
+        }
+        counts.unread = unread.value_or(input.previous ? input.previous->unread : 0);
         input.current = counts;
         input.fromCache = fromCache;
-        input.sameSession = signedIn.value_or(false);
+        input.sameSession = token && *token == m_sources.sessionToken;
         input.alertsOn = m_settings->alertsOn();
         input.soundOn = m_settings->soundOn();
         input.windowActive = m_window && m_window->window()->isActiveWindow();
         const AlertDecision decision = AlertDecision::decide(input);
+        if (unread && input.sameSession && !input.fromCache) {
+            m_unreadKnown = true;
+        }
         m_baseline = decision.baseline;
         present(decision);
         emit checked(decision);

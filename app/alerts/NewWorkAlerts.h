@@ -92,7 +92,6 @@ protected:
 
 private:
     QCoro::Task<void> look(quint64 generation);
-    QCoro::Task<std::optional<bool>> stillSignedIn();
     void present(const AlertDecision& decision);
     void buildMenu();
 
@@ -106,6 +105,8 @@ private:
     QPointer<QWidget> m_window;
     QTimer m_timer;
     std::optional<WorkCounts> m_baseline;
+    // The baseline's unread figure was read, not assumed (the count can fail while the orders' figure counts).
+    bool m_unreadKnown = false;
     bool m_looking = false;
     bool m_stopped = true;
     // Bumped by stop(): a look that started before it shows nothing.

@@ -184,6 +184,45 @@ private slots:
         QCOMPARE(m_chimes, 1);
     }
 
+    // The workplace is built before the location gate puts it in the window, as the program does it.
+    void restoringTheMinimisedWindowLooksAtOnce()
+    {
+        Workplace place(*this, Workplace::Parent::later);
+        NewWorkAlerts* alerts = place.shell->newWorkAlerts();
+        QSignalSpy checked(alerts, &NewWorkAlerts::checked);
+        QTRY_COMPARE(checked.size(), 1);
+        place.window.showMinimized();
+        QTRY_VERIFY(!alerts->isLooking());
+        const qsizetype before = checked.size();
+        place.window.showNormal();
+        QTRY_VERIFY(checked.size() > before);
+    }
+
+    // Notifications already unread when the workplace opened are not news, even when their count could not be
+    // read at that moment.
+    void unreadNotificationsOfTheStartAreNotNewsAfterAFailedCount()
+    {
+        const Json inbox = m_demo.api("GET", "/notifications", std::nullopt, m_token).json;
+        QVERIFY2(inbox["unread_count"].get<qint64>() > 0, "the demo's manager has unread notifications");
+        const auto rule = m_demo.control("POST", "/faults",
+                                         Json{{"path", "/api/v1/notifications"}, {"method", "GET"},
+                                              {"action", "status"}, {"status", 503}});
+        QCOMPARE(rule.status, 201);
+        Workplace place(*this);
+        NewWorkAlerts* alerts = place.shell->newWorkAlerts();
+        QSignalSpy checked(alerts, &NewWorkAlerts::checked);
+        QSignalSpy alerted(alerts, &NewWorkAlerts::alerted);
+        QTRY_COMPARE(checked.size(), 1);
+        m_demo.control("DELETE", "/faults");
+        ServerCircuitBreaker::instance().reset();
+        QTRY_VERIFY(!alerts->isLooking());
+        alerts->checkNow();
+        QTRY_COMPARE(checked.size(), 2);
+        QCOMPARE(alerts->baseline()->unread, inbox["unread_count"].get<qint64>());
+        QCOMPARE(alerted.size(), 0);
+        QVERIFY(m_surfaces.last()->messages.isEmpty());
+    }
+
     void nothingIsReadWhileTheCircuitIsOpen()
     {
         Workplace place(*this);
@@ -236,7 +275,9 @@ private slots:
 private:
     struct Workplace
     {
-        explicit Workplace(TestNewWorkAlertsEndToEnd& test)
+        enum class Parent { atOnce, later };
+
+        explicit Workplace(TestNewWorkAlertsEndToEnd& test, Parent parent = Parent::atOnce)
         {
             auto secure = std::make_shared<FakeSecureStore>();
             secure->set(SessionStore::tokenKey, QString::fromStdString(test.m_token));
@@ -263,7 +304,10 @@ private:
                 "approval":{"organizations":[{"id":)" + std::to_string(test.m_warehouseId) +
                 R"(,"type":"warehouse","status":"approved","name":"مذخر الرافدين"}]}})"));
             window.resize(1440, 900);
-            shell = new HomeShell(session, config, [this] { ++signOuts; }, &window);
+            shell = new HomeShell(session, config, [this] { ++signOuts; }, parent == Parent::atOnce ? &window : nullptr);
+            if (parent == Parent::later) {
+                shell->setParent(&window);
+            }
             shell->resize(window.size());
             window.show();
         }
