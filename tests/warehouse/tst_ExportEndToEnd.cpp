@@ -266,6 +266,35 @@ private slots:
         QCOMPARE(screen->findChildren<ListExport*>(QStringLiteral("listExport")).size(), 0);
     }
 
+    // A name typed without ".csv" gets it, unless a file of that name exists, which the dialog never asked about.
+    void anExistingFileIsNeverReplacedUnasked()
+    {
+        DemoClient client(m_demo);
+        QWidget window;
+        auto* orders = new OrdersScreen(client.service, [] {}, &window);
+        window.show();
+        QTRY_VERIFY(!orders->isLoading());
+        const QString chosen = m_directory.filePath(QStringLiteral("kept"));
+        QFile existing(chosen + QStringLiteral(".csv"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("someone else's file");
+        existing.close();
+        m_files->answer = chosen;
+        const auto finished = startExport(orders);
+        QVERIFY(finished);
+        QTRY_COMPARE_WITH_TIMEOUT(finished->size(), 1, 30000);
+        QCOMPARE(finished->first().first().value<ListExport::Outcome>(), ListExport::Outcome::written);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("someone else's file"));
+        QVERIFY(!readWithPython(chosen).isEmpty());
+
+        m_files->answer = m_directory.filePath(QStringLiteral("named"));
+        const auto second = startExport(orders);
+        QVERIFY(second);
+        QTRY_COMPARE_WITH_TIMEOUT(second->size(), 1, 30000);
+        QVERIFY(QFile::exists(m_files->answer + QStringLiteral(".csv")));
+    }
+
     void offlineTheFileHoldsTheSavedCopyAndSaysSo()
     {
         DemoClient client(m_demo);

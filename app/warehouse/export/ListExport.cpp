@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDebug>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <QTimer>
@@ -88,7 +89,10 @@ QCoro::Task<void> ListExport::run()
         end(Outcome::cancelled, QString());
         co_return;
     }
-    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+    // The dialog asked before replacing the file chosen, not one with ".csv" added: an existing file of that name
+    // is left alone and the file is written under the name chosen.
+    if (!path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) &&
+        !QFileInfo::exists(path + QStringLiteral(".csv"))) {
         path += QStringLiteral(".csv");
     }
 
