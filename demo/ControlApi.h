@@ -9,7 +9,7 @@ class Router;
 struct RouteCall;
 
 // Steps that happen outside the warehouse client (the courier collects a return, takes or delivers an order,
-// the service's staff withdraw a warehouse's verified location),
+// the service's staff withdraw a warehouse's verified location, a pharmacy places an order),
 // offered on the loopback control port so end-to-end tests can move data along.
 class ControlApi
 {
@@ -21,6 +21,7 @@ private:
     ApiResponse collectReturn(const RouteCall& call);
     ApiResponse moveOrder(const RouteCall& call, const std::string& from, const std::string& to);
     ApiResponse unverifyLocation(const RouteCall& call);
+    ApiResponse placeOrder(const RouteCall& call);
 
     Database& m_db;
 };

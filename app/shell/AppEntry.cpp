@@ -1,5 +1,8 @@
+#include "alerts/NewWorkAlerts.h"
+#include "alerts/TrayAlertSurface.h"
 #include "core/ConnectionPool.h"
 #include "platform/AppEntryPoint.h"
+#include "platform/FileSelection.h"
 #include "platform/PlatformServices.h"
 #include "platform/Printing.h"
 #include "service/ServiceSettings.h"
@@ -7,6 +10,7 @@
 #include "shell/AppRoot.h"
 #include "ui/Theme.h"
 #include "warehouse/scanning/BarcodeScannerScreen.h"
+#include "warehouse/scanning/ScanFeedback.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -36,6 +40,7 @@ extern "C" Q_DECL_EXPORT int talvo_app_main(talvo::HostContext* host)
     // the first reads do not pay the handshakes inside their time budget.
     ConnectionPool::instance().warm(QUrl(parsed.settings->baseUrl()));
     Printing::install(host->platform->printing);
+    FileSelection::install(host->platform->fileSelection);
     ui::Theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
     qApp->setApplicationDisplayName(QString());
 
@@ -47,6 +52,11 @@ extern "C" Q_DECL_EXPORT int talvo_app_main(talvo::HostContext* host)
     config.versionName = QString::fromUtf8(host->versionName);
     config.buildNumber = QString::fromUtf8(host->buildNumber);
     config.sessionStore = std::make_shared<SessionStore>(host->platform->secureStore);
+    auto alerts = std::make_shared<NewWorkAlertsSetup>();
+    alerts->surface = [] { return std::make_unique<TrayAlertSurface>(); };
+    // The scanner's short beep: the one sound the program has.
+    alerts->chime = [] { ScanFeedback::instance().accepted(); };
+    config.alerts = alerts;
 
     auto* root = new AppRoot(config, host->view);
     auto* layout = new QVBoxLayout(host->view);

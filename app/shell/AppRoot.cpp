@@ -153,6 +153,7 @@ QWidget* AppRoot::buildScreen(Screen screen)
             shellConfig.baseUrl = m_config.baseUrl;
             shellConfig.sessionStore = m_config.sessionStore;
             shellConfig.cacheDirectory = m_config.cacheDirectory;
+            shellConfig.alerts = m_config.alerts;
             return m_session ? new HomeShell(*m_session, shellConfig, [this] { signOut(); }) : new QWidget;
         };
         return new LocationGate(LocationService::create(std::move(location)), buildHomeShell, [this] { signOut(); });

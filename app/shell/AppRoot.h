@@ -15,6 +15,7 @@ class QVBoxLayout;
 namespace talvo {
 
 class AccountService;
+struct NewWorkAlertsSetup;
 class OfflineBanner;
 class PlatformService;
 class PlatformServices;
@@ -33,6 +34,8 @@ struct AppRootConfig
     std::shared_ptr<SessionStore> sessionStore;
     // Where the offline cache lives; the user's application-support directory when not given.
     std::optional<QString> cacheDirectory;
+    // Alerts about new work in the signed-in workplace; none leaves them off.
+    std::shared_ptr<const NewWorkAlertsSetup> alerts;
 };
 
 // The application's root: decides at every moment what fills the window (progress, sign-in, forced password

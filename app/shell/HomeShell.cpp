@@ -1,7 +1,9 @@
 #include "HomeShell.h"
 
+#include "alerts/NewWorkAlerts.h"
 #include "offline/OfflineCacheStore.h"
 #include "offline/OfflineReadClient.h"
+#include "offline/ServerCircuitBreaker.h"
 #include "service/AccountService.h"
 #include "service/PlatformService.h"
 #include "service/TeamService.h"
@@ -13,11 +15,14 @@
 #include "shell/HeaderActions.h"
 #include "shell/HomeHeader.h"
 #include "shell/PendingApprovalScreen.h"
+#include "ui/Icons.h"
 #include "ui/PageStack.h"
+#include "ui/Theme.h"
 #include "warehouse/dashboard/DashboardScreen.h"
 #include "warehouse/finance/FinanceStatementScreen.h"
 #include "warehouse/inventory/InventoryScreen.h"
 #include "warehouse/offers/OffersScreen.h"
+#include "warehouse/orders/OrderStatus.h"
 #include "warehouse/orders/OrdersScreen.h"
 #include "warehouse/returns/ReturnsScreen.h"
 #include "warehouse/scanning/KeyboardWedge.h"
@@ -25,11 +30,13 @@
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 #include "warehouse/team/TeamScreen.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace talvo {
@@ -73,6 +80,9 @@ HomeShell::HomeShell(UserSession session, HomeShellConfig config, std::function<
 
 HomeShell::~HomeShell()
 {
+    // The alerts read through the services below; nothing is looked for or shown once the shell goes.
+    delete m_alerts;
+    m_alerts = nullptr;
     // Pages opened from the shell close with it; the tabs and the header hold references to the services.
     ui::PageStack::closeAll(this);
     delete m_tabs;
@@ -121,7 +131,7 @@ void HomeShell::buildWorkplace()
     pages.openOffers = [this] { openOffers(); };
     pages.openTeam = [this] { openTeam(); };
     pages.openSecurity = [this] { openSecurity(); };
-    m_accountTab = new AccountTab(m_session, pages, [this] { m_signOut(); });
+    m_accountTab = new AccountTab(m_session, pages, [this] { signOut(); });
     m_tabs->addWidget(m_accountTab);
 
     m_navigation = new BottomNavigation({{QStringLiteral("الرئيسية"), ui::Icons::Shape::home},
@@ -137,6 +147,68 @@ void HomeShell::buildWorkplace()
     watchScanner();
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_navigation);
+    watchNewWork();
+}
+
+void HomeShell::watchNewWork()
+{
+    if (!m_config.alerts) {
+        return;
+    }
+    NewWorkAlerts::Sources sources;
+    sources.warehouse = m_warehouse.get();
+    sources.platform = m_platform.get();
+    sources.circuit = &ServerCircuitBreaker::instance();
+    sources.tokenSource = m_config.sessionStore->tokenSource();
+    sources.sessionToken = m_session.token;
+    sources.userId = m_session.userId;
+    m_alerts = new NewWorkAlerts(std::move(sources), *m_config.alerts, this);
+    connect(m_alerts, &NewWorkAlerts::openAwaitingReview, this, &HomeShell::showAwaitingReview);
+    // The same settings as the notification area's menu, for desktops that have none.
+    auto* settings = new QToolButton;
+    settings->setObjectName(QStringLiteral("alertSettingsButton"));
+    settings->setToolTip(QStringLiteral("إعدادات التنبيهات"));
+    settings->setIcon(ui::Icons::make(ui::Icons::Shape::more, ui::colors::selected, false, 24));
+    settings->setIconSize(QSize(24, 24));
+    settings->setAutoRaise(true);
+    settings->setCursor(Qt::PointingHandCursor);
+    settings->setPopupMode(QToolButton::InstantPopup);
+    settings->setMenu(m_alerts->settingsMenu());
+    m_header->addAction(settings);
+    m_alerts->start();
+}
+
+void HomeShell::signOut()
+{
+    // The session ends now, even while the service is still told about it: no alert may come after the press.
+    if (m_alerts) {
+        m_alerts->stop();
+    }
+    m_signOut();
+}
+
+void HomeShell::showAwaitingReview()
+{
+    if (!m_tabs) {
+        return;
+    }
+    QWidget* top = window();
+    if (top->isMinimized()) {
+        top->showNormal();
+    }
+    top->raise();
+    top->activateWindow();
+    selectTab(orders);
+    auto* filter = m_tabs->widget(orders)->findChild<QComboBox*>(QStringLiteral("statusFilter"));
+    const QList<OrderStatusFilter>& filters = orderStatusFilters();
+    for (int i = 0; filter && i < filters.size() && i < filter->count(); ++i) {
+        if (filters.at(i).status == QStringLiteral("submitted")) {
+            // As if the person chose the entry: the tab loads that status.
+            filter->setCurrentIndex(i);
+            emit filter->activated(i);
+            break;
+        }
+    }
 }
 
 void HomeShell::watchScanner()

@@ -14,6 +14,8 @@ class QStackedWidget;
 namespace talvo {
 
 class AccountService;
+class NewWorkAlerts;
+struct NewWorkAlertsSetup;
 class AccountTab;
 class BottomNavigation;
 class DashboardScreen;
@@ -32,6 +34,8 @@ struct HomeShellConfig
     std::shared_ptr<SessionStore> sessionStore;
     // Where the offline cache lives; the user's application-support directory when not given.
     std::optional<QString> cacheDirectory;
+    // Alerts about new orders and notifications; none leaves them off (most tests).
+    std::shared_ptr<const NewWorkAlertsSetup> alerts;
 };
 
 // The signed-in workplace: header, five tabs behind the bottom navigation, and the account pages. All tabs are
@@ -58,6 +62,9 @@ public:
     DashboardScreen* dashboard() const { return m_dashboard; }
     HomeHeader* header() const { return m_header; }
     HeaderActions* headerActions() const { return m_headerActions; }
+    NewWorkAlerts* newWorkAlerts() const { return m_alerts; }
+    // The orders tab narrowed to the orders waiting for review, with the window brought forward.
+    void showAwaitingReview();
 
 protected:
     // F5 and Ctrl+F pressed while the keyboard is on the header or the tab bar act on the tab shown.
@@ -71,6 +78,8 @@ private:
     QCoro::Task<void> openSecurity();
     QCoro::Task<void> openTeam();
     void reloadDashboard();
+    void watchNewWork();
+    void signOut();
 
     UserSession m_session;
     HomeShellConfig m_config;
@@ -88,6 +97,7 @@ private:
     BottomNavigation* m_navigation = nullptr;
     DashboardScreen* m_dashboard = nullptr;
     AccountTab* m_accountTab = nullptr;
+    NewWorkAlerts* m_alerts = nullptr;
 };
 
 } // namespace talvo

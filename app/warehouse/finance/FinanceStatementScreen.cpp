@@ -13,6 +13,7 @@
 #include "ui/TransientMessage.h"
 #include "service/FailureText.h"
 #include "warehouse/common/WarehouseIcons.h"
+#include "warehouse/export/ListExport.h"
 #include "warehouse/printing/StatementPrintout.h"
 
 #include <QDateTime>
@@ -48,6 +49,12 @@ FinanceStatementScreen::FinanceStatementScreen(WarehouseService& service, QWidge
     connect(m_pdfButton, &QPushButton::clicked, this, &FinanceStatementScreen::savePdf);
     addTitleAction(m_pdfButton);
     addTitleAction(m_printButton);
+    auto* exportButton = new QPushButton(ListExport::buttonText);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    exportButton->setCursor(Qt::PointingHandCursor);
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { ListExport::start(this, m_service, ExportTable::financeStatement()); });
+    addTitleAction(exportButton);
 
     m_stack->setObjectName(QStringLiteral("statementStack"));
     m_errorLabel->setObjectName(QStringLiteral("errorText"));

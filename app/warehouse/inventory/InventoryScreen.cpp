@@ -15,6 +15,7 @@
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
 #include "warehouse/catalog/AddStockProductDialog.h"
+#include "warehouse/export/ListExport.h"
 #include "warehouse/catalog/MasterCatalogPicker.h"
 #include "warehouse/common/ProductRowDelegate.h"
 #include "warehouse/inventory/StockAdjustmentDialog.h"
@@ -101,6 +102,12 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     searchRow->addSpacing(8);
     searchRow->addWidget(m_lowStockChip);
     searchRow->addStretch();
+    auto* exportButton = new QPushButton(ListExport::buttonText);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    exportButton->setCursor(Qt::PointingHandCursor);
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { ListExport::start(this, m_service, ExportTable::stock(m_search->text(), m_lowStockOnly)); });
+    searchRow->addWidget(exportButton);
     searchRow->addWidget(refresh);
     layout->addWidget(searchCard);
     layout->addWidget(m_stack, 1);

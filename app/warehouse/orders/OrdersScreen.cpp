@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
 #include "service/FailureText.h"
+#include "warehouse/export/ListExport.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/orders/OrderListModel.h"
 #include "warehouse/orders/OrderRowDelegate.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -67,6 +69,12 @@ OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOr
     filterRow->addWidget(filterLabel);
     filterRow->addWidget(m_filter);
     filterRow->addStretch();
+    auto* exportButton = new QPushButton(ListExport::buttonText);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    exportButton->setCursor(Qt::PointingHandCursor);
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { ListExport::start(this, m_service, ExportTable::orders(m_statusFilter)); });
+    filterRow->addWidget(exportButton);
     filterRow->addWidget(refresh);
     layout->addWidget(filterCard);
     layout->addWidget(m_stack, 1);
