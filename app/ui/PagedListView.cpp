@@ -174,6 +174,16 @@ void PagedListView::rememberPosition()
     m_scrollValue = m_view->verticalScrollBar()->value();
     const QModelIndex current = m_view->currentIndex();
     m_currentKey = current.isValid() ? m_list.keyAt(current.row()) : QString();
+    // Rows added above (a newer entry at the top of a newest-first list) move every row down: the place is
+    // kept by a row, not by the scroll bar's value alone.
+    const QRect viewport = m_view->viewport()->rect();
+    QModelIndex anchor = current;
+    if (!anchor.isValid() || !m_view->visualRect(anchor).intersects(viewport)) {
+        anchor = m_view->indexAt(QPoint(viewport.center().x(), viewport.top() + 1));
+    }
+    m_anchorRow = anchor.isValid() ? anchor.row() : -1;
+    m_anchorKey = anchor.isValid() ? m_list.keyAt(anchor.row()) : QString();
+    m_anchorTop = anchor.isValid() ? m_view->visualRect(anchor).top() : 0;
 }
 
 void PagedListView::restorePosition()
@@ -188,7 +198,18 @@ void PagedListView::restorePosition()
     if (row >= 0 && m_view->model()) {
         m_view->selectionModel()->setCurrentIndex(m_view->model()->index(row, 0), QItemSelectionModel::NoUpdate);
     }
-    m_view->verticalScrollBar()->setValue(m_scrollValue);
+    QScrollBar* bar = m_view->verticalScrollBar();
+    bar->setValue(m_scrollValue);
+    const int anchorRow = m_list.rowOfKey(m_anchorKey);
+    if (anchorRow < 0 || anchorRow == m_anchorRow || !m_view->model()) {
+        return;
+    }
+    // The scroll bar counts pixels or rows depending on the view's mode.
+    if (m_view->verticalScrollMode() == QAbstractItemView::ScrollPerPixel) {
+        bar->setValue(bar->value() + m_view->visualRect(m_view->model()->index(anchorRow, 0)).top() - m_anchorTop);
+    } else {
+        bar->setValue(bar->value() + anchorRow - m_anchorRow);
+    }
 }
 
 void PagedListView::onSettled()

@@ -60,9 +60,13 @@ private:
     QLabel* m_moreFailedLabel;
     QWidget* m_emptyPage;
     NextPageTrigger* m_nextPage;
-    // What a reload restores once its rows are in.
+    // What a reload restores once its rows are in: the focused row, and the row the place is kept by (the
+    // focused row when it is in sight, else the top row in sight) with where it stood in the viewport.
     int m_scrollValue = 0;
     QString m_currentKey;
+    QString m_anchorKey;
+    int m_anchorRow = -1;
+    int m_anchorTop = 0;
     bool m_positionSaved = false;
 };
 

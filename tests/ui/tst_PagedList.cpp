@@ -309,6 +309,7 @@ private slots:
         auto* listView = new QListView;
         listView->setObjectName(QStringLiteral("rows"));
         listView->setUniformItemSizes(true);
+        listView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel); // as the screens scroll
         listView->setModel(&model);
         PagedListView view(*list, listView);
         auto* empty = new QLabel(QStringLiteral("لا شيء"));
@@ -341,11 +342,13 @@ private slots:
         QTRY_COMPARE(model.rowCount(), 100);
         QVERIFY(!moreText->isVisible());
 
-        // The focused row and the scroll position survive a reload (F5) that still has them.
+        // The focused row survives a reload (F5) that still has it, and stays where it stood in the viewport
+        // although a newer row has come in above it.
         listView->setCurrentIndex(model.index(30, 0));
-        listView->scrollTo(model.index(30, 0), QAbstractItemView::PositionAtTop);
+        listView->scrollTo(model.index(30, 0), QAbstractItemView::PositionAtCenter);
         const int position = listView->verticalScrollBar()->value();
         QVERIFY(position > 0);
+        const int focusedTop = listView->visualRect(model.index(30, 0)).top();
         QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
         QCoreApplication::sendEvent(&view, &f5);
         QTRY_COMPARE(source.requests.size(), 4);
@@ -355,17 +358,27 @@ private slots:
         source.answer(3, reloaded, 1, 1);
         QTRY_COMPARE(model.rowCount(), 101);
         QCOMPARE(listView->currentIndex().row(), 31);
-        QCOMPARE(listView->verticalScrollBar()->value(), position);
+        QCOMPARE(listView->visualRect(listView->currentIndex()).top(), focusedTop);
+        QCOMPARE(listView->verticalScrollBar()->value(), position + listView->visualRect(model.index(0, 0)).height());
+
+        // A reload that leaves the rows where they were keeps the scroll position as it was.
+        const int kept = listView->verticalScrollBar()->value();
+        list->reload();
+        QTRY_COMPARE(source.requests.size(), 5);
+        source.answer(4, reloaded, 1, 1);
+        QTRY_VERIFY(!list->isReloading());
+        QCOMPARE(listView->verticalScrollBar()->value(), kept);
+        QCOMPARE(listView->currentIndex().row(), 31);
 
         // A failed reload shows the failure and its retry; an empty answer the screen's empty page.
         list->reload();
-        QTRY_COMPARE(source.requests.size(), 5);
-        source.fail(4, QStringLiteral("الخادم لا يستجيب"));
+        QTRY_COMPARE(source.requests.size(), 6);
+        source.fail(5, QStringLiteral("الخادم لا يستجيب"));
         QTRY_COMPARE(view.currentPage()->objectName(), QStringLiteral("errorPage"));
         QCOMPARE(view.findChild<QLabel*>(QStringLiteral("errorText"))->text(), QStringLiteral("الخادم لا يستجيب"));
         view.findChild<QPushButton*>(QStringLiteral("retryButton"))->click();
-        QTRY_COMPARE(source.requests.size(), 6);
-        source.answer(5, {}, 1, 1);
+        QTRY_COMPARE(source.requests.size(), 7);
+        source.answer(6, {}, 1, 1);
         QTRY_COMPARE(view.currentPage(), empty);
     }
 
