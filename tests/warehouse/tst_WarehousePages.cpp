@@ -20,6 +20,7 @@
 #include "support/PageTriggers.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -27,6 +28,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -284,6 +286,52 @@ private slots:
         QTRY_COMPARE(transientText(screen), ReturnsScreen::successMessage);
         QCOMPARE(f.requestsTo("POST", returnsPath + "/7/review").size(), 1);
         QVERIFY(!returnRunning(*screen, 0));
+    }
+
+    // Enter on the focused row (reached with Tab) asks for its decision once: a held key's repeats ask nothing,
+    // and neither does a press on another row that is released on the button.
+    void aDecisionIsAskedOncePerKeyPressOrClick()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", returnsPath, ScriptedAnswer::json(200, fourReturns));
+        f.server.route("POST", returnsPath + "/7/review", ScriptedAnswer::json(200, "{}"));
+        QWidget window;
+        auto* screen = new ReturnsScreen(f.service);
+        showFilled(window, screen);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!screen->isLoading());
+        QListView* list = screen->listView();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* refresh = screen->findChild<QToolButton*>();
+        refresh->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(refresh, Qt::Key_Tab);
+        QTRY_VERIFY(list->hasFocus());
+        list->setCurrentIndex(screen->model().index(0));
+
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(list, &enter);
+        QVERIFY(returnRunning(*screen, 0));
+        QTRY_COMPARE(transientText(screen), ReturnsScreen::successMessage);
+        QVERIFY(!returnRunning(*screen, 0));
+        QCOMPARE(f.requestsTo("POST", returnsPath + "/7/review").size(), 1);
+
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(list, &repeat);
+        QVERIFY(!returnRunning(*screen, 0));
+
+        // Pressed on the second row's texts, released on the first row's button.
+        QWidget* viewport = list->viewport();
+        const QPointF elsewhere = list->visualRect(screen->model().index(1)).center();
+        const QPointF button = screen->actionRect(0).center();
+        QMouseEvent press(QEvent::MouseButtonPress, elsewhere, viewport->mapToGlobal(elsewhere), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, button, viewport->mapToGlobal(button), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+        QVERIFY(!returnRunning(*screen, 0));
+        QCOMPARE(f.requestsTo("POST", returnsPath + "/7/review").size(), 1);
     }
 
     // The action's own reload was overtaken by a newer load that failed: the list shows the failure, and so does

@@ -110,12 +110,21 @@ void ReturnRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 bool ReturnRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                     const QModelIndex& index)
 {
-    if (event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QRect button = actionRect(option.rect, index, option.font, option.direction);
-        if (mouse->button() == Qt::LeftButton && button.contains(mouse->position().toPoint())) {
-            emit actionClicked(index.row());
-            return true;
+        const bool onButton = mouse->button() == Qt::LeftButton && button.contains(mouse->position().toPoint());
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_pressed = onButton ? QPersistentModelIndex(index) : QPersistentModelIndex();
+        } else {
+            // A press elsewhere (another row, or before a reload replaced the rows) dragged onto the button is
+            // no click on it.
+            const bool click = onButton && m_pressed.isValid() && m_pressed == index;
+            m_pressed = QPersistentModelIndex();
+            if (click) {
+                emit actionClicked(index.row());
+                return true;
+            }
         }
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);

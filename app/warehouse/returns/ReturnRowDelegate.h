@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QStyledItemDelegate>
 
 namespace talvo {
 
 // Paints a return's card: the return icon at the leading edge, the number over the status and the reason, and,
-// when the status waits for a decision, its button at the trailing edge (beside the texts on a wide row, under
-// them on a narrow one). A click on the button, or Enter on the focused row, asks for the decision.
+// when the status waits for a decision, its button at the trailing edge beside the texts. A click on the button
+// (pressed and released on it) asks for the decision; the screen handles Enter on the focused row.
 class ReturnRowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -27,6 +28,10 @@ signals:
 protected:
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+
+private:
+    // The row whose button the left button went down on; a release counts only on that same button.
+    QPersistentModelIndex m_pressed;
 };
 
 } // namespace talvo

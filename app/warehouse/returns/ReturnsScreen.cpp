@@ -135,9 +135,13 @@ void ReturnsScreen::reload()
 bool ReturnsScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_view->currentIndex().isValid()) {
-            runAction(m_view->currentIndex().row());
+            // A held key asks once: its repeats would send the decision again once the first has ended.
+            if (!press->isAutoRepeat()) {
+                runAction(m_view->currentIndex().row());
+            }
             return true;
         }
     }
