@@ -360,6 +360,9 @@ private slots:
         QTest::newRow("T elsewhere") << QByteArray(R"({"quantity_delta":1,"reason":"جرد","created_at":"Tue 2025-03-01"})")
                                      << rtl + QStringLiteral("جرد\n") + ltr + QStringLiteral("Tue 2025-03-01")
                                      << QStringLiteral("+1");
+        QTest::newRow("reason over two lines") << QByteArray(R"({"quantity_delta":1,"reason":"جرد\r\nسنوي","created_at":"أمس"})")
+                                               << rtl + QStringLiteral("جرد  سنوي\n") + ltr + QStringLiteral("أمس")
+                                               << QStringLiteral("+1");
         QTest::newRow("no reason, no time") << QByteArray(R"({"created_by":null})")
                                  << rtl + QStringLiteral("بدون ملاحظة\n") + ltr + QStringLiteral("—") << QStringLiteral("+0");
     }

@@ -95,8 +95,10 @@ QString StockMovementsScreen::deltaText(qint64 delta)
 
 QString StockMovementsScreen::subtitle(const StockMovement& movement)
 {
-    const QString reason =
-        movement.reason && !movement.reason->isEmpty() ? *movement.reason : QStringLiteral("بدون ملاحظة");
+    // The row shows the reason on one line and the time on the next: a reason written over several lines
+    // would push the time and its creator out of the row.
+    QString reason = movement.reason && !movement.reason->isEmpty() ? *movement.reason : QStringLiteral("بدون ملاحظة");
+    reason.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     QString text = ui::Bidi::rightToLeft(reason) + QLatin1Char('\n') + ui::Bidi::leftToRight(timeText(movement.createdAt));
     if (movement.createdByName && !movement.createdByName->isEmpty()) {
         text += QStringLiteral(" • ") + *movement.createdByName;

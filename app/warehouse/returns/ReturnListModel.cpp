@@ -19,8 +19,12 @@ QVariant ReturnListModel::data(const QModelIndex& index, int role) const
         return jsonText(shown, "return_number", QStringLiteral("مرتجع"));
     case statusRole:
         return QStringLiteral("الحالة: ") + returnStatusLabel(jsonText(shown, "status", QString()));
-    case reasonRole:
-        return QStringLiteral("السبب: ") + jsonText(shown, "reason", QString());
+    case reasonRole: {
+        // One line of the card: a reason written over several lines would be drawn over the line above.
+        QString reason = jsonText(shown, "reason", QString());
+        reason.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return QStringLiteral("السبب: ") + reason;
+    }
     case actionRole: {
         const std::optional<ReturnAction::Kind> kind = ReturnAction::forStatus(jsonText(shown, "status", QString()));
         return kind ? ReturnAction::buttonText(*kind) : QString();
