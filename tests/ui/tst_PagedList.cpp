@@ -338,6 +338,7 @@ private slots:
         QCOMPARE(model.rowCount(), 50);
         view.findChild<QPushButton*>(QStringLiteral("moreRetryButton"))->click();
         QTRY_COMPARE(source.requests.size(), 3);
+        listView->scrollToTop(); // away from the end, so that the page after is not asked for yet
         source.answer(2, idRange(51, 100), 2, 3);
         QTRY_COMPARE(model.rowCount(), 100);
         QVERIFY(!moreText->isVisible());
