@@ -248,10 +248,13 @@ int HomeShell::selectedTab() const
 void HomeShell::keyPressEvent(QKeyEvent* event)
 {
     QWidget* tab = m_tabs ? m_tabs->currentWidget() : nullptr;
-    if (tab && event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
-        // Each tab that reloads does so on F5 of its own; keys pressed inside it never come here.
+    if (tab && event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier && !m_forwardingKey) {
+        // Each tab that reloads does so on F5 of its own; keys pressed inside it never come here. A tab that
+        // ignores the forwarded key hands it back up to the shell, which then lets it go.
+        m_forwardingKey = true;
         QKeyEvent forwarded(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
         QCoreApplication::sendEvent(tab, &forwarded);
+        m_forwardingKey = false;
         return;
     }
     if (tab && event->matches(QKeySequence::Find) && tab->metaObject()->indexOfSlot("focusSearch()") >= 0) {

@@ -85,6 +85,7 @@ private:
     HomeShellConfig m_config;
     std::function<void()> m_signOut;
     bool m_pending = false;
+    bool m_forwardingKey = false; // F5 passed to the tab shown, so an ignored one is not passed again
     std::shared_ptr<OfflineCacheStore> m_cache;
     std::shared_ptr<OfflineReadClient> m_client;
     std::unique_ptr<WarehouseService> m_warehouse;

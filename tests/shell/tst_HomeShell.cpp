@@ -204,6 +204,13 @@ private slots:
         // The returns tab has no search: Ctrl+F leaves the keyboard where it was.
         QTest::keyClick(tabButton, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), tabButton);
+
+        // The account tab does not reload: the F5 it hands back is let go, not passed to it again.
+        fixture.shell->selectTab(HomeShell::account);
+        tabButton->setFocus();
+        QTest::keyClick(tabButton, Qt::Key_F5);
+        QCOMPARE(QApplication::focusWidget(), tabButton);
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/returns"), 2);
     }
 
     // The badge counts again once the inbox closes, so what was read there disappears from it.

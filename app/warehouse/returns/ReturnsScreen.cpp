@@ -132,6 +132,16 @@ void ReturnsScreen::reload()
     m_list->reload();
 }
 
+void ReturnsScreen::keyPressEvent(QKeyEvent* event)
+{
+    // F5 from the header or the tab bar comes to the screen, not to its list.
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        reload();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 bool ReturnsScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view && event->type() == QEvent::KeyPress) {

@@ -58,6 +58,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QCoro::Task<ui::FetchedPage<nlohmann::ordered_json>> fetchPage(qint64 page);
