@@ -108,6 +108,28 @@ private slots:
         QCOMPARE(sheet.shownSystemQuantity(6), std::nullopt);
     }
 
+    void stockRowsCarryShelfQuantityAndCodes_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<qint64>("stock");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("stock and barcode") << QByteArray(R"({"stock_quantity":9,"reserved_quantity":4,
+            "available_quantity":5,"sku":"S-1","product":{"barcode":"625"}})") << qint64(9) << "625";
+        QTest::newRow("no stock figure: available plus reserved")
+            << QByteArray(R"({"reserved_quantity":4,"available_quantity":5,"sku":"S-1","product":{"barcode":null}})")
+            << qint64(9) << "S-1";
+        QTest::newRow("no code") << QByteArray(R"({"stock_quantity":0,"product":null})") << qint64(0) << "";
+    }
+    void stockRowsCarryShelfQuantityAndCodes()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(qint64, stock);
+        QFETCH(QString, code);
+        const WarehouseProduct parsed = WarehouseProduct::parse(nlohmann::ordered_json::parse(row.toStdString()));
+        QCOMPARE(parsed.stockQuantity, stock);
+        QCOMPARE(Sheet::codeOf(parsed).value_or(QString()), code);
+    }
+
     void matchesTheCodeAGunReads_data()
     {
         QTest::addColumn<std::optional<QString>>("barcode");
