@@ -31,8 +31,9 @@ QCoro::Task<std::optional<QHash<qint64, qint64>>> StocktakePoster::readCurrentQu
     QHash<qint64, qint64> quantities;
     std::optional<QHash<qint64, qint64>> result;
     try {
+        const QString everything;
         for (qint64 page = 1;; ++page) {
-            ListPage<WarehouseProduct> rows = co_await m_service.listWarehouseProducts(QString(), false, page);
+            ListPage<WarehouseProduct> rows = co_await m_service.listWarehouseProducts(everything, false, page);
             if (!rows.answers(page) || *fromCache) {
                 break;
             }
