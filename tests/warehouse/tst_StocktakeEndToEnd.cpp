@@ -176,7 +176,9 @@ private slots:
         auto* table = page->findChild<QTableView*>("reviewTable");
         QCOMPARE(table->model()->rowCount(), productCount);
         const auto differenceAt = [&](int row) {
-            return std::abs(table->model()->index(row, StocktakeReviewModel::differenceColumn).data().toString().toLongLong());
+            QString text = table->model()->index(row, StocktakeReviewModel::differenceColumn).data().toString();
+            text.removeIf([](QChar c) { return !c.isDigit() && c != u'-'; });
+            return std::abs(text.toLongLong());
         };
         for (int row = 1; row < productCount; ++row) {
             QVERIFY(differenceAt(row - 1) >= differenceAt(row));

@@ -56,7 +56,10 @@ QStringList StocktakeReviewModel::headings()
 
 QString StocktakeReviewModel::signedText(qint64 value)
 {
-    return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
+    // Kept left to right, so that the sign stays in front of the number inside Arabic text.
+    // (marks on both sides: the number is often the last thing in its line).
+    const QString number = value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
+    return QChar(0x200E) + number + QChar(0x200E);
 }
 
 QString StocktakeReviewModel::stateText(const StocktakeSheet::Line& line)

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "service/WarehouseService.h"
+#include "ui/Bidi.h"
 #include "ui/Confirm.h"
 #include "ui/DocumentOutput.h"
 #include "ui/FormField.h"
@@ -119,7 +120,9 @@ QPushButton* button(const QString& text, const QString& objectName, bool primary
 QString localText(UtcTime time)
 {
     const qint64 ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    // Left to right inside Arabic text, and closed with a right-to-left mark so a number after it stays apart.
+    return ui::Bidi::leftToRight(QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm"))) +
+           ui::Bidi::rightToLeftMark;
 }
 
 } // namespace
@@ -524,7 +527,7 @@ void StocktakeScreen::renderCount()
     if (!m_sheet) {
         return;
     }
-    m_sheetTitle->setText(m_sheet->title() + (m_sheet->mode() == StocktakeSheet::CountMode::add
+    m_sheetTitle->setText(screenTitle + QLatin1Char(' ') + localText(m_sheet->startedAt()) + (m_sheet->mode() == StocktakeSheet::CountMode::add
                                                   ? QStringLiteral(" • العدّ يُضاف")
                                                   : QStringLiteral(" • العدّ يُستبدل")));
     m_countedTotal->setText(QStringLiteral("المعدود حتى الآن: %1 مادة").arg(m_sheet->lines().size()));
@@ -547,10 +550,15 @@ void StocktakeScreen::renderCurrent()
         return;
     }
     const StocktakeSheet::Line& line = m_sheet->lines()[*at];
-    m_currentFigures->setText(QStringLiteral("في النظام %1 • المعدود %2 • الفرق %3")
+    // Words rather than a sign: a sign at the end of an Arabic line shows on the wrong side of the number.
+    const qint64 difference = line.counted - line.systemQuantity;
+    const QString differenceText = difference == 0 ? QStringLiteral("لا فرق")
+                                   : difference > 0 ? QStringLiteral("زيادة %1").arg(difference)
+                                                    : QStringLiteral("نقص %1").arg(-difference);
+    m_currentFigures->setText(QStringLiteral("في النظام %1 • المعدود %2 • %3")
                                   .arg(line.systemQuantity)
                                   .arg(line.counted)
-                                  .arg(StocktakeReviewModel::signedText(line.counted - line.systemQuantity)));
+                                  .arg(differenceText));
 }
 
 bool StocktakeScreen::takeCode(const QString& code)
@@ -684,7 +692,7 @@ void StocktakeScreen::renderReview()
     const QList<StocktakeSheet::Line>& lines = m_sheet->lines();
     const auto differing = std::count_if(lines.begin(), lines.end(), [](const auto& l) { return l.difference() != 0; });
     m_reviewSummary->setText(QStringLiteral("%1 • %2 مادة معدودة، %3 منها فيها فرق")
-                                 .arg(m_sheet->title())
+                                 .arg(screenTitle + QLatin1Char(' ') + localText(m_sheet->startedAt()))
                                  .arg(lines.size())
                                  .arg(differing));
     const bool posting = isPosting();
@@ -792,7 +800,7 @@ QCoro::Task<> StocktakeScreen::doPost()
     }
     ui::Confirm::Question question{
         postLabel,
-        QStringLiteral("ستُسجَّل حركة مخزون لكل مادة فيها فرق (%1 مادة)، بعد التحقق من كميات النظام الحالية.")
+        QStringLiteral("ستُسجَّل حركة مخزون لكل مادة فيها فرق (%1 مادة).")
             .arg(sheet->remainingToPost()),
         postLabel};
     const bool confirmed = co_await ui::Confirm::ask(this, std::move(question));
