@@ -2,7 +2,7 @@
 // printed and posted; and counting from the cache while the service is gone.
 
 #include "DemoService.h"
-#include "TimedKeys.h"
+#include "support/TimedKeys.h"
 #include "offline/OfflineCacheStore.h"
 #include "offline/OfflineReadClient.h"
 #include "offline/ServerCircuitBreaker.h"

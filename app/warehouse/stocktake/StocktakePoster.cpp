@@ -4,7 +4,7 @@
 #include "offline/OfflineReadStatus.h"
 #include "service/ApiException.h"
 #include "service/WarehouseService.h"
-#include "warehouse/orders/FailureText.h"
+#include "service/FailureText.h"
 
 #include <QDebug>
 #include <QPointer>

@@ -11,7 +11,7 @@
 #include "ui/TableDocument.h"
 #include "ui/TransientMessage.h"
 #include "warehouse/inventory/StockMovementsScreen.h"
-#include "warehouse/orders/FailureText.h"
+#include "service/FailureText.h"
 #include "warehouse/scanning/KeyboardWedge.h"
 #include "warehouse/stocktake/StocktakePoster.h"
 #include "warehouse/stocktake/StocktakeReviewModel.h"
