@@ -1,9 +1,14 @@
 // The rules of a stocktake sheet: counting, the blind count, differences, and the posting of each difference
 // exactly once, including after a crash at any step.
 
+#include "core/HttpTransport.h"
+#include "core/TransportErrors.h"
+#include "service/WarehouseService.h"
 #include "warehouse/stocktake/StocktakeFile.h"
+#include "warehouse/stocktake/StocktakePoster.h"
 #include "warehouse/stocktake/StocktakeSheet.h"
 
+#include <QCoroTask>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,7 +59,57 @@ Sheet postingSheet()
     return sheet;
 }
 
+// How an adjustment's request ends.
+enum class WriteEnd { refused, neverSent, lostAfterSending, timeout, unreadableSuccess };
+
+// One stock row (id 1, 10 on the shelf); every adjustment ends as told, and is counted.
+class OneRowService : public HttpTransport
+{
+public:
+    explicit OneRowService(WriteEnd end) : m_end(end) {}
+    int writes = 0;
+
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        HttpResponse response;
+        response.request = request;
+        response.statusCode = 200;
+        if (request.method == "GET") {
+            response.body = R"({"data":[{"id":1,"stock_quantity":10,"product":{"name_ar":"مادة"}}],)"
+                            R"("current_page":1,"last_page":1})";
+            co_return response;
+        }
+        ++writes;
+        switch (m_end) {
+        case WriteEnd::refused:
+            response.statusCode = 422;
+            response.body = R"({"message":"refused"})";
+            break;
+        case WriteEnd::neverSent:
+            throw TransportError(QStringLiteral("refused"), request.url, TransportError::Delivery::notSent);
+        case WriteEnd::lostAfterSending:
+            throw TransportError(QStringLiteral("reset"), request.url, TransportError::Delivery::maybeSent);
+        case WriteEnd::timeout:
+            throw TimeoutError(request.url);
+        case WriteEnd::unreadableSuccess:
+            response.body = "<html>";
+            break;
+        }
+        co_return response;
+    }
+
+private:
+    WriteEnd m_end;
+};
+
+QCoro::Task<std::optional<QString>> aToken()
+{
+    co_return QStringLiteral("token");
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(WriteEnd)
 
 class TestStocktakeSheet : public QObject
 {
@@ -277,6 +332,43 @@ private slots:
         sheet.recheck({{1, 10}});
         QCOMPARE(sheet.nextToPost() == std::optional<qsizetype>(0), sentAgainByNextPosting);
         QCOMPARE(sheet.isFinished(), after == State::confirmed);
+    }
+
+    // Only an adjustment known to have written nothing is sent again by the next posting; one that may have
+    // been recorded waits for the user, whatever the request's failure was.
+    void posterTellsFailedFromUnknownByWhatMayHaveBeenWritten_data()
+    {
+        QTest::addColumn<WriteEnd>("end");
+        QTest::addColumn<State>("after");
+        QTest::addColumn<int>("writesAfterSecondPosting");
+        QTest::newRow("refused by the service") << WriteEnd::refused << State::failed << 2;
+        QTest::newRow("no connection, nothing sent") << WriteEnd::neverSent << State::failed << 2;
+        QTest::newRow("connection lost after sending") << WriteEnd::lostAfterSending << State::unknown << 1;
+        QTest::newRow("timed out") << WriteEnd::timeout << State::unknown << 1;
+        QTest::newRow("success that cannot be read") << WriteEnd::unreadableSuccess << State::unknown << 1;
+    }
+    void posterTellsFailedFromUnknownByWhatMayHaveBeenWritten()
+    {
+        QFETCH(WriteEnd, end);
+        QFETCH(State, after);
+        QFETCH(int, writesAfterSecondPosting);
+        auto transport = std::make_shared<OneRowService>(end);
+        WarehouseService service(QStringLiteral("http://127.0.0.1:9/api/v1"), transport, &aToken);
+        QTemporaryDir dir;
+        StocktakeFile file(dir.path(), 7, 3);
+        StocktakePoster poster(service, [&file](const Sheet& sheet) { return file.save(sheet); });
+        auto sheet = std::make_shared<Sheet>(7, 3, startedAt, Sheet::CountMode::add);
+        sheet->count(product(1, 10), 12);
+
+        QCoro::waitFor(poster.post(sheet));
+        QCOMPARE(transport->writes, 1);
+        QCOMPARE(sheet->lines()[0].state, after);
+        QCOMPARE(file.load()->lines()[0].state, after);
+        if (after == State::failed) {
+            QVERIFY(!sheet->lines()[0].failure.isEmpty());
+        }
+        QCoro::waitFor(poster.post(sheet));
+        QCOMPARE(transport->writes, writesAfterSecondPosting);
     }
 
     void anUnknownLineIsResolvedByTheUser_data()

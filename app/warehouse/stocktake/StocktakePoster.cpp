@@ -1,10 +1,9 @@
 #include "StocktakePoster.h"
 
-#include "core/TransportErrors.h"
 #include "offline/OfflineReadStatus.h"
-#include "service/ApiException.h"
 #include "service/WarehouseService.h"
 #include "service/FailureText.h"
+#include "service/WriteOutcome.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -18,6 +17,8 @@ StocktakePoster::StocktakePoster(WarehouseService& service, Save save, QObject* 
 
 QCoro::Task<std::optional<QHash<qint64, qint64>>> StocktakePoster::readCurrentQuantities()
 {
+    QPointer<StocktakePoster> self(this);
+    WarehouseService& service = m_service;
     // Any page answered from the disk cache, by this read or another at the same moment, makes the figures
     // untrustworthy: they must be the service's own just before the adjustments go out.
     auto fromCache = std::make_shared<bool>(false);
@@ -33,8 +34,9 @@ QCoro::Task<std::optional<QHash<qint64, qint64>>> StocktakePoster::readCurrentQu
     try {
         const QString everything;
         for (qint64 page = 1;; ++page) {
-            ListPage<WarehouseProduct> rows = co_await m_service.listWarehouseProducts(everything, false, page);
-            if (!rows.answers(page) || *fromCache) {
+            ListPage<WarehouseProduct> rows = co_await service.listWarehouseProducts(everything, false, page);
+            // A poster gone or stopped (its page closed at a sign-out) reads no further page.
+            if (!self || m_cancelled || !rows.answers(page) || *fromCache) {
                 break;
             }
             for (const WarehouseProduct& row : rows.items) {
@@ -48,8 +50,8 @@ QCoro::Task<std::optional<QHash<qint64, qint64>>> StocktakePoster::readCurrentQu
     } catch (...) {
         qWarning() << "stocktake: stock could not be read again:" << failureText(std::current_exception());
     }
-    disconnect(watch);
-    if (*fromCache) {
+    QObject::disconnect(watch);
+    if (!self || *fromCache) {
         result.reset();
     }
     co_return result;
@@ -111,14 +113,18 @@ QCoro::Task<StocktakePoster::Outcome> StocktakePoster::post(std::shared_ptr<Stoc
             co_await service.recordStockAdjustment(productId, adjustment.movementType, adjustment.quantity,
                                                    adjustment.reason);
             sheet->markConfirmed(*line);
-        } catch (const ApiException& e) {
-            // The service answered with a refusal: nothing was recorded.
-            sheet->markFailed(*line, e.message());
         } catch (...) {
-            // A time-out, a connection lost on the way, or the client giving up: the movement may be recorded.
-            qWarning() << "stocktake: adjustment outcome unknown:" << failureText(std::current_exception());
-            sheet->markUnknown(*line);
-            unknown = true;
+            const std::exception_ptr failure = std::current_exception();
+            if (mayHaveWritten(failure)) {
+                // A time-out, a connection lost after the request went out, an answer that cannot be read: the
+                // movement may be recorded, so the line is never sent again without the user's word.
+                qWarning() << "stocktake: adjustment outcome unknown:" << failureText(failure);
+                sheet->markUnknown(*line);
+                unknown = true;
+            } else {
+                // Refused by the service, or never sent: nothing was recorded, and the next posting tries again.
+                sheet->markFailed(*line, failureText(failure));
+            }
         }
         const bool saved = save(*sheet);
         if (!self) {

@@ -37,7 +37,7 @@ public:
     // Re-reads every stock row, marks the lines whose stock moved since they were counted, and, when none waits
     // for a decision, sends the lines to post in order. The sheet is shared with the screen that shows it.
     QCoro::Task<Outcome> post(std::shared_ptr<StocktakeSheet> sheet);
-    // Stops before the next line; a request already on its way is answered and recorded first.
+    // Stops before the next read or line; a request already on its way is answered and recorded first.
     void cancel() { m_cancelled = true; }
     bool isPosting() const { return m_posting; }
 

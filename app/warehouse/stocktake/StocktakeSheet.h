@@ -98,7 +98,8 @@ public:
     void setSkipped(qsizetype line, bool skipped);
     // The next line to send: pending, not skipped, rechecked, no open decision, a difference to post.
     std::optional<qsizetype> nextToPost() const;
-    // Failed lines are tried again on the user's next posting: the service refused them, so nothing was written.
+    // Failed lines are tried again on the user's next posting: the service refused them or they never went out,
+    // so nothing was written.
     void retryFailed();
     // Lines that will still be sent by posting (whatever their recheck says).
     qsizetype remainingToPost() const;
