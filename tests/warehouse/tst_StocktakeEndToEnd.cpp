@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -265,6 +266,66 @@ private slots:
         QVERIFY(StocktakeFile(sheets.path(), 1, 1).exists());
         // Another user of the same warehouse is not offered it.
         QVERIFY(!StocktakeFile(sheets.path(), 1, 2).load());
+    }
+
+    // A sign-out closes every page: the line on its way is answered and recorded, and nothing more is sent.
+    void closingThePageWhilePostingSendsNothingMore()
+    {
+        DemoClient client(m_demo);
+        QTemporaryDir sheets;
+        Workplace workplace;
+        QPointer<StocktakeScreen> page = workplace.open(client.service, sheets.path());
+        page->findChild<QPushButton*>("startButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
+        QList<qint64> ids;
+        for (const WarehouseProduct& product : page->products()) {
+            if (const std::optional<QString> code = StocktakeSheet::codeOf(product)) {
+                QVERIFY(page->takeCode(*code));
+                enterCount(page, product.stockQuantity + 1);
+                ids.append(product.id);
+            }
+            if (ids.size() == 3) {
+                break;
+            }
+        }
+        QCOMPARE(ids.size(), 3);
+        const auto movementsOf = [this](qint64 id) {
+            return m_demo.api("GET", "/warehouse/products/" + std::to_string(id) + "/movements", std::nullopt, m_token)
+                .json["data"]
+                .size();
+        };
+        std::size_t movementsBefore = 0;
+        for (qint64 id : ids) {
+            movementsBefore += movementsOf(id);
+        }
+        page->showReview();
+        bool closed = false;
+        connect(page->findChild<QTableView*>("reviewTable")->model(), &QAbstractItemModel::dataChanged, this,
+                [&closed, window = &workplace.window] {
+                    if (!closed) {
+                        closed = true;
+                        ui::PageStack::closeAll(window);
+                    }
+                });
+        ui::Confirm::answerNext(true);
+        page->post();
+        QTRY_VERIFY_WITH_TIMEOUT(!page, 30000);
+        QVERIFY(closed);
+
+        const std::optional<StocktakeSheet> saved = StocktakeFile(sheets.path(), 1, 1).load();
+        QVERIFY(saved);
+        int confirmed = 0;
+        for (const StocktakeSheet::Line& line : saved->lines()) {
+            confirmed += line.state == StocktakeSheet::PostState::confirmed;
+            QVERIFY(line.state == StocktakeSheet::PostState::confirmed ||
+                    line.state == StocktakeSheet::PostState::pending);
+        }
+        QCOMPARE(confirmed, 1);
+        std::size_t movementsAfter = 0;
+        for (qint64 id : ids) {
+            movementsAfter += movementsOf(id);
+        }
+        QCOMPARE(movementsAfter, movementsBefore + 1);
     }
 
 private:

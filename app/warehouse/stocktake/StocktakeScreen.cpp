@@ -132,7 +132,9 @@ StocktakeScreen::StocktakeScreen(WarehouseService& service, std::optional<QStrin
       m_file(directory.value_or(StocktakeFile::defaultDirectory()), service.workplace().warehouseId,
              service.workplace().userId),
       m_pages(new QStackedWidget), m_model(new StocktakeReviewModel(this)),
-      m_poster(new StocktakePoster(service, [this](const StocktakeSheet& sheet) { return m_file.save(sheet); }, this))
+      // The file by value: a request that was on its way when the page went is still recorded in its own sheet.
+      m_poster(new StocktakePoster(
+          service, [file = m_file](const StocktakeSheet& sheet) mutable { return file.save(sheet); }, this))
 {
     setObjectName(QStringLiteral("stocktakeScreen"));
     m_pages->setObjectName(QStringLiteral("stocktakePages"));
@@ -804,7 +806,7 @@ QCoro::Task<> StocktakeScreen::doPost()
             .arg(sheet->remainingToPost()),
         postLabel};
     const bool confirmed = co_await ui::Confirm::ask(this, std::move(question));
-    if (!self || !confirmed || isPosting()) {
+    if (!self || !confirmed || isPosting() || isClosing()) {
         co_return;
     }
     setWorkRunning(true);
@@ -892,6 +894,16 @@ void StocktakeScreen::saveReviewPdf()
     if (m_sheet) {
         ui::DocumentOutput::savePdf(this, reviewDocument());
     }
+}
+
+void StocktakeScreen::hideEvent(QHideEvent* event)
+{
+    // Closed (by the user, or by a sign-out closing every page): the page stays until the request on its way is
+    // answered and recorded, and nothing more is sent, so nothing of this sheet reaches the next session.
+    if (isClosing()) {
+        m_poster->cancel();
+    }
+    ui::PageFrame::hideEvent(event);
 }
 
 bool StocktakeScreen::eventFilter(QObject* watched, QEvent* event)
