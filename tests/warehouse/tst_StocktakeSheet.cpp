@@ -492,6 +492,11 @@ private slots:
         // Set aside, not deleted.
         QVERIFY(!QFile::exists(theirs.path()));
         QVERIFY(QFile::exists(theirs.path() + ".unreadable"));
+        // A second one set aside keeps the first.
+        QVERIFY(QFile::copy(mine.path(), theirs.path()));
+        QVERIFY(!theirs.load());
+        QVERIFY(QFile::exists(theirs.path() + ".unreadable"));
+        QVERIFY(QFile::exists(theirs.path() + ".unreadable-2"));
         QVERIFY(mine.remove());
         QVERIFY(!mine.exists());
         QVERIFY(!StocktakeFile(QString(), 7, 3).save(postingSheet()));

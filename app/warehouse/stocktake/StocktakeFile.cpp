@@ -75,7 +75,12 @@ std::optional<StocktakeSheet> StocktakeFile::load()
         }
     }
     if (!sheet) {
-        RecordDirectory::replace(target, target + QStringLiteral(".unreadable"));
+        // A name of its own, so that a sheet set aside earlier is not replaced by this one.
+        QString aside = target + QStringLiteral(".unreadable");
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n) {
+            aside = target + QStringLiteral(".unreadable-%1").arg(n);
+        }
+        RecordDirectory::replace(target, aside);
     }
     return sheet;
 }

@@ -71,7 +71,7 @@ QString StocktakeReviewModel::stateText(const StocktakeSheet::Line& line)
     case S::confirmed:
         return QStringLiteral("تم الاعتماد");
     case S::failed:
-        return QStringLiteral("رُفض: ") + line.failure;
+        return QStringLiteral("لم يُسجَّل: ") + line.failure;
     case S::unknown:
         return QStringLiteral("غير معروف: راجع سجل الحركات");
     case S::pending:

@@ -828,7 +828,7 @@ QCoro::Task<> StocktakeScreen::doPost()
             m_file.remove();
             ui::TransientMessage::show(this, doneMessage);
         } else {
-            ui::TransientMessage::show(this, QStringLiteral("اعتُمد ما يمكن اعتماده. راجع السطور المرفوضة."));
+            ui::TransientMessage::show(this, QStringLiteral("اعتُمد ما يمكن اعتماده. راجع السطور التي لم تُسجَّل ثم أعد الاعتماد."));
         }
         break;
     case StocktakePoster::Outcome::cancelled:
