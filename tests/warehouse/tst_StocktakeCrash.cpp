@@ -65,7 +65,7 @@ void checkUnknownLines(WarehouseService& service, StocktakeSheet& sheet)
             continue;
         }
         const QString reason = sheet.adjustmentFor(i).reason;
-        const bool recorded = std::any_of(history.value->begin(), history.value->end(),
+        const bool recorded = std::any_of(history.value->items.begin(), history.value->items.end(),
                                           [&](const StockMovement& m) { return m.reason == reason; });
         sheet.resolveUnknown(i, recorded);
     }
