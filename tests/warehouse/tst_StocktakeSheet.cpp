@@ -345,7 +345,7 @@ private slots:
         QTest::newRow("no connection, nothing sent") << WriteEnd::neverSent << State::failed << 2;
         QTest::newRow("connection lost after sending") << WriteEnd::lostAfterSending << State::unknown << 1;
         QTest::newRow("timed out") << WriteEnd::timeout << State::unknown << 1;
-        QTest::newRow("success that cannot be read") << WriteEnd::unreadableSuccess << State::unknown << 1;
+        QTest::newRow("success whose body cannot be read") << WriteEnd::unreadableSuccess << State::confirmed << 1;
     }
     void posterTellsFailedFromUnknownByWhatMayHaveBeenWritten()
     {
