@@ -43,9 +43,13 @@ WarehouseProduct WarehouseProduct::parse(const nlohmann::ordered_json& row)
     } else {
         result.availableQuantity = std::max<qint64>(0, jsonInt(row, "stock_quantity") - result.reservedQuantity);
     }
+    result.stockQuantity = jsonText(row, "stock_quantity") ? jsonInt(row, "stock_quantity")
+                                                            : result.availableQuantity + result.reservedQuantity;
     result.minimumStockQuantity = jsonInt(row, "minimum_stock_quantity");
     result.unitPriceIqd = jsonInt(row, "unit_price_iqd");
     result.expiryDate = jsonText(row, "expiry_date");
+    result.barcode = jsonText(product, "barcode");
+    result.sku = jsonText(row, "sku");
     return result;
 }
 

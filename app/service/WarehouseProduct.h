@@ -15,9 +15,14 @@ struct WarehouseProduct
     QString name;
     qint64 reservedQuantity = 0;
     qint64 availableQuantity = 0;
+    // What is on the shelves, reservations included: "stock_quantity", else available plus reserved.
+    qint64 stockQuantity = 0;
     qint64 minimumStockQuantity = 0;
     qint64 unitPriceIqd = 0;
     std::optional<QString> expiryDate;
+    // The nested product's "barcode" and the row's own "sku", as received.
+    std::optional<QString> barcode;
+    std::optional<QString> sku;
 
     // At or under its minimum: the row asks to be reordered.
     bool isLowStock() const { return availableQuantity <= minimumStockQuantity; }

@@ -33,8 +33,19 @@ public:
         qint64 confirmedQuantity = 0;
     };
 
+    // Whose work goes through this service: the signed-in user and the warehouse they work for. Files kept for
+    // one of them (a stocktake in progress) are named by these numbers; zero when the owner did not say.
+    struct Workplace
+    {
+        qint64 warehouseId = 0;
+        qint64 userId = 0;
+    };
+
     WarehouseService(QString baseUrl, std::shared_ptr<HttpTransport> transport, TokenSource tokenSource,
                      QObject* parent = nullptr);
+
+    const Workplace& workplace() const { return m_workplace; }
+    void setWorkplace(Workplace workplace) { m_workplace = workplace; }
 
     ApiClient& api() { return m_api; }
 
@@ -84,6 +95,7 @@ public:
 
 private:
     ApiClient m_api;
+    Workplace m_workplace;
 };
 
 } // namespace talvo

@@ -109,6 +109,7 @@ void HomeShell::buildWorkplace()
                                                   m_config.cacheDirectory);
     m_client = OfflineReadClient::createShared(m_cache);
     m_warehouse = std::make_unique<WarehouseService>(m_config.baseUrl, m_client, store->tokenSource());
+    m_warehouse->setWorkplace({m_session.approvedWarehouseId().value_or(0), m_session.userId});
     m_platform = std::make_unique<PlatformService>(m_config.baseUrl, store->tokenSource());
 
     m_header = new HomeHeader(QStringLiteral("إدارة الطلبات والمخزون"), m_session.name);

@@ -25,6 +25,7 @@
 #include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/scanning/KeyboardWedge.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
+#include "warehouse/stocktake/StocktakeScreen.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -108,6 +109,7 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     connect(exportButton, &QPushButton::clicked, this,
             [this] { ListExport::start(this, m_service, ExportTable::stock(m_search->text(), m_lowStockOnly)); });
     searchRow->addWidget(exportButton);
+    searchRow->addWidget(StocktakeScreen::openButton(this, m_service));
     searchRow->addWidget(refresh);
     layout->addWidget(searchCard);
     layout->addWidget(m_stack, 1);

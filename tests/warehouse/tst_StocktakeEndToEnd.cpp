@@ -1,0 +1,339 @@
+// The stocktake page against the real demo service: thirty products counted with a barcode gun, reviewed,
+// printed and posted; and counting from the cache while the service is gone.
+
+#include "DemoService.h"
+#include "support/TimedKeys.h"
+#include "offline/OfflineCacheStore.h"
+#include "offline/OfflineReadClient.h"
+#include "offline/ServerCircuitBreaker.h"
+#include "service/WarehouseService.h"
+#include "support/FakePrinting.h"
+#include "ui/Confirm.h"
+#include "ui/PageStack.h"
+#include "ui/Theme.h"
+#include "ui/TransientMessage.h"
+#include "warehouse/scanning/ScanFeedback.h"
+#include "warehouse/stocktake/StocktakeFile.h"
+#include "warehouse/stocktake/StocktakeReviewModel.h"
+#include "warehouse/stocktake/StocktakeScreen.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+
+using namespace talvo;
+using namespace talvo::test;
+using demo::test::DemoService;
+using demo::test::Json;
+
+namespace {
+
+constexpr int productCount = 30;
+
+QCoro::Task<std::optional<QString>> storedToken(QString token)
+{
+    co_return std::optional<QString>(token);
+}
+
+QString transientText(QWidget* context)
+{
+    ui::TransientMessage* message = ui::TransientMessage::current(context);
+    return message && message->isVisible() ? message->text() : QString();
+}
+
+struct DemoClient
+{
+    explicit DemoClient(const DemoService& demo)
+        : token(QString::fromStdString(demo.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword))),
+          tokenSource([t = token] { return storedToken(t); }),
+          cache(std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSource, Clock::system(),
+                                                    directory.path())),
+          service(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(demo.apiPort()),
+                  OfflineReadClient::createShared(cache, &circuit), tokenSource)
+    {
+        service.setWorkplace({1, 1});
+    }
+
+    QString token;
+    TokenSource tokenSource;
+    QTemporaryDir directory;
+    ServerCircuitBreaker circuit;
+    std::shared_ptr<OfflineCacheStore> cache;
+    WarehouseService service;
+};
+
+// The window the page opens over, as the home shell's would be.
+struct Workplace
+{
+    Workplace()
+    {
+        window.resize(1440, 900);
+        window.show();
+        QApplication::setActiveWindow(&window);
+    }
+
+    StocktakeScreen* open(WarehouseService& service, const QString& sheets)
+    {
+        auto* page = new StocktakeScreen(service, sheets);
+        ui::PageStack::push(&window, page);
+        return page;
+    }
+
+    QWidget window;
+};
+
+void enterCount(StocktakeScreen* page, qint64 quantity)
+{
+    auto* field = page->findChild<QLineEdit*>("countedQuantity");
+    QTRY_VERIFY(field->hasFocus());
+    QTest::keyClicks(field, QString::number(quantity));
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+} // namespace
+
+class TestStocktakeEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        ui::Theme::apply(*qApp);
+        Printing::install(std::make_shared<FakePrinting>(m_printed.path()));
+        QVERIFY(m_demo.start());
+        m_token = m_demo.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword);
+        QVERIFY(!m_token.empty());
+    }
+
+    void cleanup() { ui::Confirm::resetAnswers(); }
+
+    void thirtyProductsCountedWithAGunArePostedOnceEach()
+    {
+        DemoClient client(m_demo);
+        QTemporaryDir sheets;
+        Workplace workplace;
+        StocktakeScreen* page = workplace.open(client.service, sheets.path());
+        QCOMPARE(page->page(), StocktakeScreen::Page::start);
+        page->findChild<QRadioButton*>("replaceMode")->setChecked(true);
+        page->findChild<QPushButton*>("startButton")->click();
+        QCOMPARE(page->page(), StocktakeScreen::Page::count);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
+
+        // Thirty products the gun can read, each with a count 1 under to 2 over the stock.
+        std::map<qint64, qint64> counts;
+        QList<QPair<QString, qint64>> scans;
+        QSet<QString> codes;
+        for (const WarehouseProduct& product : page->products()) {
+            const std::optional<QString> code = StocktakeSheet::codeOf(product);
+            if (!code || codes.contains(*code)) {
+                continue;
+            }
+            codes.insert(*code);
+            qint64 delta = qint64(scans.size() % 4) - 1;
+            if (delta < 0 && product.availableQuantity < 1) {
+                delta = 1;
+            }
+            counts[product.id] = product.stockQuantity + delta;
+            scans.append({*code, product.id});
+            if (scans.size() == productCount) {
+                break;
+            }
+        }
+        QCOMPARE(scans.size(), productCount);
+
+        const int buzzes = ScanFeedback::instance().playCount(ScanFeedback::Sound::unmatched);
+        for (const auto& [code, id] : scans) {
+            TimedKeys().gun(code);
+            QVERIFY(page->currentProduct());
+            QCOMPARE(page->currentProduct()->id, id);
+            // Blind: the figure comes only with the count.
+            QCOMPARE(page->findChild<QLabel*>("currentFigures")->text(),
+                     QStringLiteral("الكمية في النظام تظهر بعد إدخال العدّ"));
+            enterCount(page, counts[id]);
+            QVERIFY(page->findChild<QLabel*>("currentFigures")->text().startsWith(QStringLiteral("في النظام ")));
+        }
+        // A code that is nobody's: the no-match sound, and the code listed.
+        TimedKeys().gun(QStringLiteral("0000000000001"));
+        QCOMPARE(ScanFeedback::instance().playCount(ScanFeedback::Sound::unmatched), buzzes + 1);
+        QCOMPARE(page->findChild<QListWidget*>("unmatchedList")->count(), 1);
+        QCOMPARE(page->sheet()->lines().size(), qsizetype(productCount));
+        QVERIFY(!page->findChild<QLineEdit*>("stocktakeSearch")->text().contains(QStringLiteral("0000")));
+
+        // The review, largest difference first, printed for the manager's signature.
+        page->findChild<QPushButton*>("reviewButton")->click();
+        QCOMPARE(page->page(), StocktakeScreen::Page::review);
+        auto* table = page->findChild<QTableView*>("reviewTable");
+        QCOMPARE(table->model()->rowCount(), productCount);
+        const auto differenceAt = [&](int row) {
+            QString text = table->model()->index(row, StocktakeReviewModel::differenceColumn).data().toString();
+            text.removeIf([](QChar c) { return !c.isDigit() && c != u'-'; });
+            return std::abs(text.toLongLong());
+        };
+        for (int row = 1; row < productCount; ++row) {
+            QVERIFY(differenceAt(row - 1) >= differenceAt(row));
+        }
+        auto* printing = static_cast<FakePrinting*>(Printing::installed());
+        const qsizetype printedBefore = printing->printed.size();
+        page->findChild<QPushButton*>("printButton")->click();
+        QCOMPARE(printing->printed.size(), printedBefore + 1);
+
+        ui::Confirm::answerNext(true);
+        page->findChild<QPushButton*>("postButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(transientText(page), QStringLiteral("تم اعتماد الجرد."), 60000);
+        QVERIFY(!page->isPosting());
+        QVERIFY(!StocktakeFile(sheets.path(), 1, 1).exists());
+
+        // The demo's stock is the count, and every difference is one movement of this count.
+        const QString title = page->sheet()->title();
+        int movements = 0;
+        for (const auto& [id, counted] : counts) {
+            const Json history =
+                m_demo.api("GET", "/warehouse/products/" + std::to_string(id) + "/movements", std::nullopt, m_token)
+                    .json["data"];
+            QVERIFY(!history.empty());
+            QCOMPARE(history[0]["stock_after"].get<qint64>(), counted);
+            int ofThisCount = 0;
+            for (const Json& m : history) {
+                ofThisCount += m["reason"].is_string() &&
+                               QString::fromStdString(m["reason"].get<std::string>()).startsWith(title);
+            }
+            const StocktakeSheet::Line& line = page->sheet()->lines()[*page->sheet()->lineOf(id)];
+            QCOMPARE(ofThisCount, line.systemQuantity == counted ? 0 : 1);
+            movements += ofThisCount;
+        }
+        QVERIFY(movements > productCount / 2);
+    }
+
+    void countingGoesOnFromTheCacheAndPostingWaitsForTheService()
+    {
+        DemoService demo;
+        QVERIFY(demo.start());
+        DemoClient client(demo);
+        QTemporaryDir sheets;
+        WarehouseProduct first;
+        {
+            Workplace workplace;
+            StocktakeScreen* page = workplace.open(client.service, sheets.path());
+            page->findChild<QPushButton*>("startButton")->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
+            for (const WarehouseProduct& product : page->products()) {
+                if (StocktakeSheet::codeOf(product)) {
+                    first = product;
+                    break;
+                }
+            }
+            TimedKeys().gun(*StocktakeSheet::codeOf(first));
+            enterCount(page, first.stockQuantity + 3);
+        }
+        demo.kill();
+
+        // The next opening offers the saved count; the stock list comes from the cache.
+        Workplace workplace;
+        StocktakeScreen* page = workplace.open(client.service, sheets.path());
+        QCOMPARE(page->page(), StocktakeScreen::Page::start);
+        auto* resume = page->findChild<QPushButton*>("resumeButton");
+        QVERIFY(resume->isVisible());
+        resume->click();
+        QCOMPARE(page->page(), StocktakeScreen::Page::count);
+        QCOMPARE(page->sheet()->lines().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
+        QVERIFY(!page->products().isEmpty());
+        // Add mode: the second shelf adds to the first.
+        TimedKeys().gun(*StocktakeSheet::codeOf(first));
+        QCOMPARE(page->findChild<QLabel*>("currentFigures")->text().startsWith(QStringLiteral("في النظام ")), true);
+        enterCount(page, 2);
+        QCOMPARE(page->sheet()->lines()[0].counted, first.stockQuantity + 5);
+
+        page->showReview();
+        ui::Confirm::answerNext(true);
+        page->post();
+        QTRY_COMPARE_WITH_TIMEOUT(transientText(page),
+                                  QStringLiteral("لا يمكن اعتماد الجرد دون اتصال بالخادم. أعد المحاولة عند عودة الاتصال."),
+                                  30000);
+        QCOMPARE(page->sheet()->lines()[0].state, StocktakeSheet::PostState::pending);
+        QVERIFY(StocktakeFile(sheets.path(), 1, 1).exists());
+        // Another user of the same warehouse is not offered it.
+        QVERIFY(!StocktakeFile(sheets.path(), 1, 2).load());
+    }
+
+    // A sign-out closes every page: the line on its way is answered and recorded, and nothing more is sent.
+    void closingThePageWhilePostingSendsNothingMore()
+    {
+        DemoClient client(m_demo);
+        QTemporaryDir sheets;
+        Workplace workplace;
+        QPointer<StocktakeScreen> page = workplace.open(client.service, sheets.path());
+        page->findChild<QPushButton*>("startButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
+        QList<qint64> ids;
+        for (const WarehouseProduct& product : page->products()) {
+            if (const std::optional<QString> code = StocktakeSheet::codeOf(product)) {
+                QVERIFY(page->takeCode(*code));
+                enterCount(page, product.stockQuantity + 1);
+                ids.append(product.id);
+            }
+            if (ids.size() == 3) {
+                break;
+            }
+        }
+        QCOMPARE(ids.size(), 3);
+        const auto movementsOf = [this](qint64 id) {
+            return m_demo.api("GET", "/warehouse/products/" + std::to_string(id) + "/movements", std::nullopt, m_token)
+                .json["data"]
+                .size();
+        };
+        std::size_t movementsBefore = 0;
+        for (qint64 id : ids) {
+            movementsBefore += movementsOf(id);
+        }
+        page->showReview();
+        bool closed = false;
+        connect(page->findChild<QTableView*>("reviewTable")->model(), &QAbstractItemModel::dataChanged, this,
+                [&closed, window = &workplace.window] {
+                    if (!closed) {
+                        closed = true;
+                        ui::PageStack::closeAll(window);
+                    }
+                });
+        ui::Confirm::answerNext(true);
+        page->post();
+        QTRY_VERIFY_WITH_TIMEOUT(!page, 30000);
+        QVERIFY(closed);
+
+        const std::optional<StocktakeSheet> saved = StocktakeFile(sheets.path(), 1, 1).load();
+        QVERIFY(saved);
+        int confirmed = 0;
+        for (const StocktakeSheet::Line& line : saved->lines()) {
+            confirmed += line.state == StocktakeSheet::PostState::confirmed;
+            QVERIFY(line.state == StocktakeSheet::PostState::confirmed ||
+                    line.state == StocktakeSheet::PostState::pending);
+        }
+        QCOMPARE(confirmed, 1);
+        std::size_t movementsAfter = 0;
+        for (qint64 id : ids) {
+            movementsAfter += movementsOf(id);
+        }
+        QCOMPARE(movementsAfter, movementsBefore + 1);
+    }
+
+private:
+    DemoService m_demo;
+    std::string m_token;
+    QTemporaryDir m_printed;
+};
+
+QTEST_MAIN(TestStocktakeEndToEnd)
+
+#include "tst_StocktakeEndToEnd.moc"
