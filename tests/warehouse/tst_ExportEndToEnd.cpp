@@ -1,4 +1,5 @@
 #include "DemoService.h"
+#include "support/DemoClient.h"
 #include "offline/OfflineCacheStore.h"
 #include "offline/OfflineReadClient.h"
 #include "offline/ServerCircuitBreaker.h"
@@ -27,15 +28,11 @@
 #include <QTest>
 
 using namespace talvo;
+using namespace talvo::test;
 using demo::test::DemoService;
 using demo::test::Json;
 
 namespace {
-
-QCoro::Task<std::optional<QString>> storedToken(QString token)
-{
-    co_return std::optional<QString>(token);
-}
 
 // The save dialog, answered in advance.
 class AnsweredFileSelection : public FileSelection
@@ -50,27 +47,6 @@ public:
 
     QString answer;
     QStringList suggestions;
-};
-
-// A warehouse service of the test's own over the real client stack, talking to the demo service.
-struct DemoClient
-{
-    explicit DemoClient(const DemoService& demo)
-        : token(QString::fromStdString(demo.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword))),
-          tokenSource([t = token] { return storedToken(t); }),
-          cache(std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSource, Clock::system(),
-                                                    directory.path())),
-          service(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(demo.apiPort()),
-                  OfflineReadClient::createShared(cache, &circuit), tokenSource)
-    {
-    }
-
-    QString token;
-    TokenSource tokenSource;
-    QTemporaryDir directory;
-    ServerCircuitBreaker circuit;
-    std::shared_ptr<OfflineCacheStore> cache;
-    WarehouseService service;
 };
 
 // The file as Python's csv module reads it (the way a spreadsheet reader would): every row's cells.

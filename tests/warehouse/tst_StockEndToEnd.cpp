@@ -1,4 +1,5 @@
 #include "DemoService.h"
+#include "support/DemoClient.h"
 #include "support/TimedKeys.h"
 #include "offline/OfflineCacheStore.h"
 #include "offline/OfflineReadClient.h"
@@ -40,38 +41,12 @@ using demo::test::Json;
 
 namespace {
 
-QCoro::Task<std::optional<QString>> storedToken(QString token)
-{
-    co_return std::optional<QString>(token);
-}
-
 // A barcode gun's keys, at its pace, into the window that has the keyboard.
 void gunScan(const QString& code)
 {
     TimedKeys keys;
     keys.gun(code);
 }
-
-// A warehouse service of the test's own over the real client stack, talking to the demo service.
-struct DemoClient
-{
-    explicit DemoClient(const DemoService& demo)
-        : token(QString::fromStdString(demo.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword))),
-          tokenSource([t = token] { return storedToken(t); }),
-          cache(std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSource, Clock::system(),
-                                                    directory.path())),
-          service(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(demo.apiPort()),
-                  OfflineReadClient::createShared(cache, &circuit), tokenSource)
-    {
-    }
-
-    QString token;
-    TokenSource tokenSource;
-    QTemporaryDir directory;
-    ServerCircuitBreaker circuit;
-    std::shared_ptr<OfflineCacheStore> cache;
-    WarehouseService service;
-};
 
 } // namespace
 

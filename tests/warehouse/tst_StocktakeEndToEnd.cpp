@@ -2,6 +2,8 @@
 // printed and posted; and counting from the cache while the service is gone.
 
 #include "DemoService.h"
+#include "support/DemoClient.h"
+#include "support/ShownText.h"
 #include "support/TimedKeys.h"
 #include "offline/OfflineCacheStore.h"
 #include "offline/OfflineReadClient.h"
@@ -39,38 +41,6 @@ using demo::test::Json;
 namespace {
 
 constexpr int productCount = 30;
-
-QCoro::Task<std::optional<QString>> storedToken(QString token)
-{
-    co_return std::optional<QString>(token);
-}
-
-QString transientText(QWidget* context)
-{
-    ui::TransientMessage* message = ui::TransientMessage::current(context);
-    return message && message->isVisible() ? message->text() : QString();
-}
-
-struct DemoClient
-{
-    explicit DemoClient(const DemoService& demo)
-        : token(QString::fromStdString(demo.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword))),
-          tokenSource([t = token] { return storedToken(t); }),
-          cache(std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), tokenSource, Clock::system(),
-                                                    directory.path())),
-          service(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(demo.apiPort()),
-                  OfflineReadClient::createShared(cache, &circuit), tokenSource)
-    {
-        service.setWorkplace({1, 1});
-    }
-
-    QString token;
-    TokenSource tokenSource;
-    QTemporaryDir directory;
-    ServerCircuitBreaker circuit;
-    std::shared_ptr<OfflineCacheStore> cache;
-    WarehouseService service;
-};
 
 // The window the page opens over, as the home shell's would be.
 struct Workplace
@@ -122,6 +92,7 @@ private slots:
     void thirtyProductsCountedWithAGunArePostedOnceEach()
     {
         DemoClient client(m_demo);
+        client.service.setWorkplace({1, 1});
         QTemporaryDir sheets;
         Workplace workplace;
         StocktakeScreen* page = workplace.open(client.service, sheets.path());
@@ -221,6 +192,7 @@ private slots:
         DemoService demo;
         QVERIFY(demo.start());
         DemoClient client(demo);
+        client.service.setWorkplace({1, 1});
         QTemporaryDir sheets;
         WarehouseProduct first;
         {
@@ -272,6 +244,7 @@ private slots:
     void closingThePageWhilePostingSendsNothingMore()
     {
         DemoClient client(m_demo);
+        client.service.setWorkplace({1, 1});
         QTemporaryDir sheets;
         Workplace workplace;
         QPointer<StocktakeScreen> page = workplace.open(client.service, sheets.path());
