@@ -321,6 +321,8 @@ private slots:
         const auto outcome = send("GET", path);
         QCOMPARE(m_server->requestCount(), 1);
         QVERIFY(outcome.ok());
+        QCOMPARE(isFromCache(*outcome.value), seeded); // each row took the way its name says
+        QCOMPARE(outcome.value->statusCode, seeded ? 200 : status);
         QCOMPARE(published.count(), 1); // the new era's reset, nothing after it
         QCOMPARE(offlineReadStatus().value().mode, OfflineReadMode::initial);
         QVERIFY(!offlineReadStatus().value().section);
