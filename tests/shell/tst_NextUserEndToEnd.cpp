@@ -99,6 +99,11 @@ private slots:
         QTRY_VERIFY(QApplication::focusWidget());
         TimedKeys().gun(code);
         QTRY_COMPARE(shell->findChild<ScannedBarcodeBanner*>()->shownText(), QStringLiteral("تم مسح الباركود: ") + code);
+        // The scan started the stock tab's search at once; it ends before the service goes away, or its failure
+        // would be the last read the banner reports instead of the order's saved answer.
+        InventoryScreen* managerInventory = shell->findChild<InventoryScreen*>();
+        QVERIFY(managerInventory);
+        QTRY_VERIFY_WITH_TIMEOUT(!managerInventory->isLoading(), 10000);
 
         // The service goes away: the order comes from the manager's saved answers, and the banner says so.
         QCOMPARE(demo.control("POST", "/stop", Json{{"how", "close"}}).status, 200);
@@ -113,8 +118,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!ui::PageStack::top(orders), 5000);
         // Every read of the manager's has ended before the sign-out (the scan's stock search among them): a read
         // still under way when the session ends reports its offline state after the sign-in screen has reset it.
-        InventoryScreen* managerInventory = shell->findChild<InventoryScreen*>();
-        QVERIFY(managerInventory);
         QTRY_VERIFY_WITH_TIMEOUT(!managerInventory->isLoading() && !orders->isLoading() &&
                                      !shell->dashboard()->isLoading(),
                                  10000);
