@@ -238,32 +238,19 @@ QCoro::Task<> AddStockProductDialog::doSave(NewStockProduct product)
 {
     QPointer<AddStockProductDialog> self(this);
     setSaving(true);
-    std::optional<QString> failure;
-    bool unknown = false;
-    try {
-        co_await m_service.addWarehouseProduct(std::move(product));
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        const QString text = failureText(error);
-        qWarning() << "product addition failed:" << text;
-        // A second addition of a product the service may have added already would add it twice: only a failure
-        // known to have written nothing is said here, where the typed values still stand and can be sent again.
-        if (mayHaveWritten(error)) {
-            unknown = true;
-        } else {
-            failure = text;
-        }
-    }
+    // A second addition of a product the service may have added already would add it twice: only a failure
+    // known to have written nothing is said here, where the typed values still stand and can be sent again.
+    const WriteEnd end = co_await settleWrite(m_service.addWarehouseProduct(std::move(product)), "product addition");
     if (!self) {
         co_return;
     }
     setSaving(false);
-    if (unknown) {
+    if (end.unknown) {
         done(resultUnknown);
         co_return;
     }
-    if (failure) {
-        ui::FormField::showError(m_sendError, failure);
+    if (end.refusal) {
+        ui::FormField::showError(m_sendError, end.refusal);
         m_add->setFocus(Qt::OtherFocusReason);
         co_return;
     }

@@ -153,35 +153,23 @@ QCoro::Task<> StockAdjustmentDialog::doSave(Adjustment adjustment)
 {
     QPointer<StockAdjustmentDialog> self(this);
     setSaving(true);
-    std::optional<QString> failure;
-    bool unknown = false;
-    try {
-        co_await m_service.recordStockAdjustment(m_productId, adjustment.movementType, adjustment.quantity,
-                                                 adjustment.reason);
-    } catch (...) {
-        const std::exception_ptr error = std::current_exception();
-        const QString text = failureText(error);
-        qWarning() << "stock adjustment failed:" << text;
-        // The service may have recorded the movement (no answer in time, the connection lost after the request
-        // went out, a success that cannot be read): sending it again could record it twice. Only a failure known
-        // to have written nothing (the service's refusal, the offline layer's refusal, no connection at all) is
-        // said here, where the typed values still stand and can be sent again.
-        if (mayHaveWritten(error)) {
-            unknown = true;
-        } else {
-            failure = text;
-        }
-    }
+    // The service may have recorded the movement (no answer in time, the connection lost after the request went
+    // out, a success that cannot be read): sending it again could record it twice. Only a failure known to have
+    // written nothing (the service's refusal, the offline layer's refusal, no connection at all) is said here,
+    // where the typed values still stand and can be sent again.
+    const WriteEnd end = co_await settleWrite(
+        m_service.recordStockAdjustment(m_productId, adjustment.movementType, adjustment.quantity, adjustment.reason),
+        "stock adjustment");
     if (!self) {
         co_return;
     }
     setSaving(false);
-    if (unknown) {
+    if (end.unknown) {
         done(resultUnknown);
         co_return;
     }
-    if (failure) {
-        ui::FormField::showError(m_sendError, failure);
+    if (end.refusal) {
+        ui::FormField::showError(m_sendError, end.refusal);
         m_save->setFocus(Qt::OtherFocusReason);
         co_return;
     }
