@@ -1,6 +1,7 @@
 #include "ProductRowDelegate.h"
 
 #include "ui/Theme.h"
+#include "ui/RowCard.h"
 #include "warehouse/common/WarehouseIcons.h"
 
 #include <QPainter>
@@ -49,11 +50,7 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool focused = option.state & QStyle::State_HasFocus;
     const QColor border(0xE5, 0xE7, 0xEB);
     if (m_frame == Frame::cards) {
-        QPainterPath path;
-        path.addRoundedRect(card, 14, 14);
-        painter->fillPath(path, hovered ? QColor(0xF0, 0xFB, 0xFA) : ui::colors::card);
-        painter->setPen(QPen(focused ? ui::colors::primary : border, 1));
-        painter->drawPath(path);
+        ui::paintRowCard(painter, card, option, 14, ui::RowHover::tinted);
     } else {
         const QRectF row(option.rect);
         painter->fillRect(row, hovered || focused ? QColor(0xF0, 0xFB, 0xFA) : ui::colors::card);

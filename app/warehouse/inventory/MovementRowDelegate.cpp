@@ -2,6 +2,7 @@
 
 #include "ui/Icons.h"
 #include "ui/Theme.h"
+#include "ui/RowCard.h"
 #include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/inventory/MovementListModel.h"
 
@@ -69,12 +70,7 @@ void MovementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setRenderHint(QPainter::Antialiasing);
     const bool rtl = option.direction == Qt::RightToLeft;
     const QRectF card = QRectF(option.rect).adjusted(1, gap / 2.0, -1, -gap / 2.0);
-    const bool focused = option.state & QStyle::State_HasFocus;
-    QPainterPath path;
-    path.addRoundedRect(card, 12, 12);
-    painter->fillPath(path, ui::colors::card);
-    painter->setPen(QPen(focused ? ui::colors::primary : QColor(0xE5, 0xE7, 0xEB), 1));
-    painter->drawPath(path);
+    ui::paintRowCard(painter, card, option, 12, ui::RowHover::plain);
 
     const bool leaving = index.data(MovementListModel::leavingRole).toBool();
     const int badgeLeft = rtl ? int(card.right()) - padding - badgeSize : int(card.left()) + padding;

@@ -1,6 +1,7 @@
 #include "OrderRowDelegate.h"
 
 #include "ui/Theme.h"
+#include "ui/RowCard.h"
 #include "warehouse/orders/OrderListModel.h"
 #include "warehouse/common/WarehouseIcons.h"
 
@@ -30,13 +31,7 @@ void OrderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setRenderHint(QPainter::Antialiasing);
     const bool rtl = option.direction == Qt::RightToLeft;
     const QRectF card = QRectF(option.rect).adjusted(1, gap / 2.0, -1, -gap / 2.0);
-    const bool hovered = option.state & QStyle::State_MouseOver;
-    const bool selected = option.state & QStyle::State_HasFocus;
-    QPainterPath path;
-    path.addRoundedRect(card, 14, 14);
-    painter->fillPath(path, hovered ? QColor(0xF0, 0xFB, 0xFA) : ui::colors::card);
-    painter->setPen(QPen(selected ? ui::colors::primary : QColor(0xE5, 0xE7, 0xEB), 1));
-    painter->drawPath(path);
+    ui::paintRowCard(painter, card, option, 14, ui::RowHover::tinted);
 
     const auto glyph = WarehouseIcons::Glyph(index.data(OrderListModel::GlyphRole).toInt());
     const int iconTop = int(card.center().y()) - iconSize / 2;

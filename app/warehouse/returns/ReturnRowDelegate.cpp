@@ -2,6 +2,7 @@
 
 #include "ui/Icons.h"
 #include "ui/Theme.h"
+#include "ui/RowCard.h"
 #include "warehouse/returns/ReturnListModel.h"
 
 #include <QKeyEvent>
@@ -60,12 +61,7 @@ void ReturnRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setRenderHint(QPainter::Antialiasing);
     const bool rtl = option.direction == Qt::RightToLeft;
     const QRectF card = QRectF(option.rect).adjusted(1, gap / 2.0, -1, -gap / 2.0);
-    const bool focused = option.state & QStyle::State_HasFocus;
-    QPainterPath path;
-    path.addRoundedRect(card, 14, 14);
-    painter->fillPath(path, ui::colors::card);
-    painter->setPen(QPen(focused ? ui::colors::primary : QColor(0xE5, 0xE7, 0xEB), 1));
-    painter->drawPath(path);
+    ui::paintRowCard(painter, card, option, 14, ui::RowHover::plain);
 
     const int iconLeft = rtl ? int(card.right()) - padding - iconSize : int(card.left()) + padding;
     painter->drawPixmap(iconLeft, int(card.top()) + 14, returnIcon());
