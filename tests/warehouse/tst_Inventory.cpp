@@ -447,7 +447,9 @@ private slots:
         QTRY_VERIFY(!screen.isLoading());
         QCOMPARE(screen.products().size(), 2);
         auto* list = screen.findChild<QListView*>("stockList");
-        QCOMPARE(screen.findChild<QStackedWidget*>("inventoryStack")->currentWidget(), list);
+        QCOMPARE(screen.findChild<QStackedWidget*>("inventoryStack")->currentWidget()->objectName(),
+                 QStringLiteral("stockPage"));
+        QVERIFY(list->isVisible());
         QCOMPARE(list->model()->index(0, 0).data(StockListModel::GlyphRole).toInt(),
                  int(WarehouseIcons::Glyph::lowStock));
         QCOMPARE(list->model()->index(1, 0).data(StockListModel::GlyphRole).toInt(),
