@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -1038,6 +1039,38 @@ private slots:
         const QModelIndex second = rows.index(1);
         QCOMPARE(second.data(MovementListModel::deltaRole).toString(), ui::Bidi::leftToRight(QStringLiteral("+5")));
         QVERIFY(!second.data(MovementListModel::leavingRole).toBool());
+    }
+
+    // At the program's window size the history shows at least ten movements under its header.
+    void movementsFillADesktopWindow()
+    {
+        WarehouseFixture fixture;
+        Json answer = {{"data", Json::array()}};
+        for (int i = 1; i <= 30; ++i) {
+            answer["data"].push_back({{"id", i}, {"movement_type", "sale"}, {"quantity_delta", -1},
+                                      {"stock_before", 100 - i}, {"stock_after", 99 - i}, {"reason", "بيع"},
+                                      {"created_at", "2025-03-01T09:15:00Z"}, {"created_by", {{"name", "أحمد"}}}});
+        }
+        fixture.server.route("GET", productsPath + "/7/movements",
+                             ScriptedAnswer::json(200, QByteArray::fromStdString(answer.dump())));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* page = new StockMovementsScreen(
+            fixture.service, WarehouseProduct::parse(Json::parse(R"({"id":7,"product":{"name_ar":"بنادول"}})")));
+        layout->addWidget(page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!page->isLoading());
+        auto* list = page->findChild<QListView*>("movementsList");
+        QTRY_VERIFY(list->isVisible());
+        const QRect viewport = list->viewport()->rect();
+        int whole = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            whole += viewport.contains(list->visualRect(list->model()->index(row, 0))) ? 1 : 0;
+        }
+        QVERIFY2(whole >= 10, qPrintable(QString::number(whole)));
     }
 
     void pickerStatesAndChoice()

@@ -370,6 +370,32 @@ private slots:
         QCOMPARE(f.server.requestCount(), 2);
     }
 
+    // A desktop window shows many orders: at the program's size each row is one line with the number, the
+    // pharmacy and the status line side by side; a narrow list stacks them on three lines.
+    void ordersRowsAreSizedForADesktop()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(1, 30, 1, 1)));
+        OrdersWindow shown(f.service);
+        QTRY_VERIFY(!shown.screen->isLoading());
+        auto* list = shown.screen->findChild<QListView*>("ordersList");
+        QTRY_VERIFY(list->isVisible());
+        const QRect viewport = list->viewport()->rect();
+        int whole = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            whole += viewport.contains(list->visualRect(list->model()->index(row, 0))) ? 1 : 0;
+        }
+        QVERIFY2(whole >= 10, qPrintable(QString::number(whole)));
+        const int wideHeight = list->visualRect(list->model()->index(0, 0)).height();
+
+        shown.window.resize(700, 900);
+        shown.screen->resize(shown.window.size());
+        QTRY_VERIFY(list->visualRect(list->model()->index(0, 0)).height() > wideHeight);
+        shown.window.resize(1440, 900);
+        shown.screen->resize(shown.window.size());
+        QTRY_COMPARE(list->visualRect(list->model()->index(0, 0)).height(), wideHeight);
+    }
+
     void ordersFilterShowsOnlyTheStatusChosenLast()
     {
         WarehouseFixture f;
