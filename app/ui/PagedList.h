@@ -254,7 +254,11 @@ protected:
 private:
     void addRows(const QList<T>& rows)
     {
-        m_rows.reserve(m_rows.size() + rows.size());
+        // Only an empty list is sized up front: reserving the exact size on every page appended would copy
+        // every row read so far each time (the longest part of appending to a long list).
+        if (m_rows.isEmpty()) {
+            m_rows.reserve(rows.size());
+        }
         for (const T& row : rows) {
             const QString key = m_keyOf(row);
             if (!key.isEmpty()) {
