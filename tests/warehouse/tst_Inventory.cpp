@@ -1097,6 +1097,35 @@ private slots:
         QCOMPARE(back.count(), 1);
     }
 
+    // The catalogue comes a page at a time: scrolling to the end reads the next page of the same search.
+    void pickerReadsEveryPageOfItsSearch()
+    {
+        WarehouseFixture fixture;
+        Json first = {{"current_page", 1}, {"last_page", 2}, {"data", Json::array()}};
+        for (int i = 1; i <= 30; ++i) {
+            first["data"].push_back({{"id", i}, {"trade_name_ar", "مادة " + std::to_string(i)}});
+        }
+        const Json second = {{"current_page", 2}, {"last_page", 2}, {"data", Json::array({{{"id", 31}}, {{"id", 30}}})}};
+        fixture.server.route("GET", catalogPath, ScriptedAnswer::json(200, R"({"data":[]})"));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* layout = new QVBoxLayout(&window);
+        auto* picker = new MasterCatalogPicker(fixture.service);
+        layout->addWidget(picker);
+        window.show();
+        QTRY_VERIFY(!picker->isLoading());
+        fixture.server.enqueue("GET", catalogPath, ScriptedAnswer::json(200, QByteArray::fromStdString(first.dump())));
+        fixture.server.enqueue("GET", catalogPath, ScriptedAnswer::json(200, QByteArray::fromStdString(second.dump())));
+        picker->findChild<QLineEdit*>("searchInput")->setText(QStringLiteral("ab"));
+        picker->reload();
+        QTRY_COMPARE(picker->products().size(), 30);
+        picker->findChild<QListView*>("catalogList")->scrollToBottom();
+        // The repeated row 30 is shown once.
+        QTRY_COMPARE(picker->products().size(), 31);
+        QCOMPARE(picker->products().last().id, qint64(31));
+        QCOMPARE(fixture.server.requests().last().target, catalogPath + "?q=ab&page=2");
+    }
+
     void addFlowSendsTheFormAndReloads_data()
     {
         QTest::addColumn<bool>("clearSku");
