@@ -195,15 +195,11 @@ QCoro::Task<void> WarehouseService::recordStockAdjustment(qint64 warehouseProduc
     co_await m_api.post(path, adjustmentBody(movementType, quantity, reason));
 }
 
-QCoro::Task<QList<MasterProduct>> WarehouseService::listMasterProducts(QString search)
+QCoro::Task<ListPage<MasterProduct>> WarehouseService::listMasterProducts(QString search, qint64 page)
 {
-    const ordered_json answer =
-        co_await m_api.get(QStringLiteral("/warehouse/catalog/master-products"), searchQuery(search));
-    QList<MasterProduct> products;
-    for (const auto& product : jsonList(answer, "data")) {
-        products.append(MasterProduct::parse(product));
-    }
-    co_return products;
+    const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/catalog/master-products"),
+                                                   PageInfo::withPage(searchQuery(search), page));
+    co_return ListPage<MasterProduct>::read(answer, &MasterProduct::parse);
 }
 
 QCoro::Task<void> WarehouseService::addWarehouseProduct(NewStockProduct product)

@@ -85,7 +85,8 @@ public:
     // quantity is the positive amount as entered; movementType alone carries the direction.
     QCoro::Task<void> recordStockAdjustment(qint64 warehouseProductId, QString movementType, qint64 quantity,
                                             QString reason);
-    QCoro::Task<QList<MasterProduct>> listMasterProducts(QString search);
+    // One page of the master catalogue; blank search text and the first page leave the URL without a query.
+    QCoro::Task<ListPage<MasterProduct>> listMasterProducts(QString search, qint64 page = 1);
     QCoro::Task<void> addWarehouseProduct(NewStockProduct product);
 
     static ordered_json adjustmentBody(const QString& movementType, qint64 quantity, const QString& reason);

@@ -16,6 +16,12 @@ bool PagedListBase::anyFromCache() const
 
 void PagedListBase::reload()
 {
+    reloadPages(1);
+}
+
+void PagedListBase::reloadPages(qint64 pageCount)
+{
+    m_pagesWanted = std::max<qint64>(1, pageCount);
     // A newer request wins: answers of every earlier one, first pages and next pages alike, are dropped.
     ++m_generation;
     const bool droppedMore = m_loadingMore;
@@ -59,12 +65,24 @@ QCoro::Task<> PagedListBase::run(quint64 generation, qint64 page)
 void PagedListBase::pageArrived(qint64 asked, qint64 currentPage, qint64 lastPage, const PageOrigin& origin)
 {
     if (asked == 1) {
-        m_origins.clear();
-        m_reloading = false;
-    } else {
-        m_loadingMore = false;
+        pagesArrived(1, currentPage, lastPage, {origin});
+        return;
     }
+    m_loadingMore = false;
     m_origins.append(origin);
+    settle(asked, currentPage, lastPage, false);
+}
+
+void PagedListBase::pagesArrived(qint64 lastAsked, qint64 currentPage, qint64 lastPage,
+                                 const QList<PageOrigin>& origins)
+{
+    m_reloading = false;
+    m_origins = origins;
+    settle(lastAsked, currentPage, lastPage, true);
+}
+
+void PagedListBase::settle(qint64 asked, qint64 currentPage, qint64 lastPage, bool firstPage)
+{
     m_lastPage = asked;
     // A service that answers another page than the one asked for (one that ignores "page" answers page 1
     // again) ends the list, so the same rows are not asked for forever.
@@ -72,13 +90,21 @@ void PagedListBase::pageArrived(qint64 asked, qint64 currentPage, qint64 lastPag
     m_errorText.clear();
     setState(rowCount() == 0 ? State::empty : State::content);
     emit settled();
-    if (asked == 1) {
+    if (firstPage) {
         emit firstPageSettled();
     }
 }
 
 void PagedListBase::pageFailed(qint64 asked, const std::exception_ptr& failure)
 {
+    if (asked == 1 && m_quietFailure && m_quietFailure(failure)) {
+        m_reloading = false;
+        m_errorText.clear();
+        setState(rowCount() == 0 ? State::empty : State::content);
+        emit settled();
+        emit firstPageSettled();
+        return;
+    }
     m_errorText = m_failureText ? m_failureText(failure) : QString();
     if (asked == 1) {
         m_reloading = false;

@@ -12,6 +12,8 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
+
 #include <exception>
 #include <functional>
 #include <optional>
@@ -55,6 +57,7 @@ public:
     Q_ENUM(State)
 
     using FailureText = std::function<QString(const std::exception_ptr&)>;
+    using FailureFilter = std::function<bool(const std::exception_ptr&)>;
 
     State state() const { return m_state; }
     const QString& errorText() const { return m_errorText; }
@@ -70,6 +73,15 @@ public:
     // The key of a row, for keeping the focused row over a reload; empty when the row has none.
     virtual QString keyAt(int row) const = 0;
     virtual int rowOfKey(const QString& key) const = 0;
+
+    // Failures of the first page (or a reload) for which this answers true end the read quietly: the rows
+    // read before stay, in the content or empty state, and no failure is shown. Unset, every failure shows.
+    void setQuietFailures(FailureFilter quiet) { m_quietFailure = std::move(quiet); }
+
+    // Asks for the first page again and, after it, for the pages up to pageCount, and shows them together
+    // once they are in, so that a row the user had scrolled to is still there. A later page that fails ends
+    // the read with the pages before it; scrolling to the end asks for it again.
+    void reloadPages(qint64 pageCount);
 
 public slots:
     // Asks for the first page again; the rows shown stay until it has arrived.
@@ -91,20 +103,28 @@ signals:
 protected:
     explicit PagedListBase(FailureText failureText, QObject* parent);
 
-    // Reads one page; the derived list keeps the answer when accept() says it still counts.
+    // Reads one page (and, for page 1, the further pages pagesWanted() asks for); the derived list keeps the
+    // answer when isCurrent() says it still counts, puts its rows in, and then calls pageArrived().
     virtual QCoro::Task<> fetchInto(quint64 generation, qint64 page) = 0;
+    // How many pages the reload under way reads before it shows them (1 but after reloadPages()).
+    qint64 pagesWanted() const { return m_pagesWanted; }
 
     // Called by the derived list once a page's answer (or failure) is in: whether it is still wanted.
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
     quint64 generation() const { return m_generation; }
     void pageArrived(qint64 asked, qint64 currentPage, qint64 lastPage, const PageOrigin& origin);
+    // The first page and those read after it in one reload: lastAsked is the last page read, origins one per page.
+    void pagesArrived(qint64 lastAsked, qint64 currentPage, qint64 lastPage, const QList<PageOrigin>& origins);
     void pageFailed(qint64 asked, const std::exception_ptr& failure);
     void setState(State state);
 
 private:
     QCoro::Task<> run(quint64 generation, qint64 page);
+    void settle(qint64 asked, qint64 currentPage, qint64 lastPage, bool firstPage);
 
     FailureText m_failureText;
+    FailureFilter m_quietFailure;
+    qint64 m_pagesWanted = 1;
     State m_state = State::firstLoad;
     QString m_errorText;
     quint64 m_generation = 0;
@@ -162,6 +182,7 @@ protected:
     QCoro::Task<> fetchInto(quint64 generation, qint64 page) override
     {
         QPointer<PagedListBase> self(this);
+        const qint64 wanted = page == 1 ? std::max<qint64>(1, pagesWanted()) : 1;
         std::optional<FetchedPage<T>> answer;
         std::exception_ptr failure;
         try {
@@ -177,12 +198,39 @@ protected:
             co_return;
         }
         if (page == 1) {
+            QList<PageOrigin> origins{answer->origin};
+            qint64 asked = 1;
+            qint64 currentPage = answer->currentPage;
+            qint64 lastPage = answer->lastPage;
+            QList<T> rows = std::move(answer->rows);
+            while (asked < wanted && currentPage == asked && currentPage < lastPage) {
+                std::optional<FetchedPage<T>> next;
+                try {
+                    next = co_await m_fetch(asked + 1);
+                } catch (...) {
+                    // The pages read so far are shown; scrolling to the end asks for this one again.
+                    qWarning() << "paged list: page" << asked + 1 << "of a reload failed";
+                }
+                if (!self || !isCurrent(generation)) {
+                    co_return;
+                }
+                if (!next) {
+                    break;
+                }
+                ++asked;
+                currentPage = next->currentPage;
+                lastPage = next->lastPage;
+                origins.append(next->origin);
+                rows.append(std::move(next->rows));
+            }
+            // The rows are in the model before the state and the settled signals say so: a screen acting on
+            // them (focusing a row) finds them there.
             emit rowsAboutToBeReset();
             m_rows.clear();
             m_rowOfKey.clear();
-            addRows(answer->rows);
-            pageArrived(page, answer->currentPage, answer->lastPage, answer->origin);
+            addRows(rows);
             emit rowsReset();
+            pagesArrived(asked, currentPage, lastPage, origins);
             co_return;
         }
         QList<T> fresh;
@@ -197,19 +245,20 @@ protected:
         }
         if (!fresh.isEmpty()) {
             emit rowsAboutToBeAppended(int(m_rows.size()), int(m_rows.size() + fresh.size()) - 1);
-        }
-        const bool added = !fresh.isEmpty();
-        addRows(fresh);
-        pageArrived(page, answer->currentPage, answer->lastPage, answer->origin);
-        if (added) {
+            addRows(fresh);
             emit rowsAppended();
         }
+        pageArrived(page, answer->currentPage, answer->lastPage, answer->origin);
     }
 
 private:
     void addRows(const QList<T>& rows)
     {
-        m_rows.reserve(m_rows.size() + rows.size());
+        // Only an empty list is sized up front: reserving the exact size on every page appended would copy
+        // every row read so far each time (the longest part of appending to a long list).
+        if (m_rows.isEmpty()) {
+            m_rows.reserve(rows.size());
+        }
         for (const T& row : rows) {
             const QString key = m_keyOf(row);
             if (!key.isEmpty()) {

@@ -40,9 +40,16 @@ public:
     };
 
     QList<Request> requests;
+    // Fetches that have ended (returned or thrown), so their coroutine frames are gone.
+    int finished = 0;
 
     QCoro::Task<FetchedPage<Row>> fetch(qint64 page)
     {
+        struct Ended
+        {
+            int& count;
+            ~Ended() { ++count; }
+        } ended{finished};
         const int n = int(requests.size());
         Request request;
         request.page = page;
@@ -156,8 +163,8 @@ class TestPagedList : public QObject
     Q_OBJECT
 
 private slots:
-    // Each step: "reload", "more", "answer N ids current last [cache]" (ids comma-separated, "-" for none),
-    // "fail N why", or "wait N" until request N has been asked.
+    // Each step: "reload [pages]", "more", "answer N ids current last [cache]" (ids comma-separated, "-" for
+    // none), "fail N why", or "quiet" (failures whose text starts with "quiet" are not shown from then on).
     void cycle_data()
     {
         QTest::addColumn<QString>("script");
@@ -215,6 +222,30 @@ private slots:
         QTest::newRow("pages from the saved copy say so")
             << "reload; answer 0 a 1 3 cache; more; answer 1 b 2 3" << "1,2" << "a,b" << int(S::content) << ""
             << true << "cache,net";
+        QTest::newRow("a quiet failure of a reload keeps the rows")
+            << "quiet; reload; answer 0 a 1 2; reload; fail 1 quiet down" << "1,1" << "a" << int(S::content) << ""
+            << true << "net";
+        QTest::newRow("a quiet failure of the first load shows the empty list")
+            << "quiet; reload; fail 0 quiet down" << "1" << "" << int(S::empty) << "" << false << "";
+        QTest::newRow("a quiet failure after a shown one brings the rows back")
+            << "quiet; reload; answer 0 a 1 1; reload; fail 1 refused; reload; fail 2 quiet down" << "1,1,1" << "a"
+            << int(S::content) << "" << false << "net";
+        QTest::newRow("other failures show although some are quiet")
+            << "quiet; reload; fail 0 refused" << "1" << "" << int(S::failed) << "refused" << false << "";
+        QTest::newRow("a reload of three pages shows them together")
+            << "reload; answer 0 a 1 4; more; answer 1 b 2 4; more; answer 2 c 3 4; reload 3; answer 3 a 1 4; "
+               "answer 4 b 2 4; answer 5 c,d 3 4"
+            << "1,2,3,1,2,3" << "a,b,c,d" << int(S::content) << "" << true << "net,net,net";
+        QTest::newRow("a page of a longer reload failing shows the pages before it")
+            << "reload 3; answer 0 a 1 4; fail 1 down" << "1,2" << "a" << int(S::content) << "" << true << "net";
+        QTest::newRow("a longer reload stops at the last page")
+            << "reload 3; answer 0 a 1 1" << "1" << "a" << int(S::content) << "" << false << "net";
+        QTest::newRow("a longer reload stops at a page other than the one asked")
+            << "reload 3; answer 0 a 1 3; answer 1 a 1 3" << "1,2" << "a" << int(S::content) << "" << false
+            << "net,net";
+        QTest::newRow("a reload during a longer one wins")
+            << "reload 2; answer 0 a 1 2; reload; answer 2 x 1 2; answer 1 b 2 2" << "1,2,1" << "x"
+            << int(S::content) << "" << true << "net";
         QTest::newRow("a failed reload shows its failure")
             << "reload; answer 0 a 1 1; reload; fail 1 down" << "1,1" << "a" << int(S::failed) << "down" << false
             << "net";
@@ -235,7 +266,15 @@ private slots:
         for (const QString& step : script.split(u';')) {
             const QStringList words = step.trimmed().split(u' ');
             if (words.at(0) == u"reload") {
-                list->reload();
+                if (words.size() > 1) {
+                    list->reloadPages(words.at(1).toLongLong());
+                } else {
+                    list->reload();
+                }
+            } else if (words.at(0) == u"quiet") {
+                list->setQuietFailures([](const std::exception_ptr& failure) {
+                    return failureText(failure).startsWith(QStringLiteral("quiet"));
+                });
             } else if (words.at(0) == u"more") {
                 list->loadMore();
             } else if (words.at(0) == u"answer" || words.at(0) == u"fail") {
@@ -381,6 +420,53 @@ private slots:
         QTRY_COMPARE(source.requests.size(), 7);
         source.answer(6, {}, 1, 1);
         QTRY_COMPARE(view.currentPage(), empty);
+    }
+
+    // A screen that focuses a row once the first page has settled (the order it came back from) finds the
+    // rows in its view: the model has been reset before the list says the page is in.
+    void rowsAreInTheModelWhenTheListSettles()
+    {
+        FakeSource source;
+        std::unique_ptr<List> list = makeList(source);
+        RowModel model(*list);
+        QListView view;
+        view.setModel(&model);
+        int rowsWhenSettled = -1;
+        int rowsWhenStateChanged = -1;
+        connect(list.get(), &PagedListBase::stateChanged, &view, [&] { rowsWhenStateChanged = model.rowCount(); });
+        connect(list.get(), &PagedListBase::firstPageSettled, &view, [&] {
+            rowsWhenSettled = view.model()->rowCount();
+            view.setCurrentIndex(model.index(2, 0));
+        });
+        list->reload();
+        QTRY_COMPARE(source.requests.size(), 1);
+        source.answer(0, {"a", "b", "c"}, 1, 1);
+        QTRY_COMPARE(rowsWhenSettled, 3);
+        QCOMPARE(rowsWhenStateChanged, 3);
+        QCoreApplication::processEvents();
+        QCOMPARE(view.currentIndex().row(), 2);
+    }
+
+    // A list destroyed (its screen closed) while a page is on its way: the page's answer arrives later, the
+    // source's coroutine ends and frees its frame, and nothing of the list runs again.
+    void aListGoneWhileAPageIsOnItsWayIsLeftAlone()
+    {
+        FakeSource source;
+        std::unique_ptr<List> list = makeList(source);
+        int emitted = 0;
+        QObject watcher;
+        for (auto signal : {&PagedListBase::settled, &PagedListBase::firstPageSettled, &PagedListBase::rowsReset}) {
+            connect(list.get(), signal, &watcher, [&] { ++emitted; });
+        }
+        list->reloadPages(2);
+        QTRY_COMPARE(source.requests.size(), 1);
+        list.reset();
+        source.answer(0, {"a"}, 1, 2);
+        QTRY_COMPARE(source.finished, 1);
+        // Page 2 is never asked for: the read ended with its list.
+        QCoreApplication::processEvents();
+        QCOMPARE(source.requests.size(), 1);
+        QCOMPARE(emitted, 0);
     }
 
 private:

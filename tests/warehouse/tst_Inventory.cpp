@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -447,7 +448,9 @@ private slots:
         QTRY_VERIFY(!screen.isLoading());
         QCOMPARE(screen.products().size(), 2);
         auto* list = screen.findChild<QListView*>("stockList");
-        QCOMPARE(screen.findChild<QStackedWidget*>("inventoryStack")->currentWidget(), list);
+        QCOMPARE(screen.findChild<QStackedWidget*>("inventoryStack")->currentWidget()->objectName(),
+                 QStringLiteral("stockPage"));
+        QVERIFY(list->isVisible());
         QCOMPARE(list->model()->index(0, 0).data(StockListModel::GlyphRole).toInt(),
                  int(WarehouseIcons::Glyph::lowStock));
         QCOMPARE(list->model()->index(1, 0).data(StockListModel::GlyphRole).toInt(),
@@ -1038,6 +1041,38 @@ private slots:
         QVERIFY(!second.data(MovementListModel::leavingRole).toBool());
     }
 
+    // At the program's window size the history shows at least ten movements under its header.
+    void movementsFillADesktopWindow()
+    {
+        WarehouseFixture fixture;
+        Json answer = {{"data", Json::array()}};
+        for (int i = 1; i <= 30; ++i) {
+            answer["data"].push_back({{"id", i}, {"movement_type", "sale"}, {"quantity_delta", -1},
+                                      {"stock_before", 100 - i}, {"stock_after", 99 - i}, {"reason", "بيع"},
+                                      {"created_at", "2025-03-01T09:15:00Z"}, {"created_by", {{"name", "أحمد"}}}});
+        }
+        fixture.server.route("GET", productsPath + "/7/movements",
+                             ScriptedAnswer::json(200, QByteArray::fromStdString(answer.dump())));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* page = new StockMovementsScreen(
+            fixture.service, WarehouseProduct::parse(Json::parse(R"({"id":7,"product":{"name_ar":"بنادول"}})")));
+        layout->addWidget(page);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!page->isLoading());
+        auto* list = page->findChild<QListView*>("movementsList");
+        QTRY_VERIFY(list->isVisible());
+        const QRect viewport = list->viewport()->rect();
+        int whole = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            whole += viewport.contains(list->visualRect(list->model()->index(row, 0))) ? 1 : 0;
+        }
+        QVERIFY2(whole >= 10, qPrintable(QString::number(whole)));
+    }
+
     void pickerStatesAndChoice()
     {
         WarehouseFixture fixture;
@@ -1060,6 +1095,35 @@ private slots:
         picker.choose(1);
         QCOMPARE(chosen->id, qint64(4));
         QCOMPARE(back.count(), 1);
+    }
+
+    // The catalogue comes a page at a time: scrolling to the end reads the next page of the same search.
+    void pickerReadsEveryPageOfItsSearch()
+    {
+        WarehouseFixture fixture;
+        Json first = {{"current_page", 1}, {"last_page", 2}, {"data", Json::array()}};
+        for (int i = 1; i <= 30; ++i) {
+            first["data"].push_back({{"id", i}, {"trade_name_ar", "مادة " + std::to_string(i)}});
+        }
+        const Json second = {{"current_page", 2}, {"last_page", 2}, {"data", Json::array({{{"id", 31}}, {{"id", 30}}})}};
+        fixture.server.route("GET", catalogPath, ScriptedAnswer::json(200, R"({"data":[]})"));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* layout = new QVBoxLayout(&window);
+        auto* picker = new MasterCatalogPicker(fixture.service);
+        layout->addWidget(picker);
+        window.show();
+        QTRY_VERIFY(!picker->isLoading());
+        fixture.server.enqueue("GET", catalogPath, ScriptedAnswer::json(200, QByteArray::fromStdString(first.dump())));
+        fixture.server.enqueue("GET", catalogPath, ScriptedAnswer::json(200, QByteArray::fromStdString(second.dump())));
+        picker->findChild<QLineEdit*>("searchInput")->setText(QStringLiteral("ab"));
+        picker->reload();
+        QTRY_COMPARE(picker->products().size(), 30);
+        picker->findChild<QListView*>("catalogList")->scrollToBottom();
+        // The repeated row 30 is shown once.
+        QTRY_COMPARE(picker->products().size(), 31);
+        QCOMPARE(picker->products().last().id, qint64(31));
+        QCOMPARE(fixture.server.requests().last().target, catalogPath + "?q=ab&page=2");
     }
 
     void addFlowSendsTheFormAndReloads_data()

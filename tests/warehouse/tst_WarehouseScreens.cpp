@@ -89,6 +89,17 @@ QWidget* currentPage(QWidget* screen, const QString& stackName)
     return screen->findChild<QStackedWidget*>(stackName)->currentWidget();
 }
 
+QCoro::Task<ui::FetchedPage<OrderSummary>> oneConfirmedOrder(qint64)
+{
+    ui::FetchedPage<OrderSummary> page;
+    OrderSummary order;
+    order.id = 1;
+    order.orderNumber = QStringLiteral("ORD-1");
+    order.status = QStringLiteral("confirmed");
+    page.rows.append(order);
+    co_return page;
+}
+
 QByteArray submittedOrder(const QByteArray& lines, const QByteArray& notes = "null")
 {
     return R"({"id":9,"order_number":"ORD-9","status":"submitted","total_iqd":125000,"warehouse_notes":)" + notes +
@@ -285,12 +296,10 @@ private slots:
 
     void orderRowArrowPointsInTheReadingDirection()
     {
-        OrderListModel model;
-        OrderSummary order;
-        order.id = 1;
-        order.orderNumber = QStringLiteral("ORD-1");
-        order.status = QStringLiteral("confirmed");
-        model.setOrders({order});
+        ui::PagedList<OrderSummary> rows(&oneConfirmedOrder, &OrderListModel::keyOf, {});
+        OrderListModel model(rows);
+        rows.reload();
+        QTRY_COMPARE(model.rowCount(), 1);
         QListView view;
         view.setModel(&model);
         view.setItemDelegate(new OrderRowDelegate(&view));
@@ -336,29 +345,55 @@ private slots:
     void ordersLoadTheNextPageAtTheEndOfTheList()
     {
         WarehouseFixture f;
-        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(21, 40, 1, 2)));
-        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(1, 20, 2, 2)));
+        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(41, 80, 1, 2)));
+        f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(1, 40, 2, 2)));
         OrdersWindow shown(f.service);
         OrdersScreen* screen = shown.screen;
         QTRY_VERIFY(!screen->isLoading());
         auto* list = screen->findChild<QListView*>("ordersList");
-        QCOMPARE(list->model()->rowCount(), 20);
-        // Twenty rows fill the window: nothing more is asked until the user scrolls.
+        QCOMPARE(list->model()->rowCount(), 40);
+        // Forty rows fill the window: nothing more is asked until the user scrolls.
         QTRY_VERIFY(pageTriggersSettled(screen));
         QVERIFY(f.server.waitForAnswers());
         QCOMPARE(f.server.requestCount(), 1);
 
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-        QTRY_COMPARE(list->model()->rowCount(), 40);
+        QTRY_COMPARE(list->model()->rowCount(), 80);
         QCOMPARE(f.server.requests().at(1).target, QByteArray("/api/v1/warehouse/orders?page=2"));
-        QCOMPARE(list->model()->index(39, 0).data(OrderListModel::TitleRole).toString(), QStringLiteral("ORD-20"));
-        QCOMPARE(screen->pageInfo().currentPage, 2);
+        QCOMPARE(list->model()->index(79, 0).data(OrderListModel::TitleRole).toString(), QStringLiteral("ORD-40"));
+        QCOMPARE(screen->pagesRead(), 2);
 
         // The last page is listed: scrolling to the end again asks nothing.
         list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
         QTRY_VERIFY(pageTriggersSettled(screen));
         QVERIFY(f.server.waitForAnswers());
         QCOMPARE(f.server.requestCount(), 2);
+    }
+
+    // A desktop window shows many orders: at the program's size each row is one line with the number, the
+    // pharmacy and the status line side by side; a narrow list stacks them on three lines.
+    void ordersRowsAreSizedForADesktop()
+    {
+        WarehouseFixture f;
+        f.server.route("GET", ordersPath, ScriptedAnswer::json(200, ordersPage(1, 30, 1, 1)));
+        OrdersWindow shown(f.service);
+        QTRY_VERIFY(!shown.screen->isLoading());
+        auto* list = shown.screen->findChild<QListView*>("ordersList");
+        QTRY_VERIFY(list->isVisible());
+        const QRect viewport = list->viewport()->rect();
+        int whole = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            whole += viewport.contains(list->visualRect(list->model()->index(row, 0))) ? 1 : 0;
+        }
+        QVERIFY2(whole >= 10, qPrintable(QString::number(whole)));
+        const int wideHeight = list->visualRect(list->model()->index(0, 0)).height();
+
+        shown.window.resize(700, 900);
+        shown.screen->resize(shown.window.size());
+        QTRY_VERIFY(list->visualRect(list->model()->index(0, 0)).height() > wideHeight);
+        shown.window.resize(1440, 900);
+        shown.screen->resize(shown.window.size());
+        QTRY_COMPARE(list->visualRect(list->model()->index(0, 0)).height(), wideHeight);
     }
 
     void ordersFilterShowsOnlyTheStatusChosenLast()
@@ -398,7 +433,7 @@ private slots:
         OrdersScreen screen(f.service, {});
         QTRY_VERIFY(!screen.isLoading());
         auto* list = screen.findChild<QListView*>("ordersList");
-        QCOMPARE(currentPage(&screen, "ordersStack"), list);
+        QCOMPARE(currentPage(&screen, "ordersStack")->objectName(), QStringLiteral("ordersPage"));
         QCOMPARE(list->model()->index(0, 0).data().toString(),
                  QStringLiteral("ORD-3\nصيدلية النور\nبانتظار مراجعة الكميات • بانتظار التجهيز • 250000 د.ع"));
         QCOMPARE(list->model()->index(1, 0).data().toString(),
@@ -407,7 +442,7 @@ private slots:
         f.server.enqueue("GET", ordersPath, ScriptedAnswer::json(403, R"({"message":"غير مسموح."})"));
         QTest::mouseClick(screen.findChild<QToolButton*>("refreshButton"), Qt::LeftButton);
         QTRY_COMPARE(screen.errorText().value_or(QString()), QStringLiteral("غير مسموح."));
-        QCOMPARE(currentPage(&screen, "ordersStack")->objectName(), QStringLiteral("errorText"));
+        QCOMPARE(currentPage(&screen, "ordersStack")->objectName(), QStringLiteral("errorPage"));
         QCOMPARE(labelText(&screen, "errorText"), QStringLiteral("غير مسموح."));
 
         // A member of the wrong type is no service message: the last orders come back, nothing is said.
@@ -415,7 +450,8 @@ private slots:
         QTest::keyClick(list, Qt::Key_F5);
         QTRY_COMPARE(f.server.requestCount(), 3);
         QTRY_VERIFY(!screen.isLoading());
-        QCOMPARE(currentPage(&screen, "ordersStack"), list);
+        QCOMPARE(currentPage(&screen, "ordersStack")->objectName(), QStringLiteral("ordersPage"));
+        QVERIFY(!screen.errorText());
         QCOMPARE(screen.orders().size(), 2);
     }
 

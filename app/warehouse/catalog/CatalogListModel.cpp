@@ -4,9 +4,9 @@
 
 namespace talvo {
 
-int CatalogListModel::rowCount(const QModelIndex& parent) const
+QString CatalogListModel::keyOf(const MasterProduct& product)
 {
-    return parent.isValid() ? 0 : int(m_products.size());
+    return product.id != 0 ? QString::number(product.id) : QString();
 }
 
 QString CatalogListModel::subtitle(const MasterProduct& product)
@@ -26,10 +26,11 @@ QString CatalogListModel::subtitle(const MasterProduct& product)
 
 QVariant CatalogListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_products.size()) {
+    const MasterProduct* row = rowAt(index);
+    if (!row) {
         return {};
     }
-    const MasterProduct& product = m_products.at(index.row());
+    const MasterProduct& product = *row;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -43,13 +44,6 @@ QVariant CatalogListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
-}
-
-void CatalogListModel::setProducts(QList<MasterProduct> products)
-{
-    beginResetModel();
-    m_products = std::move(products);
-    endResetModel();
 }
 
 } // namespace talvo

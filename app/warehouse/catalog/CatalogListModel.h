@@ -1,34 +1,25 @@
 #pragma once
 
 #include "service/MasterProduct.h"
-
-#include <QAbstractListModel>
-#include <QList>
+#include "ui/PagedListModel.h"
 
 namespace talvo {
 
-// The catalogue picker's rows.
-class CatalogListModel : public QAbstractListModel
+// The catalogue picker's rows, as the paged list holds them.
+class CatalogListModel : public ui::PagedListModel<MasterProduct>
 {
-    Q_OBJECT
-
 public:
     enum Role { TitleRole = Qt::UserRole + 1, SubtitleRole, GlyphRole };
 
-    using QAbstractListModel::QAbstractListModel;
+    using PagedListModel::PagedListModel;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    void setProducts(QList<MasterProduct> products);
-    const QList<MasterProduct>& products() const { return m_products; }
-
+    // The key rows are told apart by: products without an id are never taken for one another.
+    static QString keyOf(const MasterProduct& product);
     // The descriptive fields that are present and not blank, joined by " • "; "رقم المادة: " and the id when
     // none is.
     static QString subtitle(const MasterProduct& product);
-
-private:
-    QList<MasterProduct> m_products;
 };
 
 } // namespace talvo

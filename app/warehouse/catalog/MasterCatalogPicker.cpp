@@ -2,13 +2,13 @@
 
 #include "service/ApiException.h"
 #include "service/WarehouseService.h"
-#include "ui/LoadingPage.h"
-#include "ui/PullToRefresh.h"
+#include "ui/PagedListView.h"
 #include "ui/SearchField.h"
 #include "ui/StateText.h"
 #include "warehouse/catalog/CatalogListModel.h"
 #include "warehouse/common/ProductRowDelegate.h"
 #include "service/FailureText.h"
+#include "warehouse/common/ReadOrigin.h"
 #include "warehouse/scanning/KeyboardWedge.h"
 
 #include <QDebug>
@@ -18,19 +18,38 @@
 #include <QListView>
 #include <QPointer>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace talvo {
 
+namespace {
+
+// Only the service's refusal replaces the list with its message; the offline layer's own failures leave the
+// rows shown before (the offline banner speaks for them).
+bool isQuiet(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException&) {
+        return false;
+    } catch (...) {
+        qWarning() << "catalogue load failed:" << failureText(failure);
+        return true;
+    }
+}
+
+} // namespace
+
 MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* parent)
     : ui::PageFrame(QStringLiteral("اختيار مادة من الكتالوج"), parent), m_service(service),
-      m_search(new ui::SearchField(QStringLiteral("اسم المادة أو الاسم العلمي أو الباركود"))), m_stack(new QStackedWidget),
-      m_loadingPage(new ui::LoadingPage), m_errorLabel(ui::StateText::make(QStringLiteral("errorText"))),
-      m_emptyLabel(ui::StateText::make(QStringLiteral("emptyText"))), m_list(new QListView),
-      m_model(new CatalogListModel(this))
+      m_search(new ui::SearchField(QStringLiteral("اسم المادة أو الاسم العلمي أو الباركود"))),
+      m_list(new ui::PagedList<MasterProduct>([this](qint64 page) { return fetchPage(page); },
+                                              &CatalogListModel::keyOf, &failureText, this)),
+      m_model(new CatalogListModel(*m_list, this)), m_view(new QListView),
+      m_paged(new ui::PagedListView(*m_list, m_view))
 {
     setObjectName(QStringLiteral("masterCatalogPicker"));
+    m_list->setQuietFailures(&isQuiet);
     addRefreshAction();
     connect(this, &ui::PageFrame::refreshRequested, this, &MasterCatalogPicker::reload);
     auto* content = new QWidget;
@@ -44,40 +63,35 @@ MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* par
     searchLayout->addWidget(m_search);
     connect(m_search, &ui::SearchField::submitted, this, &MasterCatalogPicker::reload);
     column->addWidget(searchCard);
-    column->addWidget(m_stack, 1);
+    column->addWidget(m_paged, 1);
 
-    m_emptyLabel->setText(QStringLiteral("لا توجد مواد مطابقة."));
-    m_list->setObjectName(QStringLiteral("catalogList"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new ProductRowDelegate(
+    QLabel* emptyLabel = ui::StateText::make(QStringLiteral("emptyText"));
+    emptyLabel->setText(QStringLiteral("لا توجد مواد مطابقة."));
+    m_view->setObjectName(QStringLiteral("catalogList"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new ProductRowDelegate(
         {CatalogListModel::TitleRole, CatalogListModel::SubtitleRole, CatalogListModel::GlyphRole}, 1, false,
-        ProductRowDelegate::Frame::dividers, m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setMouseTracking(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);
+        ProductRowDelegate::Frame::dividers, m_view));
+    m_view->setUniformItemSizes(true);
+    m_view->setMouseTracking(true);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setResizeMode(QListView::Adjust);
     // One white surface, its rows apart only by the dividers between them.
-    m_list->setStyleSheet(QStringLiteral("QListView#catalogList { background: #FFFFFF; border: 1px solid #E5E7EB; "
+    m_view->setStyleSheet(QStringLiteral("QListView#catalogList { background: #FFFFFF; border: 1px solid #E5E7EB; "
                                          "border-radius: 14px; padding: 8px 4px; }"));
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setCursor(Qt::PointingHandCursor);
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { choose(index.row()); });
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setCursor(Qt::PointingHandCursor);
+    connect(m_view, &QListView::clicked, this, [this](const QModelIndex& index) { choose(index.row()); });
+    connect(m_view, &QListView::activated, this, [this](const QModelIndex& index) {
         // A click already chose the row; activation here serves the keyboard.
-        if (m_list->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton) {
+        if (m_view->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton) {
             choose(index.row());
         }
     });
-    auto* pull = new ui::PullToRefresh(m_list);
-    connect(pull, &ui::PullToRefresh::refreshRequested, this, &MasterCatalogPicker::reload);
-
-    m_stack->setObjectName(QStringLiteral("catalogStack"));
-    m_stack->addWidget(m_loadingPage);
-    m_stack->addWidget(m_errorLabel);
-    m_stack->addWidget(m_emptyLabel);
-    m_stack->addWidget(m_list);
+    m_paged->setNames(QStringLiteral("catalogStack"), QStringLiteral("catalogPage"));
+    m_paged->setEmptyPage(emptyLabel);
     setContent(content);
     // A code scanned anywhere on the page is searched for at once, in place of what was typed.
     KeyboardWedge::takeScans(this, [this](const QString& code) {
@@ -94,68 +108,53 @@ MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* par
         m_search->lineEdit()->selectAll();
     });
     m_search->lineEdit()->setFocus();
-    render();
     reload();
+}
+
+MasterCatalogPicker::~MasterCatalogPicker() = default;
+
+bool MasterCatalogPicker::isLoading() const
+{
+    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+}
+
+std::optional<QString> MasterCatalogPicker::errorText() const
+{
+    if (m_list->state() == ui::PagedListBase::State::failed) {
+        return m_list->errorText();
+    }
+    return std::nullopt;
 }
 
 const QList<MasterProduct>& MasterCatalogPicker::products() const
 {
-    return m_model->products();
+    return m_list->rows();
 }
 
 void MasterCatalogPicker::reload()
 {
-    doReload(++m_generation, m_search->text());
+    m_listSearch = m_search->text();
+    m_list->reload();
 }
 
-QCoro::Task<> MasterCatalogPicker::doReload(quint64 generation, QString search)
+QCoro::Task<ui::FetchedPage<MasterProduct>> MasterCatalogPicker::fetchPage(qint64 page)
 {
-    QPointer<MasterCatalogPicker> self(this);
-    m_loading = true;
-    m_errorText.reset();
-    render();
-    try {
-        QList<MasterProduct> products = co_await m_service.listMasterProducts(search);
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        m_model->setProducts(std::move(products));
-    } catch (const ApiException& e) {
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        m_errorText = e.message();
-    } catch (...) {
-        qWarning() << "catalogue load failed:" << failureText(std::current_exception());
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-    }
-    m_loading = false;
-    render();
-}
-
-void MasterCatalogPicker::render()
-{
-    if (m_loading) {
-        m_stack->setCurrentWidget(m_loadingPage);
-    } else if (m_errorText) {
-        m_errorLabel->setText(*m_errorText);
-        m_stack->setCurrentWidget(m_errorLabel);
-    } else if (m_model->rowCount() == 0) {
-        m_stack->setCurrentWidget(m_emptyLabel);
-    } else {
-        m_stack->setCurrentWidget(m_list);
-    }
+    ListPage<MasterProduct> answer = co_await m_service.listMasterProducts(m_listSearch, page);
+    ui::FetchedPage<MasterProduct> fetched;
+    fetched.origin = lastReadOrigin();
+    fetched.rows = std::move(answer.items);
+    fetched.currentPage = answer.page.currentPage;
+    fetched.lastPage = answer.page.lastPage;
+    co_return fetched;
 }
 
 void MasterCatalogPicker::choose(int row)
 {
-    if (m_chosen || row < 0 || row >= m_model->rowCount()) {
+    if (m_chosen || row < 0 || row >= m_list->rowCount()) {
         return;
     }
     m_chosen = true;
-    emit productChosen(m_model->products().at(row));
+    emit productChosen(m_list->rows().at(row));
     emit backRequested();
 }
 

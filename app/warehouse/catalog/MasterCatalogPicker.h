@@ -2,25 +2,26 @@
 
 #include "service/MasterProduct.h"
 #include "ui/PageFrame.h"
+#include "ui/PagedList.h"
 
 #include <QCoroTask>
 
 #include <optional>
 
-class QLabel;
 class QListView;
-class QStackedWidget;
 
 namespace talvo {
 
 namespace ui {
+class PagedListView;
 class SearchField;
 }
 
 class CatalogListModel;
 class WarehouseService;
 
-// A search over the service's master catalogue; choosing a row closes the page with that product.
+// A search over the service's master catalogue, a page at a time as the user scrolls; choosing a row closes
+// the page with that product.
 class MasterCatalogPicker : public ui::PageFrame
 {
     Q_OBJECT
@@ -28,9 +29,12 @@ class MasterCatalogPicker : public ui::PageFrame
 public:
     // service must outlive the page. The first load, with an empty search, starts at once.
     explicit MasterCatalogPicker(WarehouseService& service, QWidget* parent = nullptr);
+    ~MasterCatalogPicker() override;
 
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString>& errorText() const { return m_errorText; }
+    // The first page (or a reload) is on its way; rows read before may be shown meanwhile.
+    bool isLoading() const;
+    // The service's refusal of the last load, shown in place of the list.
+    std::optional<QString> errorText() const;
     const QList<MasterProduct>& products() const;
 
 public slots:
@@ -42,22 +46,18 @@ signals:
     void productChosen(const talvo::MasterProduct& product);
 
 private:
-    QCoro::Task<> doReload(quint64 generation, QString search);
-    void render();
+    QCoro::Task<ui::FetchedPage<MasterProduct>> fetchPage(qint64 page);
 
     WarehouseService& m_service;
     ui::SearchField* m_search;
-    QStackedWidget* m_stack;
-    QWidget* m_loadingPage;
-    QLabel* m_errorLabel;
-    QLabel* m_emptyLabel;
-    QListView* m_list;
+    // Only the answers to the latest search are shown, whatever order they arrive in.
+    ui::PagedList<MasterProduct>* m_list;
     CatalogListModel* m_model;
-    bool m_loading = true;
-    std::optional<QString> m_errorText;
+    QListView* m_view;
+    ui::PagedListView* m_paged;
+    // What the list being read was searched for: its later pages ask for the same.
+    QString m_listSearch;
     bool m_chosen = false;
-    // Only the answer to the latest search is shown, whatever order the answers arrive in.
-    quint64 m_generation = 0;
 };
 
 } // namespace talvo

@@ -5,13 +5,10 @@
 #include "service/ApiException.h"
 #include "service/WarehouseService.h"
 #include "ui/Icons.h"
-#include "ui/LoadingPage.h"
-#include "ui/NextPageTrigger.h"
 #include "ui/PageStack.h"
-#include "ui/PullToRefresh.h"
+#include "ui/PagedListView.h"
 #include "ui/RefreshButton.h"
 #include "ui/SearchField.h"
-#include "ui/StateText.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
 #include "warehouse/catalog/AddStockProductDialog.h"
@@ -22,6 +19,7 @@
 #include "warehouse/inventory/StockListModel.h"
 #include "warehouse/inventory/StockMovementsScreen.h"
 #include "service/FailureText.h"
+#include "warehouse/common/ReadOrigin.h"
 #include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/scanning/KeyboardWedge.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
@@ -30,15 +28,14 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -50,19 +47,35 @@ namespace {
 const QString addedMessage = QStringLiteral("تمت إضافة المادة إلى المخزون.");
 const QString recordedMessage = QStringLiteral("تم تسجيل حركة المخزون.");
 
+// Only the service's refusal replaces the list with its message. Any other failure (the offline layer's, a
+// transport failure) leaves the rows shown before: the offline banner is what tells the user.
+bool isQuiet(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException&) {
+        return false;
+    } catch (...) {
+        qWarning() << "stock list load failed:" << failureText(failure);
+        return true;
+    }
+}
+
 } // namespace
 
 InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     : QWidget(parent), m_service(service), m_search(new ui::SearchField(QStringLiteral("بحث في المخزون"))), m_lowStockChip(new QPushButton(QStringLiteral("ناقص"))),
-      m_stack(new QStackedWidget), m_loadingPage(new ui::LoadingPage), m_errorLabel(ui::StateText::make(QStringLiteral("errorText"))), m_list(new QListView),
-      m_model(new StockListModel(this)),
+      m_list(new ui::PagedList<WarehouseProduct>([this](qint64 page) { return fetchPage(page); },
+                                                 &StockListModel::keyOf, &failureText, this)),
+      m_model(new StockListModel(*m_list, this)), m_view(new QListView),
       m_delegate(new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole,
                                          StockListModel::GlyphRole},
                                         2, true, ProductRowDelegate::Frame::cards, this)),
-      m_addButton(new QPushButton(QStringLiteral("إضافة مادة"), this)), m_nextPage(new ui::NextPageTrigger(m_list)),
+      m_paged(new ui::PagedListView(*m_list, m_view)), m_addButton(new QPushButton(QStringLiteral("إضافة مادة"), this)),
       m_searchPause(new QTimer(this))
 {
     setObjectName(QStringLiteral("inventoryScreen"));
+    m_list->setQuietFailures(&isQuiet);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 20, 28, 12);
     layout->setSpacing(14);
@@ -112,32 +125,32 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     searchRow->addWidget(StocktakeScreen::openButton(this, m_service));
     searchRow->addWidget(refresh);
     layout->addWidget(searchCard);
-    layout->addWidget(m_stack, 1);
+    layout->addWidget(m_paged, 1);
 
-    m_stack->setObjectName(QStringLiteral("inventoryStack"));
-
-    m_list->setObjectName(QStringLiteral("stockList"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(m_delegate);
-    m_list->setUniformItemSizes(true);
-    m_list->setMouseTracking(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setObjectName(QStringLiteral("stockList"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setUniformItemSizes(true);
+    m_view->setMouseTracking(true);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     // Room under the last row, so that the floating add button never covers a row scrolled to the end.
-    m_list->setStyleSheet(QStringLiteral("QListView#stockList { background: transparent; padding-bottom: 68px; }"));
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->viewport()->installEventFilter(this);
-    m_list->installEventFilter(this);
-    connect(m_nextPage, &ui::NextPageTrigger::nextPageRequested, this, &InventoryScreen::loadNextPage);
-    auto* pull = new ui::PullToRefresh(m_list);
-    connect(pull, &ui::PullToRefresh::refreshRequested, this, &InventoryScreen::reload);
-
-    m_stack->addWidget(m_loadingPage);
-    m_stack->addWidget(m_errorLabel);
-    m_stack->addWidget(m_list);
+    m_view->setStyleSheet(QStringLiteral("QListView#stockList { background: transparent; padding-bottom: 68px; }"));
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
+    m_paged->setNames(QStringLiteral("inventoryStack"), QStringLiteral("stockPage"));
+    // An empty answer shows the list area without rows, still pulled down to reload.
+    auto* emptyPage = new QScrollArea;
+    emptyPage->setObjectName(QStringLiteral("emptyPage"));
+    emptyPage->setWidgetResizable(true);
+    emptyPage->setFrameShape(QFrame::NoFrame);
+    emptyPage->setWidget(new QWidget);
+    m_paged->setEmptyPage(emptyPage);
+    connect(m_list, &ui::PagedListBase::stateChanged, this, &InventoryScreen::placeAddButton);
 
     m_addButton->setObjectName(QStringLiteral("addProductButton"));
     m_addButton->setProperty("primary", true);
@@ -160,13 +173,28 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
         }
         return ui::ScanReceiver::Outcome::taken;
     });
-    render();
+    placeAddButton();
     reload();
+}
+
+InventoryScreen::~InventoryScreen() = default;
+
+bool InventoryScreen::isLoading() const
+{
+    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+}
+
+std::optional<QString> InventoryScreen::errorText() const
+{
+    if (m_list->state() == ui::PagedListBase::State::failed) {
+        return m_list->errorText();
+    }
+    return std::nullopt;
 }
 
 const QList<WarehouseProduct>& InventoryScreen::products() const
 {
-    return m_model->products();
+    return m_list->rows();
 }
 
 QString InventoryScreen::searchText() const
@@ -201,20 +229,20 @@ void InventoryScreen::placeAddButton()
 
 bool InventoryScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QModelIndex index = m_list->indexAt(mouse->position().toPoint());
+        const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
         if (mouse->button() == Qt::LeftButton && index.isValid()) {
-            m_list->setCurrentIndex(index);
+            m_view->setCurrentIndex(index);
             openRowMenu(index.row());
             return true;
         }
     }
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Menu;
-        if (opens && m_list->currentIndex().isValid()) {
-            openRowMenu(m_list->currentIndex().row());
+        if (opens && m_view->currentIndex().isValid()) {
+            openRowMenu(m_view->currentIndex().row());
             return true;
         }
     }
@@ -223,7 +251,7 @@ bool InventoryScreen::eventFilter(QObject* watched, QEvent* event)
 
 bool InventoryScreen::hasMorePages() const
 {
-    return m_nextPage->hasMorePages();
+    return m_list->hasMorePages();
 }
 
 void InventoryScreen::focusSearch()
@@ -236,89 +264,20 @@ void InventoryScreen::reload()
 {
     // Whatever started this load (Enter, the chip, a scan) already searches for the field's text.
     m_searchPause->stop();
-    doReload(++m_generation, m_search->text(), m_lowStockOnly);
+    m_listSearch = m_search->text();
+    m_listLowStock = m_lowStockOnly;
+    m_list->reload();
 }
 
-QCoro::Task<> InventoryScreen::doReload(quint64 generation, QString search, bool lowStockOnly)
+QCoro::Task<ui::FetchedPage<WarehouseProduct>> InventoryScreen::fetchPage(qint64 page)
 {
-    QPointer<InventoryScreen> self(this);
-    m_loading = true;
-    m_errorText.reset();
-    m_nextPage->reset(false);
-    render();
-    try {
-        ListPage<WarehouseProduct> first = co_await m_service.listWarehouseProducts(search, lowStockOnly);
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        m_listSearch = search;
-        m_listLowStock = lowStockOnly;
-        m_page = first.page;
-        m_model->setProducts(std::move(first.items));
-    } catch (const ApiException& e) {
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        m_errorText = e.message();
-    } catch (...) {
-        // Not the service's refusal (the offline layer's, a transport failure): the banner tells the user.
-        qWarning() << "stock list load failed:" << failureText(std::current_exception());
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-    }
-    m_loading = false;
-    render();
-    m_nextPage->reset(!m_errorText && m_page.hasNext());
-}
-
-void InventoryScreen::loadNextPage()
-{
-    doLoadNextPage(m_generation, m_listSearch, m_listLowStock, m_page.nextPage());
-}
-
-QCoro::Task<> InventoryScreen::doLoadNextPage(quint64 generation, QString search, bool lowStockOnly, qint64 page)
-{
-    QPointer<InventoryScreen> self(this);
-    try {
-        ListPage<WarehouseProduct> next = co_await m_service.listWarehouseProducts(search, lowStockOnly, page);
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        if (!next.answers(page)) {
-            m_nextPage->pageLoaded(false);
-            co_return;
-        }
-        m_model->appendProducts(next.items);
-        m_page = next.page;
-        m_nextPage->pageLoaded(m_page.hasNext());
-    } catch (const ApiException& e) {
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        ui::TransientMessage::show(this, e.message());
-        m_nextPage->pageFailed();
-    } catch (...) {
-        // The rows already shown stay; scrolling to the end again asks once more.
-        qWarning() << "stock page load failed:" << failureText(std::current_exception());
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        m_nextPage->pageFailed();
-    }
-}
-
-void InventoryScreen::render()
-{
-    if (m_loading) {
-        m_stack->setCurrentWidget(m_loadingPage);
-    } else if (m_errorText) {
-        m_errorLabel->setText(*m_errorText);
-        m_stack->setCurrentWidget(m_errorLabel);
-    } else {
-        m_stack->setCurrentWidget(m_list);
-    }
-    placeAddButton();
+    ListPage<WarehouseProduct> answer = co_await m_service.listWarehouseProducts(m_listSearch, m_listLowStock, page);
+    ui::FetchedPage<WarehouseProduct> fetched;
+    fetched.origin = lastReadOrigin();
+    fetched.rows = std::move(answer.items);
+    fetched.currentPage = answer.page.currentPage;
+    fetched.lastPage = answer.page.lastPage;
+    co_return fetched;
 }
 
 void InventoryScreen::onScanned(const std::optional<QString>& code)
@@ -332,7 +291,7 @@ void InventoryScreen::onScanned(const std::optional<QString>& code)
 
 void InventoryScreen::openRowMenu(int row)
 {
-    if (row < 0 || row >= m_model->rowCount()) {
+    if (row < 0 || row >= m_list->rowCount()) {
         return;
     }
     auto* menu = new QMenu(this);
@@ -344,35 +303,31 @@ void InventoryScreen::openRowMenu(int row)
     history->setObjectName(QStringLiteral("movementsAction"));
     // The list may reload while the menu is open (a chip, a scan, a save finishing), and the row number then names
     // another product; the menu holds on to the product it was opened for.
-    const WarehouseProduct product = m_model->products().at(row);
+    const WarehouseProduct product = m_list->rows().at(row);
     connect(adjust, &QAction::triggered, this, [this, product] { doAdjustStock(latest(product)); });
     connect(history, &QAction::triggered, this, [this, product] { doShowMovements(latest(product)); });
-    const QRect rowRect = m_list->visualRect(m_model->index(row));
-    const QRect dots = m_delegate->menuRect(rowRect, m_list->layoutDirection());
-    menu->popup(m_list->viewport()->mapToGlobal(dots.center()));
+    const QRect rowRect = m_view->visualRect(m_model->index(row));
+    const QRect dots = m_delegate->menuRect(rowRect, m_view->layoutDirection());
+    menu->popup(m_view->viewport()->mapToGlobal(dots.center()));
 }
 
 WarehouseProduct InventoryScreen::latest(const WarehouseProduct& product) const
 {
-    for (const WarehouseProduct& shown : m_model->products()) {
-        if (shown.id == product.id) {
-            return shown;
-        }
-    }
-    return product;
+    const int row = m_list->rowOfKey(StockListModel::keyOf(product));
+    return row >= 0 ? m_list->rows().at(row) : product;
 }
 
 void InventoryScreen::adjustStock(int row)
 {
-    if (row >= 0 && row < m_model->rowCount()) {
-        doAdjustStock(m_model->products().at(row));
+    if (row >= 0 && row < m_list->rowCount()) {
+        doAdjustStock(m_list->rows().at(row));
     }
 }
 
 void InventoryScreen::showMovements(int row)
 {
-    if (row >= 0 && row < m_model->rowCount()) {
-        doShowMovements(m_model->products().at(row));
+    if (row >= 0 && row < m_list->rowCount()) {
+        doShowMovements(m_list->rows().at(row));
     }
 }
 

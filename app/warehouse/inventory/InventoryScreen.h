@@ -1,21 +1,19 @@
 #pragma once
 
-#include "service/PageInfo.h"
 #include "service/WarehouseProduct.h"
+#include "ui/PagedList.h"
 
 #include <QCoroTask>
 #include <QWidget>
 
 #include <optional>
 
-class QLabel;
 class QListView;
 class QPushButton;
-class QStackedWidget;
 class QTimer;
 
 namespace talvo::ui {
-class NextPageTrigger;
+class PagedListView;
 class SearchField;
 }
 
@@ -43,9 +41,12 @@ public:
 
     // service must outlive the screen. The first load starts at once.
     explicit InventoryScreen(WarehouseService& service, QWidget* parent = nullptr);
+    ~InventoryScreen() override;
 
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString>& errorText() const { return m_errorText; }
+    // The first page (or a reload) is on its way; rows read before may be shown meanwhile.
+    bool isLoading() const;
+    // The service's refusal of the last load, shown in place of the list.
+    std::optional<QString> errorText() const;
     const QList<WarehouseProduct>& products() const;
     QString searchText() const;
     bool lowStockOnly() const { return m_lowStockOnly; }
@@ -69,41 +70,32 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void loadNextPage();
     // The product as the list now shows it, or as given when the list no longer holds it.
     WarehouseProduct latest(const WarehouseProduct& product) const;
-    QCoro::Task<> doReload(quint64 generation, QString search, bool lowStockOnly);
-    QCoro::Task<> doLoadNextPage(quint64 generation, QString search, bool lowStockOnly, qint64 page);
+    QCoro::Task<ui::FetchedPage<WarehouseProduct>> fetchPage(qint64 page);
     QCoro::Task<> doAdjustStock(WarehouseProduct product);
     QCoro::Task<> doShowMovements(WarehouseProduct product);
     QCoro::Task<> doAddProduct();
     void onScanned(const std::optional<QString>& code);
-    void render();
     void placeAddButton();
 
     WarehouseService& m_service;
     ui::SearchField* m_search;
     QPushButton* m_lowStockChip;
-    QStackedWidget* m_stack;
-    QWidget* m_loadingPage;
-    QLabel* m_errorLabel;
-    QListView* m_list;
+    // Only the answers of the newest read are shown, so a slow answer to an older search never replaces the
+    // list of the search now in the field.
+    ui::PagedList<WarehouseProduct>* m_list;
     StockListModel* m_model;
+    QListView* m_view;
     ProductRowDelegate* m_delegate;
+    ui::PagedListView* m_paged;
     QPushButton* m_addButton;
-    bool m_loading = true;
-    std::optional<QString> m_errorText;
     bool m_lowStockOnly = false;
-    ui::NextPageTrigger* m_nextPage;
     // Typing in the search field searches once the typing pauses.
     QTimer* m_searchPause;
-    // What the shown list was asked for, and how far it is read.
+    // What the list being read was asked for: its later pages ask for the same.
     QString m_listSearch;
     bool m_listLowStock = false;
-    PageInfo m_page;
-    // Each load cycle takes the next number; only the answers of the latest one are shown, so a slow answer
-    // to an older search never replaces the list of the search now in the field.
-    quint64 m_generation = 0;
 };
 
 } // namespace talvo

@@ -6,6 +6,7 @@
 #include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/inventory/MovementListModel.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,6 +17,10 @@ namespace talvo {
 namespace {
 
 constexpr int badgeSize = 40;
+constexpr int wideBadgeSize = 28;
+constexpr int titleWidth = 150;
+constexpr int deltaWidth = 70;
+constexpr int stockWidth = 140;
 constexpr int padding = 16;
 constexpr int gap = 6;
 constexpr int figuresWidth = 120;
@@ -56,16 +61,30 @@ QPixmap directionBadge(bool leaving)
 
 } // namespace
 
+MovementRowDelegate::MovementRowDelegate(QAbstractItemView* view) : QStyledItemDelegate(view)
+{
+    ui::remeasureRowsAcross(view, this, wideWidth);
+}
+
 QSize MovementRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     Q_UNUSED(index);
     const int line = QFontMetrics(option.font).lineSpacing();
+    if (ui::isWideRow(option, wideWidth)) {
+        QFont bold = option.font;
+        bold.setBold(true);
+        return {0, std::max(wideBadgeSize, QFontMetrics(bold).lineSpacing()) + 2 * 7 + gap};
+    }
     // Title and two lines of reason and time; no width of its own, so the list never scrolls sideways.
     return {0, std::max(badgeSize, int(line * 1.2) + 2 * line) + 2 * 10 + gap};
 }
 
 void MovementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (ui::isWideRow(option, wideWidth)) {
+        paintWide(painter, option, index);
+        return;
+    }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool rtl = option.direction == Qt::RightToLeft;
@@ -114,6 +133,61 @@ void MovementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(ui::colors::secondaryText);
     painter->drawText(QRectF(figures.left(), figures.center().y(), figures.width(), figures.height() / 2),
                       Qt::AlignCenter, index.data(MovementListModel::stockRole).toString());
+    painter->restore();
+}
+
+void MovementRowDelegate::paintWide(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const QRectF card = QRectF(option.rect).adjusted(1, gap / 2.0, -1, -gap / 2.0);
+    ui::paintRowCard(painter, card, option, 10, ui::RowHover::plain);
+    // Columns are laid out from the leading edge: x is the distance from it, mirrored for right to left.
+    const auto column = [&](qreal x, qreal width) {
+        return QRectF(rtl ? card.right() - x - width : card.left() + x, card.top(), width, card.height());
+    };
+    const bool leaving = index.data(MovementListModel::leavingRole).toBool();
+    const QRectF badge = column(padding, wideBadgeSize);
+    painter->drawPixmap(QRectF(badge.left(), card.center().y() - wideBadgeSize / 2.0, wideBadgeSize, wideBadgeSize),
+                        directionBadge(leaving), QRectF(QPointF(0, 0), directionBadge(leaving).size()));
+
+    const Qt::Alignment leading = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+    const QFontMetrics metrics(option.font);
+    QFont bold = option.font;
+    bold.setBold(true);
+    const QStringList lines = index.data(MovementListModel::subtitleRole).toString().split(QLatin1Char('\n'));
+    const QString reason = lines.value(0);
+    const QString when = lines.value(1);
+    const qreal titleStart = padding + wideBadgeSize + 12;
+    const qreal stockStart = card.width() - padding - stockWidth;
+    const qreal deltaStart = stockStart - 8 - deltaWidth;
+    const qreal textStart = titleStart + titleWidth + 12;
+    const qreal textEnd = deltaStart - 16;
+    // The time and its creator keep their whole text where they fit; the reason takes what is left between.
+    const qreal whenWidth = std::min<qreal>(metrics.horizontalAdvance(when) + 4, (textEnd - textStart) * 0.45);
+    const qreal reasonWidth = std::max<qreal>(0, textEnd - whenWidth - 16 - textStart);
+
+    painter->setFont(bold);
+    painter->setPen(ui::colors::text);
+    painter->drawText(column(titleStart, titleWidth), leading,
+                      QFontMetrics(bold).elidedText(index.data(MovementListModel::titleRole).toString(),
+                                                    Qt::ElideRight, titleWidth));
+    painter->setFont(option.font);
+    painter->setPen(ui::colors::secondaryText);
+    painter->drawText(column(textStart, reasonWidth), leading,
+                      metrics.elidedText(reason, Qt::ElideRight, int(reasonWidth)));
+    painter->drawText(column(textEnd - whenWidth, whenWidth), leading,
+                      metrics.elidedText(when, Qt::ElideRight, int(whenWidth)));
+    painter->setFont(bold);
+    painter->setPen(leaving ? outColor : ui::colors::selected);
+    painter->drawText(column(deltaStart, deltaWidth), Qt::AlignCenter,
+                      index.data(MovementListModel::deltaRole).toString());
+    painter->setFont(option.font);
+    painter->setPen(ui::colors::secondaryText);
+    painter->drawText(column(stockStart, stockWidth), Qt::AlignCenter,
+                      index.data(MovementListModel::stockRole).toString());
     painter->restore();
 }
 

@@ -5,9 +5,9 @@
 
 namespace talvo {
 
-int StockListModel::rowCount(const QModelIndex& parent) const
+QString StockListModel::keyOf(const WarehouseProduct& product)
 {
-    return parent.isValid() ? 0 : int(m_products.size());
+    return product.id != 0 ? QString::number(product.id) : QString();
 }
 
 QString StockListModel::subtitle(const WarehouseProduct& product)
@@ -25,10 +25,11 @@ QString StockListModel::subtitle(const WarehouseProduct& product)
 
 QVariant StockListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_products.size()) {
+    const WarehouseProduct* row = rowAt(index);
+    if (!row) {
         return {};
     }
-    const WarehouseProduct& product = m_products.at(index.row());
+    const WarehouseProduct& product = *row;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -44,23 +45,6 @@ QVariant StockListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
-}
-
-void StockListModel::setProducts(QList<WarehouseProduct> products)
-{
-    beginResetModel();
-    m_products = std::move(products);
-    endResetModel();
-}
-
-void StockListModel::appendProducts(const QList<WarehouseProduct>& products)
-{
-    if (products.isEmpty()) {
-        return;
-    }
-    beginInsertRows({}, int(m_products.size()), int(m_products.size() + products.size() - 1));
-    m_products.append(products);
-    endInsertRows();
 }
 
 } // namespace talvo

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "service/WarehouseProduct.h"
-
-#include <QAbstractListModel>
-#include <QList>
+#include "ui/PagedListModel.h"
 
 namespace talvo {
 
-// The stock list's rows. The view asks only for the rows it paints, so a long list costs little to show.
-class StockListModel : public QAbstractListModel
+// The stock list's rows, as the paged list holds them. The view asks only for the rows it paints, so a long
+// list costs little to show.
+class StockListModel : public ui::PagedListModel<WarehouseProduct>
 {
-    Q_OBJECT
-
 public:
     enum Role {
         TitleRole = Qt::UserRole + 1,
@@ -20,20 +17,14 @@ public:
         IdRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using PagedListModel::PagedListModel;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    void setProducts(QList<WarehouseProduct> products);
-    void appendProducts(const QList<WarehouseProduct>& products);
-    const QList<WarehouseProduct>& products() const { return m_products; }
-
+    // The key rows are told apart by: stock rows without an id are never taken for one another.
+    static QString keyOf(const WarehouseProduct& product);
     // "متاح a • محجوز r • حد الطلب m", a line break, the plain price with " د.ع" and " • انتهاء date" when dated.
     static QString subtitle(const WarehouseProduct& product);
-
-private:
-    QList<WarehouseProduct> m_products;
 };
 
 } // namespace talvo

@@ -1,16 +1,14 @@
 #include "OrderListModel.h"
 
+#include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/orders/OrderStatus.h"
 #include "warehouse/orders/PackingStatus.h"
-#include "warehouse/common/WarehouseIcons.h"
-
-#include <QSet>
 
 namespace talvo {
 
-int OrderListModel::rowCount(const QModelIndex& parent) const
+QString OrderListModel::keyOf(const OrderSummary& order)
 {
-    return parent.isValid() ? 0 : int(m_orders.size());
+    return order.id != 0 ? QString::number(order.id) : QString();
 }
 
 QString OrderListModel::statusLine(const OrderSummary& order)
@@ -21,10 +19,11 @@ QString OrderListModel::statusLine(const OrderSummary& order)
 
 QVariant OrderListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_orders.size()) {
+    const OrderSummary* row = rowAt(index);
+    if (!row) {
         return {};
     }
-    const OrderSummary& order = m_orders.at(index.row());
+    const OrderSummary& order = *row;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -44,43 +43,9 @@ QVariant OrderListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void OrderListModel::setOrders(QList<OrderSummary> orders)
-{
-    beginResetModel();
-    m_orders = std::move(orders);
-    endResetModel();
-}
-
-void OrderListModel::appendOrders(const QList<OrderSummary>& orders)
-{
-    QSet<qint64> listed;
-    for (const OrderSummary& order : m_orders) {
-        listed.insert(order.id);
-    }
-    QList<OrderSummary> fresh;
-    for (const OrderSummary& order : orders) {
-        // Without an id an order cannot be recognised, so it is always shown.
-        if (order.id == 0 || !listed.contains(order.id)) {
-            fresh.append(order);
-            listed.insert(order.id);
-        }
-    }
-    if (fresh.isEmpty()) {
-        return;
-    }
-    beginInsertRows({}, int(m_orders.size()), int(m_orders.size() + fresh.size()) - 1);
-    m_orders.append(fresh);
-    endInsertRows();
-}
-
 int OrderListModel::rowOf(qint64 orderId) const
 {
-    for (int row = 0; row < m_orders.size(); ++row) {
-        if (m_orders.at(row).id == orderId) {
-            return row;
-        }
-    }
-    return -1;
+    return orderId != 0 ? m_list.rowOfKey(QString::number(orderId)) : -1;
 }
 
 } // namespace talvo

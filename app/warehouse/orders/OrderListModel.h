@@ -1,17 +1,14 @@
 #pragma once
 
 #include "service/OrderSummary.h"
-
-#include <QAbstractListModel>
-#include <QList>
+#include "ui/PagedListModel.h"
 
 namespace talvo {
 
-// The orders tab's rows; the view asks only for the rows it shows, so thousands of orders cost little.
-class OrderListModel : public QAbstractListModel
+// The orders tab's rows, as the paged list holds them; the view asks only for the rows it shows, so thousands
+// of orders cost little.
+class OrderListModel : public ui::PagedListModel<OrderSummary>
 {
-    Q_OBJECT
-
 public:
     enum Role {
         TitleRole = Qt::UserRole + 1, // the order number
@@ -21,25 +18,18 @@ public:
         IdRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using PagedListModel::PagedListModel;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     // DisplayRole: the row's three lines as they are shown, one per line.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    void setOrders(QList<OrderSummary> orders);
-    // A further page: orders already listed are skipped (new orders arriving between two pages shift the
-    // service's pages, so the head of a page can repeat the tail of the one before).
-    void appendOrders(const QList<OrderSummary>& orders);
     // The row of the order with this id, or -1.
     int rowOf(qint64 orderId) const;
-    const QList<OrderSummary>& orders() const { return m_orders; }
 
+    // The key rows are told apart by: orders without an id are never taken for one another.
+    static QString keyOf(const OrderSummary& order);
     // orderStatusLabel • packingStatusLabel • total as plain digits, then the currency.
     static QString statusLine(const OrderSummary& order);
-
-private:
-    QList<OrderSummary> m_orders;
 };
 
 } // namespace talvo

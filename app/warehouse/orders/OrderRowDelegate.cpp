@@ -5,28 +5,72 @@
 #include "warehouse/orders/OrderListModel.h"
 #include "warehouse/common/WarehouseIcons.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace talvo {
 
 namespace {
 
 constexpr int iconSize = 48;
+constexpr int wideIconSize = 32;
 constexpr int gap = 8;
+constexpr int wideGap = 6;
+constexpr int arrowWidth = 28;
+constexpr int numberWidth = 170;
+
+// Drawn, not typed: an arrow character is mirrored by the bidirectional algorithm in right-to-left text and
+// would point back against the reading direction.
+void paintArrow(QPainter* painter, const QRectF& arrow, bool rtl)
+{
+    const QPointF centre = arrow.center();
+    const qreal half = 6;
+    const qreal tipX = rtl ? centre.x() - half / 2 : centre.x() + half / 2;
+    const qreal tailX = rtl ? centre.x() + half / 2 : centre.x() - half / 2;
+    QPainterPath chevron;
+    chevron.moveTo(tailX, centre.y() - half);
+    chevron.lineTo(tipX, centre.y());
+    chevron.lineTo(tailX, centre.y() + half);
+    painter->setPen(QPen(ui::colors::secondaryText, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawPath(chevron);
+}
+
+QFont titleFontOf(const QFont& font)
+{
+    QFont title = font;
+    title.setBold(true);
+    title.setPointSizeF(font.pointSizeF() * 1.08);
+    return title;
+}
 
 } // namespace
 
+OrderRowDelegate::OrderRowDelegate(QAbstractItemView* view) : QStyledItemDelegate(view)
+{
+    ui::remeasureRowsAcross(view, this, wideWidth);
+}
+
 QSize OrderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    Q_UNUSED(option);
     Q_UNUSED(index);
+    const int line = QFontMetrics(option.font).lineSpacing();
     // No width of its own: rows take the view's width, so the list never scrolls sideways.
-    return {0, rowHeight + gap};
+    if (ui::isWideRow(option, wideWidth)) {
+        return {0, std::max(wideIconSize, QFontMetrics(titleFontOf(option.font)).lineSpacing()) + 2 * 8 + wideGap};
+    }
+    return {0, std::max(iconSize, int(line * 1.15) + 2 * line) + 2 * 10 + gap};
 }
 
 void OrderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (ui::isWideRow(option, wideWidth)) {
+        paintWide(painter, option, index);
+        return;
+    }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool rtl = option.direction == Qt::RightToLeft;
@@ -38,21 +82,17 @@ void OrderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int iconLeft = rtl ? int(card.right()) - 18 - iconSize : int(card.left()) + 18;
     painter->drawPixmap(iconLeft, iconTop, WarehouseIcons::badge(glyph, ui::colors::primary, iconSize));
 
-    const int arrowWidth = 28;
-    QRectF text = card.adjusted(18 + arrowWidth, 12, -(18 + iconSize + 16), -12);
+    QRectF text = card.adjusted(18 + arrowWidth, 10, -(18 + iconSize + 16), -10);
     QRectF arrow(card.left() + 14, card.top(), arrowWidth, card.height());
     if (!rtl) {
-        text = card.adjusted(18 + iconSize + 16, 12, -(18 + arrowWidth), -12);
+        text = card.adjusted(18 + iconSize + 16, 10, -(18 + arrowWidth), -10);
         arrow = QRectF(card.right() - 14 - arrowWidth, card.top(), arrowWidth, card.height());
     }
     // Absolute: a plain "right" is mirrored to the left by a right-to-left painter.
     const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
     const qreal lineHeight = text.height() / 3;
 
-    QFont titleFont = option.font;
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(option.font.pointSizeF() * 1.08);
-    painter->setFont(titleFont);
+    painter->setFont(titleFontOf(option.font));
     painter->setPen(ui::colors::text);
     painter->drawText(QRectF(text.left(), text.top(), text.width(), lineHeight), align,
                       index.data(OrderListModel::TitleRole).toString());
@@ -66,19 +106,50 @@ void OrderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         QRectF(text.left(), text.top() + 2 * lineHeight, text.width(), lineHeight), align,
         metrics.elidedText(index.data(OrderListModel::StatusLineRole).toString(), Qt::ElideRight, int(text.width())));
 
-    // Drawn, not typed: an arrow character is mirrored by the bidirectional algorithm in right-to-left text
-    // and would point back against the reading direction.
-    const QPointF centre = arrow.center();
-    const qreal half = 6;
-    const qreal tipX = rtl ? centre.x() - half / 2 : centre.x() + half / 2;
-    const qreal tailX = rtl ? centre.x() + half / 2 : centre.x() - half / 2;
-    QPainterPath chevron;
-    chevron.moveTo(tailX, centre.y() - half);
-    chevron.lineTo(tipX, centre.y());
-    chevron.lineTo(tailX, centre.y() + half);
-    painter->setPen(QPen(ui::colors::secondaryText, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter->setBrush(Qt::NoBrush);
-    painter->drawPath(chevron);
+    paintArrow(painter, arrow, rtl);
+    painter->restore();
+}
+
+void OrderRowDelegate::paintWide(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const QRectF card = QRectF(option.rect).adjusted(1, wideGap / 2.0, -1, -wideGap / 2.0);
+    ui::paintRowCard(painter, card, option, 10, ui::RowHover::tinted);
+    // Columns are laid out from the leading edge: x is the distance from it, mirrored for right to left.
+    const auto column = [&](qreal x, qreal width) {
+        return QRectF(rtl ? card.right() - x - width : card.left() + x, card.top(), width, card.height());
+    };
+    const auto glyph = WarehouseIcons::Glyph(index.data(OrderListModel::GlyphRole).toInt());
+    const QRectF icon = column(14, wideIconSize);
+    painter->drawPixmap(int(icon.left()), int(card.center().y()) - wideIconSize / 2,
+                        WarehouseIcons::badge(glyph, ui::colors::primary, wideIconSize));
+
+    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+    const qreal textStart = 14 + wideIconSize + 14;
+    const qreal textEnd = card.width() - 14 - arrowWidth - 10;
+    const QFontMetrics metrics(option.font);
+    const QString statusLine = index.data(OrderListModel::StatusLineRole).toString();
+    // The status line keeps its whole text where it fits; the pharmacy takes what is left between.
+    const qreal statusWidth = std::min<qreal>(metrics.horizontalAdvance(statusLine) + 4, (textEnd - textStart) * 0.45);
+    const qreal pharmacyStart = textStart + numberWidth + 16;
+    const qreal pharmacyWidth = std::max<qreal>(0, textEnd - statusWidth - 24 - pharmacyStart);
+
+    const QFont titleFont = titleFontOf(option.font);
+    painter->setFont(titleFont);
+    painter->setPen(ui::colors::text);
+    painter->drawText(column(textStart, numberWidth), align,
+                      QFontMetrics(titleFont).elidedText(index.data(OrderListModel::TitleRole).toString(),
+                                                         Qt::ElideRight, numberWidth));
+    painter->setFont(option.font);
+    painter->drawText(column(pharmacyStart, pharmacyWidth), align,
+                      metrics.elidedText(index.data(OrderListModel::PharmacyRole).toString(), Qt::ElideRight,
+                                         int(pharmacyWidth)));
+    painter->setPen(ui::colors::secondaryText);
+    painter->drawText(column(textEnd - statusWidth, statusWidth), align,
+                      metrics.elidedText(statusLine, Qt::ElideRight, int(statusWidth)));
+    paintArrow(painter, column(card.width() - 14 - arrowWidth, arrowWidth), rtl);
     painter->restore();
 }
 

@@ -1,20 +1,18 @@
 #include "OrdersScreen.h"
 
 #include "service/ApiException.h"
-#include "service/WarehouseService.h"
-#include "ui/LoadingPage.h"
-#include "ui/NextPageTrigger.h"
-#include "ui/PageStack.h"
-#include "ui/PullToRefresh.h"
-#include "ui/Theme.h"
-#include "ui/TransientMessage.h"
 #include "service/FailureText.h"
+#include "service/WarehouseService.h"
+#include "ui/PageStack.h"
+#include "ui/PagedListView.h"
+#include "ui/Theme.h"
+#include "warehouse/common/ReadOrigin.h"
+#include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/export/ListExport.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/orders/OrderListModel.h"
 #include "warehouse/orders/OrderRowDelegate.h"
 #include "warehouse/orders/OrderStatus.h"
-#include "warehouse/common/WarehouseIcons.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -26,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,12 +31,32 @@
 
 namespace talvo {
 
+namespace {
+
+// Only the service's refusal replaces the list with its message; any other failure (nothing cached while the
+// service is out of reach, a member of the wrong type) leaves the orders shown before, and says nothing.
+bool isQuiet(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException&) {
+        return false;
+    } catch (...) {
+        qWarning() << "orders load failed:" << failureText(failure);
+        return true;
+    }
+}
+
+} // namespace
+
 OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOrdersChanged, QWidget* parent)
     : QWidget(parent), m_service(service), m_onOrdersChanged(std::move(onOrdersChanged)), m_filter(new QComboBox),
-      m_stack(new QStackedWidget), m_loadingPage(new ui::LoadingPage), m_errorLabel(new QLabel), m_list(new QListView),
-      m_model(new OrderListModel(this)), m_nextPage(new ui::NextPageTrigger(m_list)), m_emptyPage(new QScrollArea)
+      m_list(new ui::PagedList<OrderSummary>([this](qint64 page) { return fetchPage(page); }, &OrderListModel::keyOf,
+                                             &failureText, this)),
+      m_model(new OrderListModel(*m_list, this)), m_view(new QListView), m_paged(new ui::PagedListView(*m_list, m_view))
 {
     setObjectName(QStringLiteral("ordersScreen"));
+    m_list->setQuietFailures(&isQuiet);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 20, 28, 12);
     layout->setSpacing(14);
@@ -77,86 +94,87 @@ OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOr
     filterRow->addWidget(exportButton);
     filterRow->addWidget(refresh);
     layout->addWidget(filterCard);
-    layout->addWidget(m_stack, 1);
+    layout->addWidget(m_paged, 1);
 
-    m_stack->setObjectName(QStringLiteral("ordersStack"));
-
-    m_errorLabel->setObjectName(QStringLiteral("errorText"));
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setProperty("secondary", true);
-
-    m_list->setObjectName(QStringLiteral("ordersList"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new OrderRowDelegate(m_list));
-    m_list->setUniformItemSizes(true);
-    m_list->setMouseTracking(true);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setStyleSheet(QStringLiteral("QListView#ordersList { background: transparent; }"));
-    m_list->viewport()->setAutoFillBackground(false);
-    m_list->setCursor(Qt::PointingHandCursor);
-    connect(m_list, &QListView::clicked, this,
+    m_view->setObjectName(QStringLiteral("ordersList"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(new OrderRowDelegate(m_view));
+    m_view->setUniformItemSizes(true);
+    m_view->setMouseTracking(true);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setStyleSheet(QStringLiteral("QListView#ordersList { background: transparent; }"));
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setCursor(Qt::PointingHandCursor);
+    connect(m_view, &QListView::clicked, this,
             [this](const QModelIndex& index) { openOrder(index.data(OrderListModel::IdRole).toLongLong()); });
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {
+    connect(m_view, &QListView::activated, this, [this](const QModelIndex& index) {
         // A click already opened the row; activation here serves the keyboard.
-        if (!m_list->hasFocus() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+        if (!m_view->hasFocus() || QGuiApplication::mouseButtons() != Qt::NoButton) {
             return;
         }
         openOrder(index.data(OrderListModel::IdRole).toLongLong());
     });
-    connect(m_nextPage, &ui::NextPageTrigger::nextPageRequested, this, &OrdersScreen::loadNextPage);
-    auto* listPull = new ui::PullToRefresh(m_list);
-    connect(listPull, &ui::PullToRefresh::refreshRequested, this, &OrdersScreen::reload);
+    connect(m_list, &ui::PagedListBase::firstPageSettled, this, &OrdersScreen::onFirstPageSettled);
 
-    m_emptyPage->setObjectName(QStringLiteral("emptyPage"));
-    m_emptyPage->setWidgetResizable(true);
-    m_emptyPage->setFrameShape(QFrame::NoFrame);
-    auto* emptyContent = new QWidget;
-    auto* emptyLayout = new QVBoxLayout(emptyContent);
-    emptyLayout->addStretch();
-    auto* emptyIcon = new QLabel;
-    emptyIcon->setPixmap(WarehouseIcons::badge(WarehouseIcons::Glyph::empty, ui::colors::secondaryText, 64));
-    emptyLayout->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    auto* emptyText = new QLabel(QStringLiteral("لا توجد طلبات بهذه الحالة."));
-    emptyText->setObjectName(QStringLiteral("emptyText"));
-    emptyText->setProperty("secondary", true);
-    emptyLayout->addWidget(emptyText, 0, Qt::AlignHCenter);
-    emptyLayout->addStretch();
-    m_emptyPage->setWidget(emptyContent);
-    auto* emptyPull = new ui::PullToRefresh(m_emptyPage);
-    connect(emptyPull, &ui::PullToRefresh::refreshRequested, this, &OrdersScreen::reload);
-
-    m_stack->addWidget(m_loadingPage);
-    m_stack->addWidget(m_errorLabel);
-    m_stack->addWidget(m_list);
-    m_stack->addWidget(m_emptyPage);
-    render();
+    m_paged->setNames(QStringLiteral("ordersStack"), QStringLiteral("ordersPage"));
+    m_paged->setEmptyPage(buildEmptyPage());
     reload();
+}
+
+OrdersScreen::~OrdersScreen() = default;
+
+QWidget* OrdersScreen::buildEmptyPage()
+{
+    auto* page = new QScrollArea;
+    page->setObjectName(QStringLiteral("emptyPage"));
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->addStretch();
+    auto* icon = new QLabel;
+    icon->setPixmap(WarehouseIcons::badge(WarehouseIcons::Glyph::empty, ui::colors::secondaryText, 64));
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(QStringLiteral("لا توجد طلبات بهذه الحالة."));
+    text->setObjectName(QStringLiteral("emptyText"));
+    text->setProperty("secondary", true);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    column->addStretch();
+    page->setWidget(content);
+    return page;
+}
+
+bool OrdersScreen::isLoading() const
+{
+    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+}
+
+std::optional<QString> OrdersScreen::errorText() const
+{
+    if (m_list->state() == ui::PagedListBase::State::failed) {
+        return m_list->errorText();
+    }
+    return std::nullopt;
 }
 
 const QList<OrderSummary>& OrdersScreen::orders() const
 {
-    return m_model->orders();
+    return m_list->rows();
+}
+
+qint64 OrdersScreen::pagesRead() const
+{
+    return m_list->lastPageRead();
 }
 
 void OrdersScreen::reload()
 {
-    startLoad(1, std::nullopt);
-}
-
-void OrdersScreen::startLoad(qint64 pageCount, std::optional<qint64> focusOrderId)
-{
-    doReload(++m_generation, m_statusFilter, pageCount, focusOrderId);
-}
-
-void OrdersScreen::loadNextPage()
-{
-    doLoadNextPage(m_generation, m_statusFilter, m_page.nextPage());
+    m_focusAfterLoad.reset();
+    m_list->reload();
 }
 
 void OrdersScreen::onFilterChosen(int index)
@@ -171,122 +189,42 @@ void OrdersScreen::onFilterChosen(int index)
 
 void OrdersScreen::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F5) {
+    // F5 from the filter, the header or the tab bar comes to the screen, not to its list.
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
         reload();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-QCoro::Task<> OrdersScreen::doReload(quint64 generation, std::optional<QString> status, qint64 pageCount,
-                                     std::optional<qint64> focusOrderId)
+QCoro::Task<ui::FetchedPage<OrderSummary>> OrdersScreen::fetchPage(qint64 page)
 {
-    QPointer<OrdersScreen> self(this);
-    m_loading = true;
-    m_errorText.reset();
-    m_nextPage->reset(false);
-    render();
-    try {
-        ListPage<OrderSummary> first = co_await m_service.listOrders(status);
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        QList<OrderSummary> orders = std::move(first.items);
-        PageInfo page = first.page;
-        while (page.currentPage < pageCount && page.hasNext()) {
-            const qint64 wanted = page.nextPage();
-            std::optional<ListPage<OrderSummary>> next;
-            try {
-                next = co_await m_service.listOrders(status, wanted);
-            } catch (...) {
-                // The first page is shown; scrolling to the end asks for the rest again.
-                qWarning() << "orders page failed:" << failureText(std::current_exception());
-            }
-            if (!self || generation != m_generation) {
-                co_return;
-            }
-            if (!next || !next->answers(wanted)) {
-                break;
-            }
-            orders.append(std::move(next->items));
-            page = next->page;
-        }
-        m_model->setOrders(std::move(orders));
-        m_page = page;
-    } catch (const ApiException& e) {
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        m_errorText = e.message();
-    } catch (...) {
-        // Not the service's refusal: the previous orders stay and nothing is said.
-        qWarning() << "orders load failed:" << failureText(std::current_exception());
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-    }
-    m_loading = false;
-    render();
-    m_nextPage->reset(!m_errorText && m_page.hasNext());
-    if (focusOrderId) {
-        focusOrder(*focusOrderId);
-    }
+    // Every page of one read carries the status chosen when it started: a filter change starts a new read,
+    // and the pages of the old one are dropped.
+    ListPage<OrderSummary> answer = co_await m_service.listOrders(m_statusFilter, page);
+    ui::FetchedPage<OrderSummary> fetched;
+    fetched.origin = lastReadOrigin();
+    fetched.rows = std::move(answer.items);
+    fetched.currentPage = answer.page.currentPage;
+    fetched.lastPage = answer.page.lastPage;
+    co_return fetched;
 }
 
-QCoro::Task<> OrdersScreen::doLoadNextPage(quint64 generation, std::optional<QString> status, qint64 page)
+void OrdersScreen::onFirstPageSettled()
 {
-    QPointer<OrdersScreen> self(this);
-    try {
-        ListPage<OrderSummary> next = co_await m_service.listOrders(status, page);
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        if (!next.answers(page)) {
-            m_nextPage->pageLoaded(false);
-            co_return;
-        }
-        m_model->appendOrders(next.items);
-        m_page = next.page;
-        m_nextPage->pageLoaded(m_page.hasNext());
-    } catch (const ApiException& e) {
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        ui::TransientMessage::show(this, e.message());
-        m_nextPage->pageFailed();
-    } catch (...) {
-        qWarning() << "orders page failed:" << failureText(std::current_exception());
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        m_nextPage->pageFailed();
+    if (!m_focusAfterLoad) {
+        return;
     }
-}
-
-void OrdersScreen::focusOrder(qint64 orderId)
-{
+    const qint64 orderId = *m_focusAfterLoad;
+    m_focusAfterLoad.reset();
     const int row = m_model->rowOf(orderId);
-    if (row < 0 || m_stack->currentWidget() != m_list) {
+    if (row < 0 || m_list->state() != ui::PagedListBase::State::content) {
         return;
     }
     const QModelIndex index = m_model->index(row, 0);
-    m_list->setCurrentIndex(index);
-    m_list->scrollTo(index);
-    m_list->setFocus(Qt::OtherFocusReason);
-}
-
-void OrdersScreen::render()
-{
-    if (m_loading) {
-        m_stack->setCurrentWidget(m_loadingPage);
-    } else if (m_errorText) {
-        m_errorLabel->setText(*m_errorText);
-        m_stack->setCurrentWidget(m_errorLabel);
-    } else if (m_model->rowCount() > 0) {
-        m_stack->setCurrentWidget(m_list);
-    } else {
-        m_stack->setCurrentWidget(m_emptyPage);
-    }
+    m_view->setCurrentIndex(index);
+    m_view->scrollTo(index);
+    m_view->setFocus(Qt::OtherFocusReason);
 }
 
 void OrdersScreen::openOrder(qint64 orderId)
@@ -308,9 +246,12 @@ QCoro::Task<> OrdersScreen::doOpenOrder(qint64 orderId)
     if (m_onOrdersChanged) {
         m_onOrdersChanged();
     }
-    if (self) {
-        startLoad(std::max<qint64>(1, m_page.currentPage), orderId);
+    if (!self) {
+        co_return;
     }
+    // As many pages as were listed, so that the order's row is still there to take the focus.
+    m_focusAfterLoad = orderId;
+    m_list->reloadPages(std::max<qint64>(1, m_list->lastPageRead()));
 }
 
 } // namespace talvo

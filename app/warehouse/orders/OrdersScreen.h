@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/OrderSummary.h"
-#include "service/PageInfo.h"
+#include "ui/PagedList.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -10,22 +10,19 @@
 #include <optional>
 
 class QComboBox;
-class QLabel;
 class QListView;
-class QScrollArea;
-class QStackedWidget;
 
 namespace talvo {
 
 namespace ui {
-class NextPageTrigger;
+class PagedListView;
 }
 
 class OrderListModel;
 class WarehouseService;
 
-// The orders tab: every order of the warehouse, optionally narrowed to one status, each opening its
-// fulfilment screen.
+// The orders tab: every order of the warehouse, optionally narrowed to one status, a page at a time as the
+// user scrolls, each opening its fulfilment screen.
 class OrdersScreen : public QWidget
 {
     Q_OBJECT
@@ -33,13 +30,16 @@ class OrdersScreen : public QWidget
 public:
     // service must outlive the screen; onOrdersChanged runs whenever an order screen opened here has closed.
     OrdersScreen(WarehouseService& service, std::function<void()> onOrdersChanged, QWidget* parent = nullptr);
+    ~OrdersScreen() override;
 
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString>& errorText() const { return m_errorText; }
+    // The first page (or a reload) is on its way; rows read before may be shown meanwhile.
+    bool isLoading() const;
+    // The service's refusal of the last load, shown in place of the list.
+    std::optional<QString> errorText() const;
     const std::optional<QString>& statusFilter() const { return m_statusFilter; }
     const QList<OrderSummary>& orders() const;
-    // Where the last page shown stands; the rows of pages 1 to currentPage are listed.
-    const PageInfo& pageInfo() const { return m_page; }
+    // The rows of pages 1 to this one are listed.
+    qint64 pagesRead() const;
 
 public slots:
     void reload();
@@ -50,35 +50,22 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // Loads the first page and then further pages until pageCount pages are listed (a reload after an order
-    // closed keeps the rows the user had scrolled to); afterwards focuses the order's row when it is listed.
-    void startLoad(qint64 pageCount, std::optional<qint64> focusOrderId);
-    QCoro::Task<> doReload(quint64 generation, std::optional<QString> status, qint64 pageCount,
-                           std::optional<qint64> focusOrderId);
-    QCoro::Task<> doLoadNextPage(quint64 generation, std::optional<QString> status, qint64 page);
+    QCoro::Task<ui::FetchedPage<OrderSummary>> fetchPage(qint64 page);
     QCoro::Task<> doOpenOrder(qint64 orderId);
-    void loadNextPage();
     void onFilterChosen(int index);
-    void focusOrder(qint64 orderId);
-    void render();
+    void onFirstPageSettled();
+    QWidget* buildEmptyPage();
 
     WarehouseService& m_service;
     std::function<void()> m_onOrdersChanged;
     QComboBox* m_filter;
-    QStackedWidget* m_stack;
-    QWidget* m_loadingPage;
-    QLabel* m_errorLabel;
-    QListView* m_list;
+    ui::PagedList<OrderSummary>* m_list;
     OrderListModel* m_model;
-    ui::NextPageTrigger* m_nextPage;
-    QScrollArea* m_emptyPage;
-    bool m_loading = true;
-    std::optional<QString> m_errorText;
+    QListView* m_view;
+    ui::PagedListView* m_paged;
     std::optional<QString> m_statusFilter;
-    PageInfo m_page;
-    // Counts loads started: only the answer of the newest one is shown, whatever order the answers come in,
-    // so the list always matches the status chosen last.
-    quint64 m_generation = 0;
+    // The order whose screen has just closed: its row gets the focus once the reload has listed it.
+    std::optional<qint64> m_focusAfterLoad;
 };
 
 } // namespace talvo
