@@ -187,6 +187,94 @@ private slots:
         QVERIFY(movements > productCount / 2);
     }
 
+    void stockThatMovedWhileCountingWaitsForTheUsersWord()
+    {
+        DemoClient client(m_demo);
+        client.service.setWorkplace({1, 1});
+        QTemporaryDir sheets;
+        Workplace workplace;
+        StocktakeScreen* page = workplace.open(client.service, sheets.path());
+        page->findChild<QPushButton*>("startButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
+        // Two products with stock to take out: the first will be accepted at its new figure, the second left out.
+        QList<WarehouseProduct> moved;
+        for (const WarehouseProduct& product : page->products()) {
+            if (StocktakeSheet::codeOf(product) && product.availableQuantity > 5) {
+                moved.append(product);
+            }
+            if (moved.size() == 2) {
+                break;
+            }
+        }
+        QCOMPARE(moved.size(), 2);
+        const WarehouseProduct accepted = moved[0];
+        const WarehouseProduct leftOut = moved[1];
+        TimedKeys().gun(*StocktakeSheet::codeOf(accepted));
+        enterCount(page, accepted.stockQuantity + 4);
+        TimedKeys().gun(*StocktakeSheet::codeOf(leftOut));
+        enterCount(page, leftOut.stockQuantity - 3);
+        // Someone takes 2 of each out while the count goes on.
+        for (const WarehouseProduct& product : moved) {
+            Json out = Json::object();
+            out["quantity_delta"] = 2;
+            out["movement_type"] = "adjustment_out";
+            out["reason"] = "صرف أثناء الجرد";
+            QCOMPARE(m_demo.api("POST", "/warehouse/products/" + std::to_string(product.id) + "/stock-adjustments",
+                                out, m_token)
+                         .status,
+                     201);
+        }
+
+        page->showReview();
+        ui::Confirm::answerNext(true);
+        page->findChild<QPushButton*>("postButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(transientText(page).startsWith(QStringLiteral("تغيّر مخزون بعض المواد")), 20000);
+        QVERIFY(!page->isPosting());
+        auto* table = page->findChild<QTableView*>("reviewTable");
+        // Largest difference first: the +4 line, then the -3 one; nothing was sent.
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(table->model()->index(row, StocktakeReviewModel::stateColumn).data().toString(),
+                     QStringLiteral("تغيّر المخزون إلى %1: بانتظار قرارك").arg(moved[row].stockQuantity - 2));
+            QCOMPARE(page->sheet()->lines()[row].state, StocktakeSheet::PostState::pending);
+        }
+
+        // The first line waiting for a decision is selected with its actions at hand. Its shelf count stands: the
+        // difference is taken against the new figure.
+        QCOMPARE(table->currentIndex().row(), 0);
+        auto* accept = page->findChild<QPushButton*>("acceptCurrentButton");
+        auto* skip = page->findChild<QPushButton*>("skipButton");
+        QVERIFY(accept->isVisible());
+        QVERIFY(skip->isVisible());
+        accept->click();
+        QVERIFY(!accept->isVisible());
+        QCOMPARE(table->model()->index(0, StocktakeReviewModel::stateColumn).data().toString(),
+                 QStringLiteral("بانتظار الاعتماد"));
+        // The second is left out of the posting.
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 1);
+        QVERIFY(accept->isVisible());
+        skip->click();
+        QCOMPARE(table->model()->index(1, StocktakeReviewModel::stateColumn).data().toString(),
+                 QStringLiteral("مستبعد من الاعتماد"));
+
+        ui::Confirm::answerNext(true);
+        page->findChild<QPushButton*>("postButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(transientText(page), QStringLiteral("تم اعتماد الجرد."), 20000);
+        QVERIFY(!StocktakeFile(sheets.path(), 1, 1).exists());
+        const auto history = [&](const WarehouseProduct& product) {
+            return m_demo.api("GET", "/warehouse/products/" + std::to_string(product.id) + "/movements",
+                              std::nullopt, m_token)
+                .json["data"];
+        };
+        const Json acceptedHistory = history(accepted);
+        QCOMPARE(acceptedHistory[0]["stock_after"].get<qint64>(), accepted.stockQuantity + 4);
+        QCOMPARE(acceptedHistory[0]["quantity_delta"].get<qint64>(), 6);
+        // Nothing of this count on the line left out: its last movement is still the one taken out meanwhile.
+        const Json leftOutHistory = history(leftOut);
+        QCOMPARE(leftOutHistory[0]["reason"].get<std::string>(), std::string("صرف أثناء الجرد"));
+        QCOMPARE(leftOutHistory[0]["stock_after"].get<qint64>(), leftOut.stockQuantity - 2);
+    }
+
     void countingGoesOnFromTheCacheAndPostingWaitsForTheService()
     {
         DemoService demo;

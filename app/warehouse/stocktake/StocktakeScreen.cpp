@@ -676,9 +676,16 @@ void StocktakeScreen::showReview()
     m_pages->setCurrentWidget(m_reviewPage);
     m_table->setFocus(Qt::OtherFocusReason);
     if (m_model->rowCount() > 0 && !m_table->currentIndex().isValid()) {
-        m_table->selectRow(0);
+        selectRow(0);
     }
     renderReview();
+}
+
+void StocktakeScreen::selectRow(int row)
+{
+    // Not QTableView::selectRow: right to left it looks for the column under the viewport's far edge, one pixel
+    // past the last one, finds none and leaves the current row unset, so the line's actions never show.
+    m_table->setCurrentIndex(m_model->index(row, 0));
 }
 
 std::optional<qsizetype> StocktakeScreen::selectedLine() const
@@ -839,7 +846,7 @@ QCoro::Task<> StocktakeScreen::doPost()
         if (const QList<qsizetype> open = sheet->linesNeedingDecision(); !open.isEmpty()) {
             for (int row = 0; row < m_model->rowCount(); ++row) {
                 if (m_model->lineAt(row) == open.first()) {
-                    m_table->selectRow(row);
+                    selectRow(row);
                     break;
                 }
             }

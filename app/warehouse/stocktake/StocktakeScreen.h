@@ -94,6 +94,7 @@ private:
     void renderReview();
     void renderCurrent();
     std::optional<qsizetype> selectedLine() const;
+    void selectRow(int row);
     void acceptSelected();
     void toggleSkipSelected();
     void resolveSelected(bool recorded);
