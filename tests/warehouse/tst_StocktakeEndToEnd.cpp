@@ -389,6 +389,65 @@ private slots:
         QCOMPARE(movementsAfter, movementsBefore + 1);
     }
 
+    void aPageOpenedWhileTheClosedOneStillPostsWaitsForIt()
+    {
+        DemoClient client(m_demo);
+        client.service.setWorkplace({1, 1});
+        QTemporaryDir sheets;
+        Workplace workplace;
+        QPointer<StocktakeScreen> first = workplace.open(client.service, sheets.path());
+        first->findChild<QPushButton*>("startButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!first->isLoadingProducts(), 20000);
+        int counted = 0;
+        for (const WarehouseProduct& product : first->products()) {
+            if (const std::optional<QString> code = StocktakeSheet::codeOf(product)) {
+                QVERIFY(first->takeCode(*code));
+                enterCount(first, product.stockQuantity + 1);
+                ++counted;
+            }
+            if (counted == 2) {
+                break;
+            }
+        }
+        QCOMPARE(counted, 2);
+        // The first adjustment is held by the service, unanswered, until the test lets it go.
+        QCOMPARE(m_demo.control("POST", "/faults",
+                                Json{{"path", "/api/v1/warehouse/products"}, {"method", "POST"}, {"action", "hang"},
+                                     {"times", 1}})
+                     .status,
+                 201);
+        first->showReview();
+        ui::Confirm::answerNext(true);
+        first->post();
+        QTRY_VERIFY_WITH_TIMEOUT(m_demo.control("GET", "/state").json.value("held_requests", 0) == 1, 20000);
+
+        // Closed with its request out, and opened again at once.
+        ui::PageStack::closeAll(&workplace.window);
+        QVERIFY(first);
+        StocktakeScreen* second = workplace.open(client.service, sheets.path());
+        QCOMPARE(second->page(), StocktakeScreen::Page::start);
+        QVERIFY(!second->findChild<QPushButton*>("resumeButton")->isVisible());
+        QVERIFY(!second->findChild<QPushButton*>("startButton")->isEnabled());
+        QVERIFY(second->findChild<QLabel*>("savedText")->text().startsWith(QStringLiteral("اعتماد سابق لهذا الجرد")));
+        second->resume();
+        QVERIFY(!second->sheet());
+
+        // The held request ends unanswered: the first page records the line as unknown and goes; only then is
+        // the saved count offered, with that line as the first page left it.
+        QCOMPARE(m_demo.control("POST", "/release").status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 20000);
+        auto* resume = second->findChild<QPushButton*>("resumeButton");
+        QTRY_VERIFY(resume->isVisible());
+        QVERIFY(second->findChild<QPushButton*>("startButton")->isEnabled());
+        resume->click();
+        QVERIFY(second->sheet());
+        QCOMPARE(second->page(), StocktakeScreen::Page::review);
+        QCOMPARE(second->sheet()->lines().size(), qsizetype(2));
+        QCOMPARE(second->sheet()->lines()[0].state, StocktakeSheet::PostState::unknown);
+        QCOMPARE(second->sheet()->lines()[1].state, StocktakeSheet::PostState::pending);
+        m_demo.control("DELETE", "/faults");
+    }
+
 private:
     DemoService m_demo;
     std::string m_token;

@@ -53,6 +53,8 @@ const QString cancelledMessage = QStringLiteral("أُوقف اعتماد الج�
 const QString doneMessage = QStringLiteral("تم اعتماد الجرد.");
 const QString nothingToPostMessage = QStringLiteral("لا فروقات لاعتمادها.");
 const QString productsFailedMessage = QStringLiteral("تعذر تحميل قائمة المواد. المسح متوقف حتى تُحمَّل.");
+const QString previousPostingMessage =
+    QStringLiteral("اعتماد سابق لهذا الجرد ينتظر جواب الخادم عن آخر حركة أُرسلت. يظهر الجرد المحفوظ هنا حين ينتهي.");
 const QString blindText = QStringLiteral("الكمية في النظام تظهر بعد إدخال العدّ");
 constexpr int searchResultLimit = 8;
 
@@ -156,6 +158,11 @@ StocktakeScreen::StocktakeScreen(WarehouseService& service, std::optional<QStrin
         m_progress->setFormat(QStringLiteral("%1 من %2").arg(done).arg(total));
     });
     connect(m_poster, &StocktakePoster::lineChanged, m_model, &StocktakeReviewModel::lineChanged);
+    connect(&StocktakePostings::instance(), &StocktakePostings::ended, this, [this](const QString& path) {
+        if (path == m_file.path() && !m_sheet && !isClosing()) {
+            renderStart();
+        }
+    });
     renderStart();
     loadProducts();
 }
@@ -378,6 +385,16 @@ QWidget* StocktakeScreen::buildReviewPage()
 void StocktakeScreen::renderStart()
 {
     const bool workplace = m_service.workplace().warehouseId != 0 && m_service.workplace().userId != 0;
+    if (workplace && StocktakePostings::instance().isRunning(m_file.path())) {
+        // The sheet is not read yet: what it holds changes when that posting's answer comes.
+        m_savedText->parentWidget()->setVisible(true);
+        m_savedText->setText(previousPostingMessage);
+        m_resumeButton->setVisible(false);
+        m_startButton->setText(QStringLiteral("بدء الجرد"));
+        m_startButton->setEnabled(false);
+        m_pages->setCurrentWidget(m_startPage);
+        return;
+    }
     std::optional<StocktakeSheet> saved = workplace ? m_file.load() : std::nullopt;
     m_savedText->parentWidget()->setVisible(saved.has_value());
     if (saved) {
@@ -415,6 +432,10 @@ QCoro::Task<> StocktakeScreen::doStartNew()
             co_return;
         }
     }
+    if (StocktakePostings::instance().isRunning(m_file.path())) {
+        renderStart();
+        co_return;
+    }
     const WarehouseService::Workplace& workplace = m_service.workplace();
     const StocktakeSheet::CountMode mode =
         m_replaceMode->isChecked() ? StocktakeSheet::CountMode::replace : StocktakeSheet::CountMode::add;
@@ -427,6 +448,10 @@ QCoro::Task<> StocktakeScreen::doStartNew()
 
 void StocktakeScreen::resume()
 {
+    if (StocktakePostings::instance().isRunning(m_file.path())) {
+        renderStart();
+        return;
+    }
     std::optional<StocktakeSheet> saved = m_file.load();
     if (!saved) {
         renderStart();
@@ -814,6 +839,12 @@ QCoro::Task<> StocktakeScreen::doPost()
         postLabel};
     const bool confirmed = co_await ui::Confirm::ask(this, std::move(question));
     if (!self || !confirmed || isPosting() || isClosing()) {
+        co_return;
+    }
+    // Held until the poster's last save and the file's removal below are done.
+    const std::optional<StocktakePostings::Hold> hold = StocktakePostings::instance().hold(m_file.path());
+    if (!hold) {
+        ui::TransientMessage::show(this, previousPostingMessage);
         co_return;
     }
     setWorkRunning(true);
