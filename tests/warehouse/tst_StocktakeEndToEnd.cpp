@@ -20,6 +20,8 @@
 #include "warehouse/stocktake/StocktakeScreen.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -446,6 +448,68 @@ private slots:
         QCOMPARE(second->sheet()->lines()[0].state, StocktakeSheet::PostState::unknown);
         QCOMPARE(second->sheet()->lines()[1].state, StocktakeSheet::PostState::pending);
         m_demo.control("DELETE", "/faults");
+    }
+
+    void aCountTheDiskRefusedIsShownAsNotSaved()
+    {
+        DemoClient client(m_demo);
+        client.service.setWorkplace({1, 1});
+        QTemporaryDir sheets;
+        Workplace workplace;
+        StocktakeScreen* page = workplace.open(client.service, sheets.path());
+        page->findChild<QPushButton*>("startButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
+        QList<WarehouseProduct> products;
+        for (const WarehouseProduct& product : page->products()) {
+            if (StocktakeSheet::codeOf(product)) {
+                products.append(product);
+            }
+            if (products.size() == 2) {
+                break;
+            }
+        }
+        QCOMPARE(products.size(), 2);
+        auto* banner = page->findChild<QFrame*>("unsavedBanner");
+        auto* counted = page->findChild<QListWidget*>("countedList");
+        QVERIFY(!banner->isVisible());
+        StocktakeFile file(sheets.path(), 1, 1);
+        const auto linesOnDisk = [&] {
+            QFile saved(file.path());
+            return saved.open(QIODevice::ReadOnly)
+                       ? StocktakeSheet::fromJson(saved.readAll(), 1, 1).value().lines().size()
+                       : qsizetype(-1);
+        };
+
+        // A directory where the new sheet is written first: every save fails.
+        QVERIFY(QDir().mkdir(file.path() + ".tmp"));
+        TimedKeys().gun(*StocktakeSheet::codeOf(products[0]));
+        enterCount(page, 7);
+        QVERIFY(banner->isVisible());
+        QCOMPARE(counted->item(0)->text(), products[0].name + QStringLiteral(": 7 — لم يُحفظ"));
+        QCOMPARE(page->sheet()->lines().size(), qsizetype(1));
+        QCOMPARE(linesOnDisk(), qsizetype(0));
+        page->findChild<QPushButton*>("retrySaveButton")->click();
+        QVERIFY(banner->isVisible());
+
+        // The disk takes the sheet again: the next entry saves both, and neither is marked any more.
+        QVERIFY(QDir().rmdir(file.path() + ".tmp"));
+        TimedKeys().gun(*StocktakeSheet::codeOf(products[1]));
+        enterCount(page, 3);
+        QVERIFY(!banner->isVisible());
+        QCOMPARE(counted->item(0)->text(), products[1].name + QStringLiteral(": 3"));
+        QCOMPARE(counted->item(1)->text(), products[0].name + QStringLiteral(": 7"));
+        QCOMPARE(linesOnDisk(), qsizetype(2));
+
+        // Refused again, then saved by the banner's button alone.
+        QVERIFY(QDir().mkdir(file.path() + ".tmp"));
+        TimedKeys().gun(*StocktakeSheet::codeOf(products[1]));
+        enterCount(page, 1);
+        QVERIFY(banner->isVisible());
+        QVERIFY(counted->item(0)->text().endsWith(QStringLiteral("لم يُحفظ")));
+        QVERIFY(QDir().rmdir(file.path() + ".tmp"));
+        page->findChild<QPushButton*>("retrySaveButton")->click();
+        QVERIFY(!banner->isVisible());
+        QVERIFY(!counted->item(0)->text().endsWith(QStringLiteral("لم يُحفظ")));
     }
 
 private:

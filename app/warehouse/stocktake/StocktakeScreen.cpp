@@ -16,6 +16,7 @@
 #include "warehouse/stocktake/StocktakePoster.h"
 #include "warehouse/stocktake/StocktakeReviewModel.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -55,6 +56,11 @@ const QString nothingToPostMessage = QStringLiteral("لا فروقات لاعت�
 const QString productsFailedMessage = QStringLiteral("تعذر تحميل قائمة المواد. المسح متوقف حتى تُحمَّل.");
 const QString previousPostingMessage =
     QStringLiteral("اعتماد سابق لهذا الجرد ينتظر جواب الخادم عن آخر حركة أُرسلت. يظهر الجرد المحفوظ هنا حين ينتهي.");
+const QString unsavedMessage = QStringLiteral(
+    "تعذر حفظ الجرد على القرص. ما عُلّم «لم يُحفظ» موجود في الذاكرة فقط ويُحفظ مع أول حفظ ينجح؛ لا تغلق الجرد قبل ذلك.");
+const QString unsavedMark = QStringLiteral(" — لم يُحفظ");
+// A counted entry made while the disk refused the sheet: its text without the mark.
+constexpr int entryTextRole = Qt::UserRole + 1;
 const QString blindText = QStringLiteral("الكمية في النظام تظهر بعد إدخال العدّ");
 constexpr int searchResultLimit = 8;
 
@@ -146,7 +152,27 @@ StocktakeScreen::StocktakeScreen(WarehouseService& service, std::optional<QStrin
     m_pages->addWidget(m_startPage);
     m_pages->addWidget(m_countPage);
     m_pages->addWidget(m_reviewPage);
-    setContent(m_pages);
+
+    // Above every page while the sheet on disk is behind the one in memory.
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    m_unsavedBanner = new QFrame;
+    m_unsavedBanner->setObjectName(QStringLiteral("unsavedBanner"));
+    m_unsavedBanner->setStyleSheet(QStringLiteral("#unsavedBanner { background: #FEF3C7; border-bottom: 1px solid #F59E0B; }"));
+    auto* bannerLayout = new QHBoxLayout(m_unsavedBanner);
+    bannerLayout->setContentsMargins(28, 10, 28, 10);
+    auto* bannerText = label(unsavedMessage, QStringLiteral("unsavedText"));
+    bannerText->setStyleSheet(QStringLiteral("color: #92400E;"));
+    auto* retry = button(QStringLiteral("إعادة الحفظ"), QStringLiteral("retrySaveButton"));
+    connect(retry, &QPushButton::clicked, this, [this] { save(); });
+    bannerLayout->addWidget(bannerText, 1);
+    bannerLayout->addWidget(retry);
+    m_unsavedBanner->hide();
+    contentLayout->addWidget(m_unsavedBanner);
+    contentLayout->addWidget(m_pages, 1);
+    setContent(content);
 
     // A gun's scan anywhere on the page is a product to count; on the start and review pages it is refused.
     KeyboardWedge::takeScans(this, [this](const QString& code) {
@@ -477,6 +503,7 @@ void StocktakeScreen::begin(StocktakeSheet sheet)
     m_model->setSheet(m_sheet);
     m_current.reset();
     m_counted->clear();
+    m_unsavedEntries = false;
     const QList<StocktakeSheet::Line>& lines = m_sheet->lines();
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         m_counted->addItem(QStringLiteral("%1: %2").arg(it->name).arg(it->counted));
@@ -487,7 +514,30 @@ void StocktakeScreen::begin(StocktakeSheet sheet)
 
 bool StocktakeScreen::save()
 {
-    return m_sheet && m_file.save(*m_sheet);
+    if (!m_sheet) {
+        return false;
+    }
+    const bool saved = m_file.save(*m_sheet);
+    showSaved(saved);
+    return saved;
+}
+
+void StocktakeScreen::showSaved(bool saved)
+{
+    m_unsavedBanner->setVisible(!saved);
+    if (!saved || !m_unsavedEntries) {
+        return;
+    }
+    // The whole sheet was written, so every entry made while saving failed is on the disk now.
+    for (int i = 0; i < m_counted->count(); ++i) {
+        QListWidgetItem* item = m_counted->item(i);
+        if (const QVariant entry = item->data(entryTextRole); entry.isValid()) {
+            item->setText(entry.toString());
+            item->setData(entryTextRole, QVariant());
+            item->setData(Qt::ForegroundRole, QVariant());
+        }
+    }
+    m_unsavedEntries = false;
 }
 
 void StocktakeScreen::loadProducts()
@@ -682,11 +732,17 @@ void StocktakeScreen::enterCount()
         return;
     }
     ui::FormField::showError(m_quantityError, std::nullopt);
-    if (!save()) {
-        ui::TransientMessage::show(this, QStringLiteral("تعذر حفظ الجرد على القرص."));
-    }
+    const bool saved = save();
     const StocktakeSheet::Line& line = m_sheet->lines()[*m_sheet->lineOf(m_current->id)];
-    m_counted->insertItem(0, QStringLiteral("%1: %2").arg(line.name).arg(line.counted));
+    const QString entry = QStringLiteral("%1: %2").arg(line.name).arg(line.counted);
+    auto* item = new QListWidgetItem(entry);
+    if (!saved) {
+        item->setText(entry + unsavedMark);
+        item->setData(entryTextRole, entry);
+        item->setForeground(QColor(0xB4, 0x53, 0x09));
+        m_unsavedEntries = true;
+    }
+    m_counted->insertItem(0, item);
     m_quantity->clear();
     renderCount();
     m_search->setFocus(Qt::OtherFocusReason);
@@ -887,6 +943,7 @@ QCoro::Task<> StocktakeScreen::doPost()
         ui::TransientMessage::show(this, offlineMessage);
         break;
     case StocktakePoster::Outcome::saveFailed:
+        showSaved(false);
         ui::TransientMessage::show(this, saveFailedMessage);
         break;
     case StocktakePoster::Outcome::interrupted:

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -85,7 +86,9 @@ private:
     QCoro::Task<> doPost();
     QCoro::Task<> doShowMovements(WarehouseProduct product);
     void begin(StocktakeSheet sheet);
+    // Saves the sheet, and shows whether the disk now holds what the page shows.
     bool save();
+    void showSaved(bool saved);
     void choose(const WarehouseProduct& product);
     void searchChanged(const QString& text);
     void pickSearchResult();
@@ -110,6 +113,9 @@ private:
     std::optional<WarehouseProduct> m_current;
 
     QStackedWidget* m_pages;
+    QFrame* m_unsavedBanner;
+    // Some counted entries are marked as not on the disk yet.
+    bool m_unsavedEntries = false;
     // Start page.
     QWidget* m_startPage;
     QLabel* m_savedText;
