@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QLabel;
 class QListView;
 class QPushButton;
@@ -50,6 +51,9 @@ public:
     QString searchText() const;
     bool lowStockOnly() const { return m_lowStockOnly; }
     bool hasMorePages() const;
+    // A control of another part of the program placed in the search row (the stocktake's entry); the screen
+    // takes it.
+    void addSearchAction(QWidget* action);
 
 public slots:
     // The load cycle: the first page for the current search and chip.
@@ -83,6 +87,7 @@ private:
 
     WarehouseService& m_service;
     ui::SearchField* m_search;
+    QHBoxLayout* m_searchRow;
     QPushButton* m_lowStockChip;
     QStackedWidget* m_stack;
     QWidget* m_loadingPage;
