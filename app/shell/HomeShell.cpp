@@ -127,7 +127,8 @@ void HomeShell::buildWorkplace()
     m_dashboard = new DashboardScreen(*m_warehouse, actions);
     m_tabs->addWidget(m_dashboard);
     auto* inventory = new InventoryScreen(*m_warehouse);
-    inventory->addSearchAction(StocktakeScreen::openButton(inventory, *m_warehouse));
+    inventory->addSearchAction(
+        StocktakeScreen::openButton(inventory, *m_warehouse, [inventory] { inventory->reload(); }));
     m_tabs->addWidget(inventory);
     m_tabs->addWidget(new OrdersScreen(*m_warehouse, [this] { reloadDashboard(); }));
     m_tabs->addWidget(new ReturnsScreen(*m_warehouse));

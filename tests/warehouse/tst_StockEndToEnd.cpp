@@ -124,7 +124,13 @@ private slots:
         QVERIFY(stocktake->isVisible());
         stocktake->click();
         QTRY_VERIFY(window.findChild<StocktakeScreen*>());
-        QVERIFY(window.findChild<StocktakeScreen*>()->isVisible());
+        auto* page = window.findChild<StocktakeScreen*>();
+        QVERIFY(page->isVisible());
+        // A posting that sent adjustments reloads the stock list under the page.
+        QVERIFY(!inventory->isLoading());
+        emit page->stockChanged();
+        QVERIFY(inventory->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!inventory->isLoading(), 10000);
     }
 
     void correctionShowsInTheRowHistory()

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -162,10 +163,12 @@ private slots:
         page->findChild<QPushButton*>("printButton")->click();
         QCOMPARE(printing->printed.size(), printedBefore + 1);
 
+        QSignalSpy stockChanged(page, &StocktakeScreen::stockChanged);
         ui::Confirm::answerNext(true);
         page->findChild<QPushButton*>("postButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(transientText(page), QStringLiteral("تم اعتماد الجرد."), 60000);
         QVERIFY(!page->isPosting());
+        QCOMPARE(stockChanged.size(), 1);
         QVERIFY(!StocktakeFile(sheets.path(), 1, 1).exists());
 
         // The demo's stock is the count, and every difference is one movement of this count.
@@ -228,10 +231,12 @@ private slots:
         }
 
         page->showReview();
+        QSignalSpy stockChanged(page, &StocktakeScreen::stockChanged);
         ui::Confirm::answerNext(true);
         page->findChild<QPushButton*>("postButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(transientText(page).startsWith(QStringLiteral("تغيّر مخزون بعض المواد")), 20000);
         QVERIFY(!page->isPosting());
+        QCOMPARE(stockChanged.size(), 0);
         auto* table = page->findChild<QTableView*>("reviewTable");
         // Largest difference first: the +4 line, then the -3 one; nothing was sent.
         for (int row = 0; row < 2; ++row) {
@@ -262,6 +267,7 @@ private slots:
         ui::Confirm::answerNext(true);
         page->findChild<QPushButton*>("postButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(transientText(page), QStringLiteral("تم اعتماد الجرد."), 20000);
+        QCOMPARE(stockChanged.size(), 1);
         QVERIFY(!StocktakeFile(sheets.path(), 1, 1).exists());
         const auto history = [&](const WarehouseProduct& product) {
             return m_demo.api("GET", "/warehouse/products/" + std::to_string(product.id) + "/movements",
@@ -507,9 +513,12 @@ private slots:
         QVERIFY(banner->isVisible());
         QVERIFY(counted->item(0)->text().endsWith(QStringLiteral("لم يُحفظ")));
         QVERIFY(QDir().rmdir(file.path() + ".tmp"));
-        page->findChild<QPushButton*>("retrySaveButton")->click();
+        auto* retry = page->findChild<QPushButton*>("retrySaveButton");
+        retry->setFocus();
+        retry->click();
         QVERIFY(!banner->isVisible());
         QVERIFY(!counted->item(0)->text().endsWith(QStringLiteral("لم يُحفظ")));
+        QTRY_VERIFY(page->findChild<QLineEdit*>("stocktakeSearch")->hasFocus());
     }
 
 private:

@@ -68,12 +68,19 @@ constexpr int searchResultLimit = 8;
 class OpenButton : public QPushButton
 {
 public:
-    OpenButton(QWidget* context, WarehouseService& service) : m_context(context), m_service(service)
+    OpenButton(QWidget* context, WarehouseService& service, std::function<void()> stockChanged)
+        : m_context(context), m_service(service), m_stockChanged(std::move(stockChanged))
     {
         setObjectName(QStringLiteral("stocktakeButton"));
         setCursor(Qt::PointingHandCursor);
         connect(this, &QPushButton::clicked, this, [this] {
-            ui::PageStack::push(m_context, new StocktakeScreen(m_service));
+            auto* page = new StocktakeScreen(m_service);
+            connect(page, &StocktakeScreen::stockChanged, this, [this] {
+                if (m_stockChanged) {
+                    m_stockChanged();
+                }
+            });
+            ui::PageStack::push(m_context, page);
         });
         updateText();
     }
@@ -96,6 +103,7 @@ private:
 
     QWidget* m_context;
     WarehouseService& m_service;
+    std::function<void()> m_stockChanged;
 };
 
 QLabel* label(const QString& text, const QString& objectName, bool wrap = true)
@@ -166,7 +174,12 @@ StocktakeScreen::StocktakeScreen(WarehouseService& service, std::optional<QStrin
     auto* bannerText = label(unsavedMessage, QStringLiteral("unsavedText"));
     bannerText->setStyleSheet(QStringLiteral("color: #92400E;"));
     auto* retry = button(QStringLiteral("إعادة الحفظ"), QStringLiteral("retrySaveButton"));
-    connect(retry, &QPushButton::clicked, this, [this] { save(); });
+    connect(retry, &QPushButton::clicked, this, [this] {
+        // Saved, the banner and its button go: the keyboard goes back to where the page's work is.
+        if (save() && page() == Page::count) {
+            m_search->setFocus(Qt::OtherFocusReason);
+        }
+    });
     bannerLayout->addWidget(bannerText, 1);
     bannerLayout->addWidget(retry);
     m_unsavedBanner->hide();
@@ -195,9 +208,10 @@ StocktakeScreen::StocktakeScreen(WarehouseService& service, std::optional<QStrin
 
 StocktakeScreen::~StocktakeScreen() = default;
 
-QPushButton* StocktakeScreen::openButton(QWidget* context, WarehouseService& service)
+QPushButton* StocktakeScreen::openButton(QWidget* context, WarehouseService& service,
+                                         std::function<void()> stockChanged)
 {
-    return new OpenButton(context, service);
+    return new OpenButton(context, service, std::move(stockChanged));
 }
 
 StocktakeScreen::Page StocktakeScreen::page() const
@@ -910,9 +924,16 @@ QCoro::Task<> StocktakeScreen::doPost()
     m_progress->setVisible(true);
     m_cancelButton->setVisible(true);
     m_postButton->setEnabled(false);
+    bool sent = false;
+    const QMetaObject::Connection sending =
+        connect(m_poster, &StocktakePoster::lineChanged, this, [&sent] { sent = true; });
     const StocktakePoster::Outcome outcome = co_await m_poster->post(sheet);
     if (!self) {
         co_return;
+    }
+    disconnect(sending);
+    if (sent) {
+        emit stockChanged();
     }
     setWorkRunning(false);
     m_model->refresh();

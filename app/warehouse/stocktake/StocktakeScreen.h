@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -46,7 +47,8 @@ public:
     ~StocktakeScreen() override;
 
     // The stock tab's button: opens the page over context's window, and names the saved count when there is one.
-    static QPushButton* openButton(QWidget* context, WarehouseService& service);
+    // stockChanged is called, while the button lives, after each posting of a page it opened that sent anything.
+    static QPushButton* openButton(QWidget* context, WarehouseService& service, std::function<void()> stockChanged);
 
     enum class Page { start, count, review };
     Page page() const;
@@ -71,6 +73,10 @@ public slots:
     void cancelPosting();
     void printReview();
     void saveReviewPdf();
+
+signals:
+    // A posting ended that sent adjustments: the stock on the service is no longer what lists read before.
+    void stockChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
