@@ -74,8 +74,11 @@ QByteArray stockAnswer()
                           {"name_ar", "أموكسيسيلين"},
                           {"barcode", "628100" + std::to_string(1000000 + i)}}}});
     }
-    nlohmann::ordered_json body = {{"current_page", 1}, {"data", std::move(data)}, {"last_page", 1},
-                                   {"per_page", stockRows}, {"total", stockRows}};
+    nlohmann::ordered_json body = {{"current_page", 1},
+                                   {"data", std::move(data)},
+                                   {"last_page", 1},
+                                   {"per_page", stockRows},
+                                   {"total", stockRows}};
     return QByteArray::fromStdString(body.dump());
 }
 
@@ -101,8 +104,8 @@ int main(int argc, char** argv)
     server.route("GET", "/api/v1/warehouse/products", test::ScriptedAnswer::json(200, stockAnswer()));
     ServerCircuitBreaker circuit;
     const TokenSource token = [] { return benchToken(); };
-    auto cache = std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), token, Clock::system(),
-                                                     cacheDirectory.path());
+    auto cache =
+        std::make_shared<OfflineCacheStore>(QStringLiteral("warehouse"), token, Clock::system(), cacheDirectory.path());
     WarehouseService service(server.url(QStringLiteral("/api/v1")).toString(),
                              OfflineReadClient::createShared(cache, &circuit), token);
     service.setWorkplace({1, 1});

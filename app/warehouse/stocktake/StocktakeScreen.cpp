@@ -168,7 +168,8 @@ StocktakeScreen::StocktakeScreen(WarehouseService& service, std::optional<QStrin
     contentLayout->setSpacing(0);
     m_unsavedBanner = new QFrame;
     m_unsavedBanner->setObjectName(QStringLiteral("unsavedBanner"));
-    m_unsavedBanner->setStyleSheet(QStringLiteral("#unsavedBanner { background: #FEF3C7; border-bottom: 1px solid #F59E0B; }"));
+    m_unsavedBanner->setStyleSheet(
+        QStringLiteral("#unsavedBanner { background: #FEF3C7; border-bottom: 1px solid #F59E0B; }"));
     auto* bannerLayout = new QHBoxLayout(m_unsavedBanner);
     bannerLayout->setContentsMargins(28, 10, 28, 10);
     auto* bannerText = label(unsavedMessage, QStringLiteral("unsavedText"));
