@@ -49,6 +49,7 @@ WarehouseProduct WarehouseProduct::parse(const nlohmann::ordered_json& row)
     result.unitPriceIqd = jsonInt(row, "unit_price_iqd");
     result.expiryDate = jsonText(row, "expiry_date");
     result.barcode = jsonText(product, "barcode");
+    result.productSku = jsonText(product, "sku");
     result.sku = jsonText(row, "sku");
     return result;
 }

@@ -20,8 +20,9 @@ struct WarehouseProduct
     qint64 minimumStockQuantity = 0;
     qint64 unitPriceIqd = 0;
     std::optional<QString> expiryDate;
-    // The nested product's "barcode" and the row's own "sku", as received.
+    // The nested product's "barcode" and "sku", and the row's own "sku", as received.
     std::optional<QString> barcode;
+    std::optional<QString> productSku;
     std::optional<QString> sku;
 
     // At or under its minimum: the row asks to be reordered.

@@ -28,12 +28,14 @@
 #include "warehouse/scanning/KeyboardWedge.h"
 #include "warehouse/scanning/ScannedBarcodeBanner.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
+#include "warehouse/stocktake/StocktakeScreen.h"
 #include "warehouse/team/TeamScreen.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -124,7 +126,10 @@ void HomeShell::buildWorkplace()
     actions.openOffers = [this] { openOffers(); };
     m_dashboard = new DashboardScreen(*m_warehouse, actions);
     m_tabs->addWidget(m_dashboard);
-    m_tabs->addWidget(new InventoryScreen(*m_warehouse));
+    auto* inventory = new InventoryScreen(*m_warehouse);
+    inventory->addSearchAction(
+        StocktakeScreen::openButton(inventory, *m_warehouse, [inventory] { inventory->reload(); }));
+    m_tabs->addWidget(inventory);
     m_tabs->addWidget(new OrdersScreen(*m_warehouse, [this] { reloadDashboard(); }));
     m_tabs->addWidget(new ReturnsScreen(*m_warehouse));
     AccountTab::Pages pages;

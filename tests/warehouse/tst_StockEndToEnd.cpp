@@ -15,6 +15,7 @@
 #include "warehouse/catalog/AddStockProductDialog.h"
 #include "warehouse/catalog/MasterCatalogPicker.h"
 #include "warehouse/inventory/InventoryScreen.h"
+#include "warehouse/stocktake/StocktakeScreen.h"
 #include "warehouse/inventory/StockAdjustmentDialog.h"
 #include "warehouse/inventory/MovementListModel.h"
 #include "warehouse/inventory/StockMovementsScreen.h"
@@ -115,6 +116,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!inventory->isLoading(), 10000);
         QCOMPARE(inventory->products().size(), 1);
         QCOMPARE(inventory->products().first().name, name);
+
+        // The stock tab's entry to the stocktake, placed there by the shell.
+        shell->selectTab(HomeShell::inventory);
+        auto* stocktake = inventory->findChild<QPushButton*>("stocktakeButton");
+        QVERIFY(stocktake);
+        QVERIFY(stocktake->isVisible());
+        stocktake->click();
+        QTRY_VERIFY(window.findChild<StocktakeScreen*>());
+        auto* page = window.findChild<StocktakeScreen*>();
+        QVERIFY(page->isVisible());
+        // A posting that sent adjustments reloads the stock list under the page.
+        QVERIFY(!inventory->isLoading());
+        emit page->stockChanged();
+        QVERIFY(inventory->isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!inventory->isLoading(), 10000);
     }
 
     void correctionShowsInTheRowHistory()

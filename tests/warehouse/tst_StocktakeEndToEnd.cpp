@@ -20,12 +20,15 @@
 #include "warehouse/stocktake/StocktakeScreen.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -160,10 +163,12 @@ private slots:
         page->findChild<QPushButton*>("printButton")->click();
         QCOMPARE(printing->printed.size(), printedBefore + 1);
 
+        QSignalSpy stockChanged(page, &StocktakeScreen::stockChanged);
         ui::Confirm::answerNext(true);
         page->findChild<QPushButton*>("postButton")->click();
         QTRY_COMPARE_WITH_TIMEOUT(transientText(page), QStringLiteral("تم اعتماد الجرد."), 60000);
         QVERIFY(!page->isPosting());
+        QCOMPARE(stockChanged.size(), 1);
         QVERIFY(!StocktakeFile(sheets.path(), 1, 1).exists());
 
         // The demo's stock is the count, and every difference is one movement of this count.
@@ -185,6 +190,97 @@ private slots:
             movements += ofThisCount;
         }
         QVERIFY(movements > productCount / 2);
+    }
+
+    void stockThatMovedWhileCountingWaitsForTheUsersWord()
+    {
+        DemoClient client(m_demo);
+        client.service.setWorkplace({1, 1});
+        QTemporaryDir sheets;
+        Workplace workplace;
+        StocktakeScreen* page = workplace.open(client.service, sheets.path());
+        page->findChild<QPushButton*>("startButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
+        // Two products with stock to take out: the first will be accepted at its new figure, the second left out.
+        QList<WarehouseProduct> moved;
+        for (const WarehouseProduct& product : page->products()) {
+            if (StocktakeSheet::codeOf(product) && product.availableQuantity > 5) {
+                moved.append(product);
+            }
+            if (moved.size() == 2) {
+                break;
+            }
+        }
+        QCOMPARE(moved.size(), 2);
+        const WarehouseProduct accepted = moved[0];
+        const WarehouseProduct leftOut = moved[1];
+        TimedKeys().gun(*StocktakeSheet::codeOf(accepted));
+        enterCount(page, accepted.stockQuantity + 4);
+        TimedKeys().gun(*StocktakeSheet::codeOf(leftOut));
+        enterCount(page, leftOut.stockQuantity - 3);
+        // Someone takes 2 of each out while the count goes on.
+        for (const WarehouseProduct& product : moved) {
+            Json out = Json::object();
+            out["quantity_delta"] = 2;
+            out["movement_type"] = "adjustment_out";
+            out["reason"] = "صرف أثناء الجرد";
+            QCOMPARE(m_demo.api("POST", "/warehouse/products/" + std::to_string(product.id) + "/stock-adjustments",
+                                out, m_token)
+                         .status,
+                     201);
+        }
+
+        page->showReview();
+        QSignalSpy stockChanged(page, &StocktakeScreen::stockChanged);
+        ui::Confirm::answerNext(true);
+        page->findChild<QPushButton*>("postButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(transientText(page).startsWith(QStringLiteral("تغيّر مخزون بعض المواد")), 20000);
+        QVERIFY(!page->isPosting());
+        QCOMPARE(stockChanged.size(), 0);
+        auto* table = page->findChild<QTableView*>("reviewTable");
+        // Largest difference first: the +4 line, then the -3 one; nothing was sent.
+        for (int row = 0; row < 2; ++row) {
+            QCOMPARE(table->model()->index(row, StocktakeReviewModel::stateColumn).data().toString(),
+                     QStringLiteral("تغيّر المخزون إلى %1: بانتظار قرارك").arg(moved[row].stockQuantity - 2));
+            QCOMPARE(page->sheet()->lines()[row].state, StocktakeSheet::PostState::pending);
+        }
+
+        // The first line waiting for a decision is selected with its actions at hand. Its shelf count stands: the
+        // difference is taken against the new figure.
+        QCOMPARE(table->currentIndex().row(), 0);
+        auto* accept = page->findChild<QPushButton*>("acceptCurrentButton");
+        auto* skip = page->findChild<QPushButton*>("skipButton");
+        QVERIFY(accept->isVisible());
+        QVERIFY(skip->isVisible());
+        accept->click();
+        QVERIFY(!accept->isVisible());
+        QCOMPARE(table->model()->index(0, StocktakeReviewModel::stateColumn).data().toString(),
+                 QStringLiteral("بانتظار الاعتماد"));
+        // The second is left out of the posting.
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(table->currentIndex().row(), 1);
+        QVERIFY(accept->isVisible());
+        skip->click();
+        QCOMPARE(table->model()->index(1, StocktakeReviewModel::stateColumn).data().toString(),
+                 QStringLiteral("مستبعد من الاعتماد"));
+
+        ui::Confirm::answerNext(true);
+        page->findChild<QPushButton*>("postButton")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(transientText(page), QStringLiteral("تم اعتماد الجرد."), 20000);
+        QCOMPARE(stockChanged.size(), 1);
+        QVERIFY(!StocktakeFile(sheets.path(), 1, 1).exists());
+        const auto history = [&](const WarehouseProduct& product) {
+            return m_demo.api("GET", "/warehouse/products/" + std::to_string(product.id) + "/movements",
+                              std::nullopt, m_token)
+                .json["data"];
+        };
+        const Json acceptedHistory = history(accepted);
+        QCOMPARE(acceptedHistory[0]["stock_after"].get<qint64>(), accepted.stockQuantity + 4);
+        QCOMPARE(acceptedHistory[0]["quantity_delta"].get<qint64>(), 6);
+        // Nothing of this count on the line left out: its last movement is still the one taken out meanwhile.
+        const Json leftOutHistory = history(leftOut);
+        QCOMPARE(leftOutHistory[0]["reason"].get<std::string>(), std::string("صرف أثناء الجرد"));
+        QCOMPARE(leftOutHistory[0]["stock_after"].get<qint64>(), leftOut.stockQuantity - 2);
     }
 
     void countingGoesOnFromTheCacheAndPostingWaitsForTheService()
@@ -299,6 +395,130 @@ private slots:
             movementsAfter += movementsOf(id);
         }
         QCOMPARE(movementsAfter, movementsBefore + 1);
+    }
+
+    void aPageOpenedWhileTheClosedOneStillPostsWaitsForIt()
+    {
+        DemoClient client(m_demo);
+        client.service.setWorkplace({1, 1});
+        QTemporaryDir sheets;
+        Workplace workplace;
+        QPointer<StocktakeScreen> first = workplace.open(client.service, sheets.path());
+        first->findChild<QPushButton*>("startButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!first->isLoadingProducts(), 20000);
+        int counted = 0;
+        for (const WarehouseProduct& product : first->products()) {
+            if (const std::optional<QString> code = StocktakeSheet::codeOf(product)) {
+                QVERIFY(first->takeCode(*code));
+                enterCount(first, product.stockQuantity + 1);
+                ++counted;
+            }
+            if (counted == 2) {
+                break;
+            }
+        }
+        QCOMPARE(counted, 2);
+        // The first adjustment is held by the service, unanswered, until the test lets it go.
+        QCOMPARE(m_demo.control("POST", "/faults",
+                                Json{{"path", "/api/v1/warehouse/products"}, {"method", "POST"}, {"action", "hang"},
+                                     {"times", 1}})
+                     .status,
+                 201);
+        first->showReview();
+        ui::Confirm::answerNext(true);
+        first->post();
+        QTRY_VERIFY_WITH_TIMEOUT(m_demo.control("GET", "/state").json.value("held_requests", 0) == 1, 20000);
+
+        // Closed with its request out, and opened again at once.
+        ui::PageStack::closeAll(&workplace.window);
+        QVERIFY(first);
+        StocktakeScreen* second = workplace.open(client.service, sheets.path());
+        QCOMPARE(second->page(), StocktakeScreen::Page::start);
+        QVERIFY(!second->findChild<QPushButton*>("resumeButton")->isVisible());
+        QVERIFY(!second->findChild<QPushButton*>("startButton")->isEnabled());
+        QVERIFY(second->findChild<QLabel*>("savedText")->text().startsWith(QStringLiteral("اعتماد سابق لهذا الجرد")));
+        second->resume();
+        QVERIFY(!second->sheet());
+
+        // The held request ends unanswered: the first page records the line as unknown and goes; only then is
+        // the saved count offered, with that line as the first page left it.
+        QCOMPARE(m_demo.control("POST", "/release").status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 20000);
+        auto* resume = second->findChild<QPushButton*>("resumeButton");
+        QTRY_VERIFY(resume->isVisible());
+        QVERIFY(second->findChild<QPushButton*>("startButton")->isEnabled());
+        resume->click();
+        QVERIFY(second->sheet());
+        QCOMPARE(second->page(), StocktakeScreen::Page::review);
+        QCOMPARE(second->sheet()->lines().size(), qsizetype(2));
+        QCOMPARE(second->sheet()->lines()[0].state, StocktakeSheet::PostState::unknown);
+        QCOMPARE(second->sheet()->lines()[1].state, StocktakeSheet::PostState::pending);
+        m_demo.control("DELETE", "/faults");
+    }
+
+    void aCountTheDiskRefusedIsShownAsNotSaved()
+    {
+        DemoClient client(m_demo);
+        client.service.setWorkplace({1, 1});
+        QTemporaryDir sheets;
+        Workplace workplace;
+        StocktakeScreen* page = workplace.open(client.service, sheets.path());
+        page->findChild<QPushButton*>("startButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
+        QList<WarehouseProduct> products;
+        for (const WarehouseProduct& product : page->products()) {
+            if (StocktakeSheet::codeOf(product)) {
+                products.append(product);
+            }
+            if (products.size() == 2) {
+                break;
+            }
+        }
+        QCOMPARE(products.size(), 2);
+        auto* banner = page->findChild<QFrame*>("unsavedBanner");
+        auto* counted = page->findChild<QListWidget*>("countedList");
+        QVERIFY(!banner->isVisible());
+        StocktakeFile file(sheets.path(), 1, 1);
+        const auto linesOnDisk = [&] {
+            QFile saved(file.path());
+            return saved.open(QIODevice::ReadOnly)
+                       ? StocktakeSheet::fromJson(saved.readAll(), 1, 1).value().lines().size()
+                       : qsizetype(-1);
+        };
+
+        // A directory where the new sheet is written first: every save fails.
+        QVERIFY(QDir().mkdir(file.path() + ".tmp"));
+        TimedKeys().gun(*StocktakeSheet::codeOf(products[0]));
+        enterCount(page, 7);
+        QVERIFY(banner->isVisible());
+        QCOMPARE(counted->item(0)->text(), products[0].name + QStringLiteral(": 7 — لم يُحفظ"));
+        QCOMPARE(page->sheet()->lines().size(), qsizetype(1));
+        QCOMPARE(linesOnDisk(), qsizetype(0));
+        page->findChild<QPushButton*>("retrySaveButton")->click();
+        QVERIFY(banner->isVisible());
+
+        // The disk takes the sheet again: the next entry saves both, and neither is marked any more.
+        QVERIFY(QDir().rmdir(file.path() + ".tmp"));
+        TimedKeys().gun(*StocktakeSheet::codeOf(products[1]));
+        enterCount(page, 3);
+        QVERIFY(!banner->isVisible());
+        QCOMPARE(counted->item(0)->text(), products[1].name + QStringLiteral(": 3"));
+        QCOMPARE(counted->item(1)->text(), products[0].name + QStringLiteral(": 7"));
+        QCOMPARE(linesOnDisk(), qsizetype(2));
+
+        // Refused again, then saved by the banner's button alone.
+        QVERIFY(QDir().mkdir(file.path() + ".tmp"));
+        TimedKeys().gun(*StocktakeSheet::codeOf(products[1]));
+        enterCount(page, 1);
+        QVERIFY(banner->isVisible());
+        QVERIFY(counted->item(0)->text().endsWith(QStringLiteral("لم يُحفظ")));
+        QVERIFY(QDir().rmdir(file.path() + ".tmp"));
+        auto* retry = page->findChild<QPushButton*>("retrySaveButton");
+        retry->setFocus();
+        retry->click();
+        QVERIFY(!banner->isVisible());
+        QVERIFY(!counted->item(0)->text().endsWith(QStringLiteral("لم يُحفظ")));
+        QTRY_VERIFY(page->findChild<QLineEdit*>("stocktakeSearch")->hasFocus());
     }
 
 private:

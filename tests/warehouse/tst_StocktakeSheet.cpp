@@ -173,6 +173,14 @@ private slots:
         QTest::newRow("no stock figure: available plus reserved")
             << QByteArray(R"({"reserved_quantity":4,"available_quantity":5,"sku":"S-1","product":{"barcode":null}})")
             << qint64(9) << "S-1";
+        QTest::newRow("the product's own SKU before the row's")
+            << QByteArray(R"({"stock_quantity":1,"sku":"S-1","product":{"barcode":" ","sku":"P-1"}})") << qint64(1)
+            << "P-1";
+        QTest::newRow("barcode before the product's SKU")
+            << QByteArray(R"({"stock_quantity":1,"sku":"S-1","product":{"barcode":"625","sku":"P-1"}})")
+            << qint64(1) << "625";
+        QTest::newRow("blank product SKU: the row's")
+            << QByteArray(R"({"stock_quantity":1,"sku":" S-1 ","product":{"sku":"  "}})") << qint64(1) << "S-1";
         QTest::newRow("no code") << QByteArray(R"({"stock_quantity":0,"product":null})") << qint64(0) << "";
     }
     void stockRowsCarryShelfQuantityAndCodes()

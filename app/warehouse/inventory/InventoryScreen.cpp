@@ -23,7 +23,6 @@
 #include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/scanning/KeyboardWedge.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
-#include "warehouse/stocktake/StocktakeScreen.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -83,7 +82,7 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     auto* searchCard = new QFrame;
     searchCard->setObjectName(QStringLiteral("searchCard"));
     searchCard->setProperty("card", true);
-    auto* searchRow = new QHBoxLayout(searchCard);
+    auto* searchRow = m_searchRow = new QHBoxLayout(searchCard);
     searchRow->setContentsMargins(18, 12, 18, 12);
     searchRow->setSpacing(12);
     m_search->setMinimumWidth(420);
@@ -122,7 +121,6 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     connect(exportButton, &QPushButton::clicked, this,
             [this] { ListExport::start(this, m_service, ExportTable::stock(m_search->text(), m_lowStockOnly)); });
     searchRow->addWidget(exportButton);
-    searchRow->addWidget(StocktakeScreen::openButton(this, m_service));
     searchRow->addWidget(refresh);
     layout->addWidget(searchCard);
     layout->addWidget(m_paged, 1);
@@ -258,6 +256,12 @@ void InventoryScreen::focusSearch()
 {
     m_search->lineEdit()->setFocus(Qt::ShortcutFocusReason);
     m_search->lineEdit()->selectAll();
+}
+
+void InventoryScreen::addSearchAction(QWidget* action)
+{
+    // Before the refresh control, which stays last.
+    m_searchRow->insertWidget(m_searchRow->count() - 1, action);
 }
 
 void InventoryScreen::reload()

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QHBoxLayout;
 class QListView;
 class QPushButton;
 class QTimer;
@@ -51,6 +52,9 @@ public:
     QString searchText() const;
     bool lowStockOnly() const { return m_lowStockOnly; }
     bool hasMorePages() const;
+    // A control of another part of the program placed in the search row (the stocktake's entry); the screen
+    // takes it.
+    void addSearchAction(QWidget* action);
 
 public slots:
     // The load cycle: the first page for the current search and chip.
@@ -81,6 +85,7 @@ private:
 
     WarehouseService& m_service;
     ui::SearchField* m_search;
+    QHBoxLayout* m_searchRow;
     QPushButton* m_lowStockChip;
     // Only the answers of the newest read are shown, so a slow answer to an older search never replaces the
     // list of the search now in the field.

@@ -85,6 +85,33 @@ std::optional<StocktakeSheet> StocktakeFile::load()
     return sheet;
 }
 
+StocktakePostings& StocktakePostings::instance()
+{
+    static StocktakePostings postings;
+    return postings;
+}
+
+std::optional<StocktakePostings::Hold> StocktakePostings::hold(const QString& path)
+{
+    if (path.isEmpty()) {
+        return Hold(QString());
+    }
+    if (m_running.contains(path)) {
+        return std::nullopt;
+    }
+    m_running.insert(path);
+    return Hold(path);
+}
+
+StocktakePostings::Hold::~Hold()
+{
+    if (!m_path.isEmpty()) {
+        StocktakePostings& postings = instance();
+        postings.m_running.remove(m_path);
+        emit postings.ended(m_path);
+    }
+}
+
 bool StocktakeFile::remove()
 {
     const QString target = path();

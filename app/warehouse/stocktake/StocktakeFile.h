@@ -2,9 +2,12 @@
 
 #include "warehouse/stocktake/StocktakeSheet.h"
 
+#include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace talvo {
 
@@ -34,6 +37,40 @@ private:
     QString m_directory;
     qint64 m_warehouseId;
     qint64 m_userId;
+};
+
+// A posting saves its sheet after every answer, until its last request is answered, even when its page has
+// been closed meanwhile. So that no other page of this program writes the same file in between (and the later
+// save throws the other's entries away), a sheet file being posted is held until the posting ends.
+class StocktakePostings : public QObject
+{
+    Q_OBJECT
+
+public:
+    static StocktakePostings& instance();
+
+    // Held while it lives; moved, never copied.
+    class Hold
+    {
+    public:
+        explicit Hold(QString path) : m_path(std::move(path)) {}
+        Hold(Hold&& other) noexcept : m_path(std::exchange(other.m_path, QString())) {}
+        Hold& operator=(Hold&&) = delete;
+        ~Hold();
+
+    private:
+        QString m_path;
+    };
+
+    bool isRunning(const QString& path) const { return m_running.contains(path); }
+    // Nothing when the file is already held by another posting. A file without a path holds nothing.
+    std::optional<Hold> hold(const QString& path);
+
+signals:
+    void ended(const QString& path);
+
+private:
+    QSet<QString> m_running;
 };
 
 } // namespace talvo

@@ -16,6 +16,7 @@
 #include "warehouse/stocktake/StocktakePoster.h"
 #include "warehouse/stocktake/StocktakeReviewModel.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QDebug>
 #include <QHBoxLayout>
@@ -53,6 +54,13 @@ const QString cancelledMessage = QStringLiteral("أُوقف اعتماد الج�
 const QString doneMessage = QStringLiteral("تم اعتماد الجرد.");
 const QString nothingToPostMessage = QStringLiteral("لا فروقات لاعتمادها.");
 const QString productsFailedMessage = QStringLiteral("تعذر تحميل قائمة المواد. المسح متوقف حتى تُحمَّل.");
+const QString previousPostingMessage =
+    QStringLiteral("اعتماد سابق لهذا الجرد ينتظر جواب الخادم عن آخر حركة أُرسلت. يظهر الجرد المحفوظ هنا حين ينتهي.");
+const QString unsavedMessage = QStringLiteral(
+    "تعذر حفظ الجرد على القرص. ما عُلّم «لم يُحفظ» موجود في الذاكرة فقط ويُحفظ مع أول حفظ ينجح؛ لا تغلق الجرد قبل ذلك.");
+const QString unsavedMark = QStringLiteral(" — لم يُحفظ");
+// A counted entry made while the disk refused the sheet: its text without the mark.
+constexpr int entryTextRole = Qt::UserRole + 1;
 const QString blindText = QStringLiteral("الكمية في النظام تظهر بعد إدخال العدّ");
 constexpr int searchResultLimit = 8;
 
@@ -60,12 +68,19 @@ constexpr int searchResultLimit = 8;
 class OpenButton : public QPushButton
 {
 public:
-    OpenButton(QWidget* context, WarehouseService& service) : m_context(context), m_service(service)
+    OpenButton(QWidget* context, WarehouseService& service, std::function<void()> stockChanged)
+        : m_context(context), m_service(service), m_stockChanged(std::move(stockChanged))
     {
         setObjectName(QStringLiteral("stocktakeButton"));
         setCursor(Qt::PointingHandCursor);
         connect(this, &QPushButton::clicked, this, [this] {
-            ui::PageStack::push(m_context, new StocktakeScreen(m_service));
+            auto* page = new StocktakeScreen(m_service);
+            connect(page, &StocktakeScreen::stockChanged, this, [this] {
+                if (m_stockChanged) {
+                    m_stockChanged();
+                }
+            });
+            ui::PageStack::push(m_context, page);
         });
         updateText();
     }
@@ -88,6 +103,7 @@ private:
 
     QWidget* m_context;
     WarehouseService& m_service;
+    std::function<void()> m_stockChanged;
 };
 
 QLabel* label(const QString& text, const QString& objectName, bool wrap = true)
@@ -144,7 +160,33 @@ StocktakeScreen::StocktakeScreen(WarehouseService& service, std::optional<QStrin
     m_pages->addWidget(m_startPage);
     m_pages->addWidget(m_countPage);
     m_pages->addWidget(m_reviewPage);
-    setContent(m_pages);
+
+    // Above every page while the sheet on disk is behind the one in memory.
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    m_unsavedBanner = new QFrame;
+    m_unsavedBanner->setObjectName(QStringLiteral("unsavedBanner"));
+    m_unsavedBanner->setStyleSheet(
+        QStringLiteral("#unsavedBanner { background: #FEF3C7; border-bottom: 1px solid #F59E0B; }"));
+    auto* bannerLayout = new QHBoxLayout(m_unsavedBanner);
+    bannerLayout->setContentsMargins(28, 10, 28, 10);
+    auto* bannerText = label(unsavedMessage, QStringLiteral("unsavedText"));
+    bannerText->setStyleSheet(QStringLiteral("color: #92400E;"));
+    auto* retry = button(QStringLiteral("إعادة الحفظ"), QStringLiteral("retrySaveButton"));
+    connect(retry, &QPushButton::clicked, this, [this] {
+        // Saved, the banner and its button go: the keyboard goes back to where the page's work is.
+        if (save() && page() == Page::count) {
+            m_search->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    bannerLayout->addWidget(bannerText, 1);
+    bannerLayout->addWidget(retry);
+    m_unsavedBanner->hide();
+    contentLayout->addWidget(m_unsavedBanner);
+    contentLayout->addWidget(m_pages, 1);
+    setContent(content);
 
     // A gun's scan anywhere on the page is a product to count; on the start and review pages it is refused.
     KeyboardWedge::takeScans(this, [this](const QString& code) {
@@ -156,15 +198,21 @@ StocktakeScreen::StocktakeScreen(WarehouseService& service, std::optional<QStrin
         m_progress->setFormat(QStringLiteral("%1 من %2").arg(done).arg(total));
     });
     connect(m_poster, &StocktakePoster::lineChanged, m_model, &StocktakeReviewModel::lineChanged);
+    connect(&StocktakePostings::instance(), &StocktakePostings::ended, this, [this](const QString& path) {
+        if (path == m_file.path() && !m_sheet && !isClosing()) {
+            renderStart();
+        }
+    });
     renderStart();
     loadProducts();
 }
 
 StocktakeScreen::~StocktakeScreen() = default;
 
-QPushButton* StocktakeScreen::openButton(QWidget* context, WarehouseService& service)
+QPushButton* StocktakeScreen::openButton(QWidget* context, WarehouseService& service,
+                                         std::function<void()> stockChanged)
 {
-    return new OpenButton(context, service);
+    return new OpenButton(context, service, std::move(stockChanged));
 }
 
 StocktakeScreen::Page StocktakeScreen::page() const
@@ -378,6 +426,16 @@ QWidget* StocktakeScreen::buildReviewPage()
 void StocktakeScreen::renderStart()
 {
     const bool workplace = m_service.workplace().warehouseId != 0 && m_service.workplace().userId != 0;
+    if (workplace && StocktakePostings::instance().isRunning(m_file.path())) {
+        // The sheet is not read yet: what it holds changes when that posting's answer comes.
+        m_savedText->parentWidget()->setVisible(true);
+        m_savedText->setText(previousPostingMessage);
+        m_resumeButton->setVisible(false);
+        m_startButton->setText(QStringLiteral("بدء الجرد"));
+        m_startButton->setEnabled(false);
+        m_pages->setCurrentWidget(m_startPage);
+        return;
+    }
     std::optional<StocktakeSheet> saved = workplace ? m_file.load() : std::nullopt;
     m_savedText->parentWidget()->setVisible(saved.has_value());
     if (saved) {
@@ -415,6 +473,10 @@ QCoro::Task<> StocktakeScreen::doStartNew()
             co_return;
         }
     }
+    if (StocktakePostings::instance().isRunning(m_file.path())) {
+        renderStart();
+        co_return;
+    }
     const WarehouseService::Workplace& workplace = m_service.workplace();
     const StocktakeSheet::CountMode mode =
         m_replaceMode->isChecked() ? StocktakeSheet::CountMode::replace : StocktakeSheet::CountMode::add;
@@ -427,6 +489,10 @@ QCoro::Task<> StocktakeScreen::doStartNew()
 
 void StocktakeScreen::resume()
 {
+    if (StocktakePostings::instance().isRunning(m_file.path())) {
+        renderStart();
+        return;
+    }
     std::optional<StocktakeSheet> saved = m_file.load();
     if (!saved) {
         renderStart();
@@ -452,6 +518,7 @@ void StocktakeScreen::begin(StocktakeSheet sheet)
     m_model->setSheet(m_sheet);
     m_current.reset();
     m_counted->clear();
+    m_unsavedEntries = false;
     const QList<StocktakeSheet::Line>& lines = m_sheet->lines();
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         m_counted->addItem(QStringLiteral("%1: %2").arg(it->name).arg(it->counted));
@@ -462,7 +529,30 @@ void StocktakeScreen::begin(StocktakeSheet sheet)
 
 bool StocktakeScreen::save()
 {
-    return m_sheet && m_file.save(*m_sheet);
+    if (!m_sheet) {
+        return false;
+    }
+    const bool saved = m_file.save(*m_sheet);
+    showSaved(saved);
+    return saved;
+}
+
+void StocktakeScreen::showSaved(bool saved)
+{
+    m_unsavedBanner->setVisible(!saved);
+    if (!saved || !m_unsavedEntries) {
+        return;
+    }
+    // The whole sheet was written, so every entry made while saving failed is on the disk now.
+    for (int i = 0; i < m_counted->count(); ++i) {
+        QListWidgetItem* item = m_counted->item(i);
+        if (const QVariant entry = item->data(entryTextRole); entry.isValid()) {
+            item->setText(entry.toString());
+            item->setData(entryTextRole, QVariant());
+            item->setData(Qt::ForegroundRole, QVariant());
+        }
+    }
+    m_unsavedEntries = false;
 }
 
 void StocktakeScreen::loadProducts()
@@ -657,11 +747,17 @@ void StocktakeScreen::enterCount()
         return;
     }
     ui::FormField::showError(m_quantityError, std::nullopt);
-    if (!save()) {
-        ui::TransientMessage::show(this, QStringLiteral("تعذر حفظ الجرد على القرص."));
-    }
+    const bool saved = save();
     const StocktakeSheet::Line& line = m_sheet->lines()[*m_sheet->lineOf(m_current->id)];
-    m_counted->insertItem(0, QStringLiteral("%1: %2").arg(line.name).arg(line.counted));
+    const QString entry = QStringLiteral("%1: %2").arg(line.name).arg(line.counted);
+    auto* item = new QListWidgetItem(entry);
+    if (!saved) {
+        item->setText(entry + unsavedMark);
+        item->setData(entryTextRole, entry);
+        item->setForeground(QColor(0xB4, 0x53, 0x09));
+        m_unsavedEntries = true;
+    }
+    m_counted->insertItem(0, item);
     m_quantity->clear();
     renderCount();
     m_search->setFocus(Qt::OtherFocusReason);
@@ -676,9 +772,16 @@ void StocktakeScreen::showReview()
     m_pages->setCurrentWidget(m_reviewPage);
     m_table->setFocus(Qt::OtherFocusReason);
     if (m_model->rowCount() > 0 && !m_table->currentIndex().isValid()) {
-        m_table->selectRow(0);
+        selectRow(0);
     }
     renderReview();
+}
+
+void StocktakeScreen::selectRow(int row)
+{
+    // Not QTableView::selectRow: right to left it looks for the column under the viewport's far edge, one pixel
+    // past the last one, finds none and leaves the current row unset, so the line's actions never show.
+    m_table->setCurrentIndex(m_model->index(row, 0));
 }
 
 std::optional<qsizetype> StocktakeScreen::selectedLine() const
@@ -809,6 +912,12 @@ QCoro::Task<> StocktakeScreen::doPost()
     if (!self || !confirmed || isPosting() || isClosing()) {
         co_return;
     }
+    // Held until the poster's last save and the file's removal below are done.
+    const std::optional<StocktakePostings::Hold> hold = StocktakePostings::instance().hold(m_file.path());
+    if (!hold) {
+        ui::TransientMessage::show(this, previousPostingMessage);
+        co_return;
+    }
     setWorkRunning(true);
     m_progress->setValue(0);
     m_progress->setFormat(QStringLiteral("التحقق من كميات النظام…"));
@@ -816,9 +925,16 @@ QCoro::Task<> StocktakeScreen::doPost()
     m_progress->setVisible(true);
     m_cancelButton->setVisible(true);
     m_postButton->setEnabled(false);
+    bool sent = false;
+    const QMetaObject::Connection sending =
+        connect(m_poster, &StocktakePoster::lineChanged, this, [&sent] { sent = true; });
     const StocktakePoster::Outcome outcome = co_await m_poster->post(sheet);
     if (!self) {
         co_return;
+    }
+    disconnect(sending);
+    if (sent) {
+        emit stockChanged();
     }
     setWorkRunning(false);
     m_model->refresh();
@@ -839,7 +955,7 @@ QCoro::Task<> StocktakeScreen::doPost()
         if (const QList<qsizetype> open = sheet->linesNeedingDecision(); !open.isEmpty()) {
             for (int row = 0; row < m_model->rowCount(); ++row) {
                 if (m_model->lineAt(row) == open.first()) {
-                    m_table->selectRow(row);
+                    selectRow(row);
                     break;
                 }
             }
@@ -849,6 +965,7 @@ QCoro::Task<> StocktakeScreen::doPost()
         ui::TransientMessage::show(this, offlineMessage);
         break;
     case StocktakePoster::Outcome::saveFailed:
+        showSaved(false);
         ui::TransientMessage::show(this, saveFailedMessage);
         break;
     case StocktakePoster::Outcome::interrupted:

@@ -8,9 +8,11 @@
 
 #include <QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -45,7 +47,8 @@ public:
     ~StocktakeScreen() override;
 
     // The stock tab's button: opens the page over context's window, and names the saved count when there is one.
-    static QPushButton* openButton(QWidget* context, WarehouseService& service);
+    // stockChanged is called, while the button lives, after each posting of a page it opened that sent anything.
+    static QPushButton* openButton(QWidget* context, WarehouseService& service, std::function<void()> stockChanged);
 
     enum class Page { start, count, review };
     Page page() const;
@@ -71,6 +74,10 @@ public slots:
     void printReview();
     void saveReviewPdf();
 
+signals:
+    // A posting ended that sent adjustments: the stock on the service is no longer what lists read before.
+    void stockChanged();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -85,7 +92,9 @@ private:
     QCoro::Task<> doPost();
     QCoro::Task<> doShowMovements(WarehouseProduct product);
     void begin(StocktakeSheet sheet);
+    // Saves the sheet, and shows whether the disk now holds what the page shows.
     bool save();
+    void showSaved(bool saved);
     void choose(const WarehouseProduct& product);
     void searchChanged(const QString& text);
     void pickSearchResult();
@@ -94,6 +103,7 @@ private:
     void renderReview();
     void renderCurrent();
     std::optional<qsizetype> selectedLine() const;
+    void selectRow(int row);
     void acceptSelected();
     void toggleSkipSelected();
     void resolveSelected(bool recorded);
@@ -109,6 +119,9 @@ private:
     std::optional<WarehouseProduct> m_current;
 
     QStackedWidget* m_pages;
+    QFrame* m_unsavedBanner;
+    // Some counted entries are marked as not on the disk yet.
+    bool m_unsavedEntries = false;
     // Start page.
     QWidget* m_startPage;
     QLabel* m_savedText;

@@ -89,10 +89,14 @@ std::optional<qsizetype> StocktakeSheet::lineOf(qint64 productId) const
 
 std::optional<QString> StocktakeSheet::codeOf(const WarehouseProduct& product)
 {
-    if (std::optional<QString> barcode = nonBlank(product.barcode)) {
-        return barcode;
+    // The order the order screen matches a line's product in, so a code that marks a line there finds the same
+    // product here.
+    for (const std::optional<QString>& code : {product.barcode, product.productSku, product.sku}) {
+        if (std::optional<QString> text = nonBlank(code)) {
+            return text;
+        }
     }
-    return nonBlank(product.sku);
+    return std::nullopt;
 }
 
 std::optional<qsizetype> StocktakeSheet::match(const QList<WarehouseProduct>& products, const QString& code)

@@ -28,7 +28,7 @@ public:
     {
         qint64 productId = 0;
         QString name;
-        // The code a gun reads for the product (its barcode, else the row's SKU); empty when it has none.
+        // The code a gun reads for the product (see codeOf); empty when it has none.
         QString code;
         // The service's quantity when the product was last counted.
         qint64 systemQuantity = 0;
@@ -74,7 +74,8 @@ public:
     const QStringList& unmatchedCodes() const { return m_unmatched; }
     std::optional<qsizetype> lineOf(qint64 productId) const;
 
-    // The code a gun reads for a stock row: its barcode, else its SKU, trimmed; none when both are blank.
+    // The code a gun reads for a stock row: the product's barcode, else the product's SKU, else the row's SKU,
+    // trimmed; none when all are blank.
     static std::optional<QString> codeOf(const WarehouseProduct& product);
     // The first of products whose code equals code exactly.
     static std::optional<qsizetype> match(const QList<WarehouseProduct>& products, const QString& code);
