@@ -456,6 +456,48 @@ private slots:
         m_demo.control("DELETE", "/faults");
     }
 
+    // Stopped while the stock is being read again: said as stopped, not as an outage, and nothing is sent.
+    void stoppingWhileTheStockIsReadAgainSendsNothing()
+    {
+        DemoClient client(m_demo);
+        client.service.setWorkplace({1, 1});
+        QTemporaryDir sheets;
+        Workplace workplace;
+        StocktakeScreen* page = workplace.open(client.service, sheets.path());
+        page->findChild<QPushButton*>("startButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
+        std::optional<WarehouseProduct> product;
+        for (const WarehouseProduct& row : page->products()) {
+            if (StocktakeSheet::codeOf(row)) {
+                product = row;
+                break;
+            }
+        }
+        QVERIFY(product);
+        QVERIFY(page->takeCode(*StocktakeSheet::codeOf(*product)));
+        enterCount(page, product->stockQuantity + 2);
+        QCOMPARE(m_demo.control("POST", "/faults",
+                                Json{{"path", "/api/v1/warehouse/products"}, {"method", "GET"}, {"action", "hang"},
+                                     {"times", 1}})
+                     .status,
+                 201);
+
+        page->showReview();
+        QSignalSpy stockChanged(page, &StocktakeScreen::stockChanged);
+        ui::Confirm::answerNext(true);
+        page->post();
+        QTRY_VERIFY_WITH_TIMEOUT(m_demo.control("GET", "/state").json.value("held_requests", 0) == 1, 20000);
+        auto* cancel = page->findChild<QPushButton*>("cancelPostButton");
+        QVERIFY(cancel->isVisible());
+        cancel->click();
+        QCOMPARE(m_demo.control("POST", "/release").status, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isPosting(), 20000);
+        QCOMPARE(transientText(page), QStringLiteral("أُوقف اعتماد الجرد. ما اعتُمد منه محفوظ."));
+        QCOMPARE(page->sheet()->lines()[0].state, StocktakeSheet::PostState::pending);
+        QCOMPARE(stockChanged.size(), 0);
+        m_demo.control("DELETE", "/faults");
+    }
+
     void aCountTheDiskRefusedIsShownAsNotSaved()
     {
         DemoClient client(m_demo);

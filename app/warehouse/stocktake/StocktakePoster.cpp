@@ -79,7 +79,8 @@ QCoro::Task<StocktakePoster::Outcome> StocktakePoster::post(std::shared_ptr<Stoc
 
     sheet->retryFailed();
     const std::optional<QHash<qint64, qint64>> current = co_await readCurrentQuantities();
-    if (!self) {
+    // A read stopped at the user's word answers nothing, and that is no sign of the service being out of reach.
+    if (!self || m_cancelled) {
         co_return Outcome::cancelled;
     }
     if (!current) {

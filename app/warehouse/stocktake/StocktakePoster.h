@@ -22,7 +22,7 @@ class StocktakePoster : public QObject
 public:
     enum class Outcome {
         finished,          // nothing left to send
-        cancelled,         // stopped between two lines at the user's word
+        cancelled,         // stopped at the user's word, before the next read or line
         needsDecision,     // stock moved since some lines were counted: the user decides before anything is sent
         waitingForService, // the current quantities could not be read from the service itself
         saveFailed,        // the sheet could not be saved, so nothing more is sent
