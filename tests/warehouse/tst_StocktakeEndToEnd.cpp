@@ -498,6 +498,57 @@ private slots:
         m_demo.control("DELETE", "/faults");
     }
 
+    // A refused adjustment changed no stock, so the stock list is not told it did; the next posting sends it once.
+    void aRefusedAdjustmentIsSentAgainOnlyByTheNextPosting()
+    {
+        DemoClient client(m_demo);
+        client.service.setWorkplace({1, 1});
+        QTemporaryDir sheets;
+        Workplace workplace;
+        StocktakeScreen* page = workplace.open(client.service, sheets.path());
+        page->findChild<QPushButton*>("startButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
+        std::optional<WarehouseProduct> product;
+        for (const WarehouseProduct& row : page->products()) {
+            if (StocktakeSheet::codeOf(row)) {
+                product = row;
+                break;
+            }
+        }
+        QVERIFY(product);
+        QVERIFY(page->takeCode(*StocktakeSheet::codeOf(*product)));
+        enterCount(page, product->stockQuantity + 2);
+        const auto movements = [&] {
+            return m_demo
+                .api("GET", "/warehouse/products/" + std::to_string(product->id) + "/movements", std::nullopt,
+                     m_token)
+                .json["data"]
+                .size();
+        };
+        const std::size_t movementsBefore = movements();
+        QCOMPARE(m_demo.control("POST", "/faults",
+                                Json{{"path", "/api/v1/warehouse/products"}, {"method", "POST"}, {"action", "status"},
+                                     {"status", 422}, {"body", R"({"message":"رفض تجريبي"})"}, {"times", 1}})
+                     .status,
+                 201);
+
+        page->showReview();
+        QSignalSpy stockChanged(page, &StocktakeScreen::stockChanged);
+        ui::Confirm::answerNext(true);
+        page->post();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isPosting(), 20000);
+        QCOMPARE(page->sheet()->lines()[0].state, StocktakeSheet::PostState::failed);
+        QCOMPARE(stockChanged.size(), 0);
+        QCOMPARE(movements(), movementsBefore);
+
+        ui::Confirm::answerNext(true);
+        page->post();
+        QTRY_COMPARE_WITH_TIMEOUT(transientText(page), QStringLiteral("تم اعتماد الجرد."), 20000);
+        QCOMPARE(stockChanged.size(), 1);
+        QCOMPARE(movements(), movementsBefore + 1);
+        m_demo.control("DELETE", "/faults");
+    }
+
     void aCountTheDiskRefusedIsShownAsNotSaved()
     {
         DemoClient client(m_demo);

@@ -925,9 +925,12 @@ QCoro::Task<> StocktakeScreen::doPost()
     m_progress->setVisible(true);
     m_cancelButton->setVisible(true);
     m_postButton->setEnabled(false);
+    // A refused line wrote nothing; a confirmed or unknown one may have moved the stock.
     bool sent = false;
     const QMetaObject::Connection sending =
-        connect(m_poster, &StocktakePoster::lineChanged, this, [&sent] { sent = true; });
+        connect(m_poster, &StocktakePoster::lineChanged, this, [&sent, sheet](qsizetype line) {
+            sent = sent || sheet->lines()[line].state != StocktakeSheet::PostState::failed;
+        });
     const StocktakePoster::Outcome outcome = co_await m_poster->post(sheet);
     if (!self) {
         co_return;

@@ -47,7 +47,7 @@ public:
     ~StocktakeScreen() override;
 
     // The stock tab's button: opens the page over context's window, and names the saved count when there is one.
-    // stockChanged is called, while the button lives, after each posting of a page it opened that sent anything.
+    // stockChanged is called, while the button lives, after each stockChanged() of a page it opened.
     static QPushButton* openButton(QWidget* context, WarehouseService& service, std::function<void()> stockChanged);
 
     enum class Page { start, count, review };
@@ -75,7 +75,7 @@ public slots:
     void saveReviewPdf();
 
 signals:
-    // A posting ended that sent adjustments: the stock on the service is no longer what lists read before.
+    // A posting ended with adjustments recorded, or perhaps recorded (unknown): lists read before may be stale.
     void stockChanged();
 
 protected:
