@@ -556,7 +556,15 @@ private slots:
         QTemporaryDir sheets;
         Workplace workplace;
         StocktakeScreen* page = workplace.open(client.service, sheets.path());
+        StocktakeFile file(sheets.path(), 1, 1);
+        auto* banner = page->findChild<QFrame*>("unsavedBanner");
+        // A directory where the new sheet is written first: every save fails, the first one at the start.
+        QVERIFY(QDir().mkdir(file.path() + ".tmp"));
         page->findChild<QPushButton*>("startButton")->click();
+        QVERIFY(banner->isVisible());
+        QCOMPARE(transientText(page), QString());
+        QVERIFY(QDir().rmdir(file.path() + ".tmp"));
+        page->findChild<QPushButton*>("retrySaveButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isLoadingProducts(), 20000);
         QList<WarehouseProduct> products;
         for (const WarehouseProduct& product : page->products()) {
@@ -568,10 +576,8 @@ private slots:
             }
         }
         QCOMPARE(products.size(), 2);
-        auto* banner = page->findChild<QFrame*>("unsavedBanner");
         auto* counted = page->findChild<QListWidget*>("countedList");
         QVERIFY(!banner->isVisible());
-        StocktakeFile file(sheets.path(), 1, 1);
         const auto linesOnDisk = [&] {
             QFile saved(file.path());
             return saved.open(QIODevice::ReadOnly)
@@ -579,7 +585,6 @@ private slots:
                        : qsizetype(-1);
         };
 
-        // A directory where the new sheet is written first: every save fails.
         QVERIFY(QDir().mkdir(file.path() + ".tmp"));
         TimedKeys().gun(*StocktakeSheet::codeOf(products[0]));
         enterCount(page, 7);

@@ -481,9 +481,8 @@ QCoro::Task<> StocktakeScreen::doStartNew()
     const StocktakeSheet::CountMode mode =
         m_replaceMode->isChecked() ? StocktakeSheet::CountMode::replace : StocktakeSheet::CountMode::add;
     begin(StocktakeSheet(workplace.warehouseId, workplace.userId, Clock::system()->now(), mode));
-    if (!save()) {
-        ui::TransientMessage::show(this, saveFailedMessage);
-    }
+    // A refusal shows the banner, with its button to save again; nothing has been sent.
+    save();
     showCount();
 }
 
