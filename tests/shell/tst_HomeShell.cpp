@@ -10,6 +10,7 @@
 #include "ui/PageFrame.h"
 #include "ui/PageStack.h"
 #include "warehouse/dashboard/DashboardScreen.h"
+#include "warehouse/inventory/InventoryScreen.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QApplication>
@@ -148,6 +149,28 @@ private slots:
             QVERIFY2(paintsBeforeTabs >= 1, "the other tabs were built before the dashboard's first frame");
         } else {
             QCOMPARE(paintsBeforeTabs, 0);
+        }
+    }
+
+    // A code scanned before the stock tab exists shows on the banner; the tab, once built, searches for it with its
+    // first load rather than listing everything.
+    void codeScannedBeforeTheStockTabIsItsFirstSearch()
+    {
+        const QString code = QStringLiteral("6281000000017");
+        ShellFixture fixture(approvedSession);
+        ScannedBarcodeHolder::instance().publish(code);
+        QVERIFY(!fixture.shell->hasAllTabs());
+        QTRY_VERIFY(fixture.shell->hasAllTabs());
+        auto* inventory = fixture.shell->findChild<InventoryScreen*>();
+        QVERIFY(inventory);
+        QCOMPARE(inventory->searchText(), code);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 1);
+        QVERIFY(fixture.server.waitForAnswers());
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 1);
+        for (const RecordedRequest& request : fixture.server.requests()) {
+            if (request.path() == "/api/v1/warehouse/products") {
+                QVERIFY2(request.target.contains("q=" + code.toLatin1()), request.target.constData());
+            }
         }
     }
 
