@@ -87,6 +87,7 @@ void MainWindow::reportStartupTimes()
     connect(this, &MainWindow::firstFrameShown, this, [] { printStartupTime("first-frame"); });
     m_watchSignInPaint = true;
     m_watchDashboardPaint = true;
+    m_watchDashboardFrame = true;
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -99,6 +100,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
             m_watchSignInPaint = false;
             m_watchDashboardPaint = false;
             printStartupTime("sign-in-screen");
+        } else if (m_watchDashboardFrame && watched->objectName() == QLatin1String("dashboardScreen")) {
+            // The workplace's first frame: the dashboard is painted, its content may still be loading.
+            m_watchDashboardFrame = false;
+            printStartupTime("dashboard-first-frame");
         } else if (m_watchDashboardPaint && watched->objectName() == QLatin1String("dashboardContent")) {
             m_watchSignInPaint = false;
             m_watchDashboardPaint = false;

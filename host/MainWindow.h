@@ -50,6 +50,7 @@ private:
     bool m_shown = false;
     bool m_watchSignInPaint = false;
     bool m_watchDashboardPaint = false;
+    bool m_watchDashboardFrame = false;
 };
 
 } // namespace talvo::host

@@ -47,6 +47,8 @@ namespace {
 // Requests still in flight when the shell closes resume inside these objects; they stay until every limit
 // (8 s until the answer begins, 8 s for its body) has passed.
 constexpr int releaseDelayMs = 20000;
+// The latest moment the tabs behind the dashboard are built when the shell is not painted before it.
+constexpr int otherTabsAtTheLatestMs = 1000;
 
 template<typename... Objects>
 void releaseLater(Objects... objects)
@@ -126,19 +128,6 @@ void HomeShell::buildWorkplace()
     actions.openOffers = [this] { openOffers(); };
     m_dashboard = new DashboardScreen(*m_warehouse, actions);
     m_tabs->addWidget(m_dashboard);
-    auto* inventory = new InventoryScreen(*m_warehouse);
-    inventory->addSearchAction(
-        StocktakeScreen::openButton(inventory, *m_warehouse, [inventory] { inventory->reload(); }));
-    m_tabs->addWidget(inventory);
-    m_tabs->addWidget(new OrdersScreen(*m_warehouse, [this] { reloadDashboard(); }));
-    m_tabs->addWidget(new ReturnsScreen(*m_warehouse));
-    AccountTab::Pages pages;
-    pages.openFinance = [this] { openFinance(); };
-    pages.openOffers = [this] { openOffers(); };
-    pages.openTeam = [this] { openTeam(); };
-    pages.openSecurity = [this] { openSecurity(); };
-    m_accountTab = new AccountTab(m_session, pages, [this] { signOut(); });
-    m_tabs->addWidget(m_accountTab);
 
     m_navigation = new BottomNavigation({{QStringLiteral("الرئيسية"), ui::Icons::Shape::home},
                                          {QStringLiteral("المخزون"), ui::Icons::Shape::inventory},
@@ -154,6 +143,44 @@ void HomeShell::buildWorkplace()
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_navigation);
     watchNewWork();
+
+    // The first frame shows only the header, the dashboard and the tab bar; the other tabs are built in the turn
+    // after the dashboard is first painted, and start loading as they are built, before the user can reach them.
+    // A shell that is not painted soon (never shown, or shown minimised) builds them after a short wait instead.
+    m_dashboard->installEventFilter(this);
+    QTimer::singleShot(otherTabsAtTheLatestMs, this, &HomeShell::buildOtherTabs);
+}
+
+bool HomeShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dashboard && event->type() == QEvent::Paint) {
+        m_dashboard->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &HomeShell::buildOtherTabs, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomeShell::buildOtherTabs()
+{
+    if (!m_tabs || m_tabs->count() > 1) {
+        return;
+    }
+    m_dashboard->removeEventFilter(this);
+    // Each tab starts its first load in its constructor, in the order of the tabs.
+    auto* inventory = new InventoryScreen(*m_warehouse);
+    inventory->addSearchAction(
+        StocktakeScreen::openButton(inventory, *m_warehouse, [inventory] { inventory->reload(); }));
+    m_tabs->addWidget(inventory);
+    m_tabs->addWidget(new OrdersScreen(*m_warehouse, [this] { reloadDashboard(); }));
+    m_tabs->addWidget(new ReturnsScreen(*m_warehouse));
+    AccountTab::Pages pages;
+    pages.openFinance = [this] { openFinance(); };
+    pages.openOffers = [this] { openOffers(); };
+    pages.openTeam = [this] { openTeam(); };
+    pages.openSecurity = [this] { openSecurity(); };
+    m_accountTab = new AccountTab(m_session, pages, [this] { signOut(); });
+    m_tabs->addWidget(m_accountTab);
+    emit tabsBuilt();
 }
 
 void HomeShell::watchNewWork()
@@ -272,9 +299,10 @@ void HomeShell::keyPressEvent(QKeyEvent* event)
 
 void HomeShell::selectTab(int index)
 {
-    if (!m_tabs || index < 0 || index >= m_tabs->count()) {
+    if (!m_tabs || index < home || index > account) {
         return;
     }
+    buildOtherTabs();
     m_tabs->setCurrentIndex(index);
     m_navigation->setSelected(index);
     if (index == home) {

@@ -38,9 +38,10 @@ struct HomeShellConfig
     std::shared_ptr<const NewWorkAlertsSetup> alerts;
 };
 
-// The signed-in workplace: header, five tabs behind the bottom navigation, and the account pages. All tabs are
-// built at once and load in parallel through one warehouse service over the offline-aware client. Without an
-// approved warehouse organization it is the pending-approval screen instead.
+// The signed-in workplace: header, five tabs behind the bottom navigation, and the account pages. The dashboard is
+// built with the shell, the other tabs right after its first frame; all of them load in parallel through one
+// warehouse service over the offline-aware client. Without an approved warehouse organization it is the
+// pending-approval screen instead.
 class HomeShell : public QWidget
 {
     Q_OBJECT
@@ -65,13 +66,21 @@ public:
     NewWorkAlerts* newWorkAlerts() const { return m_alerts; }
     // The orders tab narrowed to the orders waiting for review, with the window brought forward.
     void showAwaitingReview();
+    // Whether the tabs behind the dashboard exist yet (see tabsBuilt).
+    bool hasAllTabs() const { return m_accountTab != nullptr; }
+
+signals:
+    // The tabs behind the dashboard were built, and each has started its first load.
+    void tabsBuilt();
 
 protected:
     // F5 and Ctrl+F pressed while the keyboard is on the header or the tab bar act on the tab shown.
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWorkplace();
+    void buildOtherTabs();
     void watchScanner();
     QCoro::Task<void> openOffers();
     void openFinance();

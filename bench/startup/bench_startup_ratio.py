@@ -8,7 +8,8 @@ Run under a display and a private keyring, from the repository root:
 Needs the targets talvo_pharma_warehouse, app, talvo_demo_service, bench_dashboard_session and bench_bare_window.
 Each round runs, one after the other: the bare window (bench_bare_window: one Arabic label, right to left); the
 program with an empty secure store up to its painted sign-in screen; the program with a stored session and the
-service up, up to its painted dashboard content; and the same with the service closing every connection (the
+service up, up to its painted dashboard content (and, from the same start, the workplace's first frame, the
+dashboard still loading); and the same with the service closing every connection (the
 offline cache answers). A simulated GPS receiver (scripts/simulated-gps-receiver.py) lets the location gate
 through. Times are from spawning the process to reading its marker line, the same clock for all. Beside them, the
 CPU time the main thread had used when the marker was read (Linux schedstat): it varies less than the elapsed time
@@ -29,6 +30,10 @@ program = os.path.join(build, "bin", "talvo_pharma_warehouse")
 bare = os.path.join(build, "bench", "startup", "bench_bare_window")
 service_binary = os.path.join(build, "demo", "talvo_demo_service")
 session_tool = os.path.join(build, "bench", "dashboard", "bench_dashboard_session")
+
+
+# Every marker the last timed start reported before the one it waited for, as (elapsed ms, main-thread CPU ms).
+last_markers = {}
 
 
 def main_thread_cpu_ms(pid):
@@ -52,6 +57,8 @@ def timed(spawn, wanted, other):
         stop_program(process)
     if wanted not in seen:
         sys.exit(f"no {wanted} reported; stderr was:\n" + output)
+    last_markers.clear()
+    last_markers.update(seen)
     return seen[wanted]
 
 
@@ -68,7 +75,8 @@ def the_program(api_base, wanted):
 receiver = start_gps_receiver()
 service = subprocess.Popen([service_binary, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            text=True)
-results = {"bare": [], "sign-in": [], "dashboard, service up": [], "dashboard, connections closed": []}
+results = {"bare": [], "sign-in": [], "dashboard, service up": [], "dashboard, connections closed": [],
+           "dashboard's first frame, service up": []}
 try:
     api_port = int(service.stdout.readline())
     control_port = int(service.stdout.readline())
@@ -82,6 +90,9 @@ try:
         subprocess.run([session_tool, api_base], check=True, stdout=subprocess.DEVNULL)
         results["bare"].append(bare_window())
         results["dashboard, service up"].append(the_program(api_base, "dashboard-content"))
+        # The workplace painted with the dashboard still loading, before its content.
+        if "dashboard-first-frame" in last_markers:
+            results["dashboard's first frame, service up"].append(last_markers["dashboard-first-frame"])
         control(control_port, "POST", "/stop", {"how": "close"})
         results["bare"].append(bare_window())
         results["dashboard, connections closed"].append(the_program(api_base, "dashboard-content"))
@@ -96,6 +107,9 @@ base = statistics.median(elapsed for elapsed, _ in results["bare"])
 base_cpu = statistics.median(cpu for _, cpu in results["bare"])
 print(f"rounds: {rounds}; ms from spawn to the marker, median (min..max); main-thread CPU ms at the marker, median")
 for name, values in results.items():
+    if not values:
+        print(f"{name:32s} not reported")
+        continue
     elapsed = [value for value, _ in values]
     cpu = statistics.median(value for _, value in values)
     median = statistics.median(elapsed)

@@ -118,6 +118,8 @@ private slots:
         QVERIFY(shell);
         const QByteArray token = secure->value(SessionStore::tokenKey).value_or(QString()).toUtf8();
         QVERIFY(token.size() >= 16);
+        // The tabs behind the dashboard are built right after its first frame.
+        QTRY_VERIFY(shell->hasAllTabs());
         auto* orders = shell->findChild<OrdersScreen*>();
         QVERIFY(orders);
         QTRY_VERIFY_WITH_TIMEOUT(shell->dashboard()->snapshot().has_value() && !shell->dashboard()->isLoading(),

@@ -10,6 +10,7 @@
 #include "ui/PageFrame.h"
 #include "ui/PageStack.h"
 #include "warehouse/dashboard/DashboardScreen.h"
+#include "warehouse/inventory/InventoryScreen.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QApplication>
@@ -40,12 +41,24 @@ const char* unnamedSession = R"({"token":"tok-1","user":{"id":17,"name":"أحم�
     "approval":{"organizations":[{"id":5,"type":"warehouse","status":"approved"}]}})";
 const char* pendingSession = R"({"token":"tok-1","user":{"id":17,"name":"أحمد"},
     "approval":{"organizations":[{"id":5,"type":"warehouse","status":"pending"}]}})";
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+};
 } // namespace
 
 // A shell over a loopback service whose dashboard and notifications answer, with the session's token stored.
 struct ShellFixture
 {
-    explicit ShellFixture(const char* session)
+    explicit ShellFixture(const char* session, bool shown = true)
         : secureStore(std::make_shared<FakeSecureStore>()),
           store(std::make_shared<SessionStore>(secureStore, Clock::system(), [](QString t) { return noPurge(t); }))
     {
@@ -61,7 +74,9 @@ struct ShellFixture
         shell = new HomeShell(
             sessionFrom(session), config, [this] { ++signOuts; }, &window);
         shell->resize(1440, 900);
-        window.show();
+        if (shown) {
+            window.show();
+        }
     }
 
     int requestsTo(const QByteArray& path) const
@@ -103,6 +118,60 @@ private slots:
         QFETCH(qint64, count);
         QFETCH(QString, text);
         QCOMPARE(HeaderActions::badgeText(count), text);
+    }
+
+    // The dashboard is painted before the other tabs are built, yet their first requests leave at once: without
+    // the dashboard's answer, without a tab chosen, and also when the shell is never painted.
+    void tabsBehindTheDashboardLoadAtOnce_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown") << true;
+        QTest::newRow("never shown") << false;
+    }
+    void tabsBehindTheDashboardLoadAtOnce()
+    {
+        QFETCH(bool, shown);
+        ShellFixture fixture(approvedSession, shown);
+        // Nothing has run on the event loop yet, so the dashboard's request meets this route.
+        fixture.server.route("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
+        DashboardScreen* dashboard = fixture.shell->dashboard();
+        PaintCounter paints(dashboard);
+        int paintsBeforeTabs = -1;
+        QObject::connect(fixture.shell, &HomeShell::tabsBuilt, [&] { paintsBeforeTabs = paints.count; });
+
+        QTRY_VERIFY(fixture.requestsTo("/api/v1/warehouse/products") == 1
+                    && fixture.requestsTo("/api/v1/warehouse/orders") == 1
+                    && fixture.requestsTo("/api/v1/warehouse/returns") == 1);
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
+        QCOMPARE(fixture.shell->selectedTab(), int(HomeShell::home));
+        QVERIFY(fixture.shell->hasAllTabs());
+        if (shown) {
+            QVERIFY2(paintsBeforeTabs >= 1, "the other tabs were built before the dashboard's first frame");
+        } else {
+            QCOMPARE(paintsBeforeTabs, 0);
+        }
+    }
+
+    // A code scanned before the stock tab exists shows on the banner; the tab, once built, searches for it with its
+    // first load rather than listing everything.
+    void codeScannedBeforeTheStockTabIsItsFirstSearch()
+    {
+        const QString code = QStringLiteral("6281000000017");
+        ShellFixture fixture(approvedSession);
+        ScannedBarcodeHolder::instance().publish(code);
+        QVERIFY(!fixture.shell->hasAllTabs());
+        QTRY_VERIFY(fixture.shell->hasAllTabs());
+        auto* inventory = fixture.shell->findChild<InventoryScreen*>();
+        QVERIFY(inventory);
+        QCOMPARE(inventory->searchText(), code);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 1);
+        QVERIFY(fixture.server.waitForAnswers());
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 1);
+        for (const RecordedRequest& request : fixture.server.requests()) {
+            if (request.path() == "/api/v1/warehouse/products") {
+                QVERIFY2(request.target.contains("q=" + code.toLatin1()), request.target.constData());
+            }
+        }
     }
 
     void workplaceLoadsTabsAtOnceAndShowsTheBadge()
@@ -321,6 +390,8 @@ private slots:
         QVERIFY(fixture.shell->canShow(renamed));
         fixture.shell->setSession(renamed);
         QCOMPARE(fixture.shell->header()->subtitleText(), QStringLiteral("إدارة الطلبات والمخزون • أحمد كريم"));
+        // The account tab, built after the dashboard's first frame, shows the session as it is by then.
+        QTRY_VERIFY(fixture.shell->hasAllTabs());
         QCOMPARE(fixture.shell->findChild<QLabel*>(QStringLiteral("accountName"))->text(), renamed.name);
         QCOMPARE(fixture.shell->findChild<QLabel*>(QStringLiteral("accountWarehouse"))->text(),
                  QStringLiteral("مذخر دجلة"));

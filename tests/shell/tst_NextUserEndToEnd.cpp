@@ -76,6 +76,8 @@ private slots:
                                                          QString::fromLatin1(DemoService::kManagerPassword));
         QVERIFY(shell);
         QTRY_VERIFY_WITH_TIMEOUT(root->reachability()->isReachable(), 5000);
+        // The tabs behind the dashboard are built right after its first frame.
+        QTRY_VERIFY(shell->hasAllTabs());
         auto* orders = shell->findChild<OrdersScreen*>();
         QVERIFY(orders);
         QTRY_VERIFY_WITH_TIMEOUT(!orders->isLoading() && !orders->orders().isEmpty(), 10000);
@@ -141,6 +143,8 @@ private slots:
         QVERIFY(shell);
         QVERIFY2(!root->banner()->text().startsWith(savedDataPrefix), qPrintable(root->banner()->text()));
         QCOMPARE(shell->findChild<ScannedBarcodeBanner*>()->shownText(), QString());
+        // The tabs behind the dashboard are built right after its first frame.
+        QTRY_VERIFY(shell->hasAllTabs());
         auto* inventory = shell->findChild<InventoryScreen*>();
         QVERIFY(inventory);
         QCOMPARE(inventory->searchText(), QString());

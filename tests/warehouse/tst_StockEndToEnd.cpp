@@ -102,6 +102,8 @@ private slots:
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
+        // The tabs behind the dashboard are built right after its first frame.
+        QTRY_VERIFY(shell->hasAllTabs());
         auto* inventory = shell->findChild<InventoryScreen*>();
         QVERIFY(inventory);
         QTRY_VERIFY_WITH_TIMEOUT(!inventory->isLoading(), 10000);

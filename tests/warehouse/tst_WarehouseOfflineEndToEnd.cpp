@@ -114,6 +114,8 @@ private slots:
                                                          QString::fromLatin1(DemoService::kManagerPassword));
         QVERIFY(shell);
         DashboardScreen* dashboard = shell->dashboard();
+        // The tabs behind the dashboard are built right after its first frame.
+        QTRY_VERIFY(shell->hasAllTabs());
         auto* orders = shell->findChild<OrdersScreen*>();
         QVERIFY(dashboard && orders);
         QTRY_VERIFY_WITH_TIMEOUT(dashboard->snapshot().has_value() && !dashboard->isLoading(), 10000);

@@ -172,6 +172,10 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
         return ui::ScanReceiver::Outcome::taken;
     });
     placeAddButton();
+    // A code scanned before this tab was built is on the banner already: the first load searches for it.
+    if (const std::optional<QString>& scanned = ScannedBarcodeHolder::instance().value(); scanned) {
+        m_search->setText(*scanned);
+    }
     reload();
 }
 
