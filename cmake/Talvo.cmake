@@ -7,20 +7,44 @@ function(talvo_subsystem name)
     set_property(GLOBAL APPEND PROPERTY TALVO_APP_SUBSYSTEMS talvo_${name})
 endfunction()
 
-# A Qt Test program run by CTest under the offscreen platform.
+# A Qt Test program run by CTest under the offscreen platform. PARTS splits a long program into several CTest
+# entries, so that ctest -j runs its pieces side by side: each part is "<suffix>=<function>,<function>..." and becomes
+# the test <name>_<suffix> running those test functions; the test <name>_parts checks that the parts name every test
+# function of the program once, so that a function added later is not left out of the run.
 function(talvo_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENV;PARTS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
-    add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES
+    set(tests)
+    set(covered)
+    if(ARG_PARTS)
+        foreach(part IN LISTS ARG_PARTS)
+            if(NOT part MATCHES "^([A-Za-z0-9_]+)=([A-Za-z0-9_,]+)$")
+                message(FATAL_ERROR "talvo_test(${name}): a part is <suffix>=<function>,...: '${part}'")
+            endif()
+            string(REPLACE "," ";" functions "${CMAKE_MATCH_2}")
+            add_test(NAME ${name}_${CMAKE_MATCH_1} COMMAND ${name} ${functions})
+            list(APPEND tests ${name}_${CMAKE_MATCH_1})
+            list(APPEND covered ${functions})
+        endforeach()
+        add_test(NAME ${name}_parts
+                 COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> "-DFUNCTIONS=${covered}"
+                         -P ${PROJECT_SOURCE_DIR}/cmake/CheckTestParts.cmake)
+        list(APPEND tests ${name}_parts)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+        list(APPEND tests ${name})
+    endif()
+    set_tests_properties(${tests} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}"
         LABELS "${ARG_LABELS}"
         TIMEOUT 600)
     # The long programs start first under ctest -j (see tests/TestCosts.cmake).
-    if(DEFINED TALVO_TEST_COST_${name})
-        set_tests_properties(${name} PROPERTIES COST ${TALVO_TEST_COST_${name}})
-    endif()
+    foreach(test IN LISTS tests)
+        if(DEFINED TALVO_TEST_COST_${test})
+            set_tests_properties(${test} PROPERTIES COST ${TALVO_TEST_COST_${test}})
+        endif()
+    endforeach()
 endfunction()
 
 # Gives the target, or with SOURCE the one source file, the build that run-time loaded libraries and the code that

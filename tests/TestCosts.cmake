@@ -1,10 +1,12 @@
-# Seconds that the longest test programs ran in one `ctest -j2` of the whole suite on the two-core build machine,
-# as ctest measured them (its average per program), rounded. ctest -j starts the costliest first, so that no long
+# Seconds that the longest test programs (or parts of a split program) ran in one `ctest -j2` of the whole suite on
+# the two-core build machine, as ctest measured them (its average per program), rounded. ctest -j starts the costliest first, so that no long
 # program starts last and leaves one core idle while it runs alone; programs not listed count as short. A build
 # directory that has run the suite once orders by its own measured times instead.
-set(TALVO_TEST_COST_tst_fault_matrix 41)
 set(TALVO_TEST_COST_tst_windows_installer_wine 22)
 set(TALVO_TEST_COST_tst_windows_host_wine 19)
+set(TALVO_TEST_COST_tst_fault_matrix_items 14)
+set(TALVO_TEST_COST_tst_fault_matrix_writes 14)
+set(TALVO_TEST_COST_tst_fault_matrix_reads 13)
 set(TALVO_TEST_COST_tst_concurrent_staff 13)
 set(TALVO_TEST_COST_tst_stock_end_to_end 11)
 set(TALVO_TEST_COST_tst_warehouse_pages_end_to_end 11)

@@ -55,6 +55,38 @@ start_scratch_wine() {
 
     local start
     start=$(seconds)
+    # A prefix booted once is kept as a template (TALVO_WINE_TEMPLATE, set by CTest in the build directory) and
+    # copied for every later run: the copy takes a second, a boot several, and each run still starts from a prefix
+    # nothing has used. Wine brings a copied prefix up to date by itself when wine itself has changed.
+    local template="${TALVO_WINE_TEMPLATE:-}"
+    if [ -n "$template" ] && [ -f "$template/ready" ]; then
+        cp -a "$template/prefix" "$WINEPREFIX"
+        # The user's folders (Desktop, Documents...) are links to the home of the run that booted the prefix.
+        local booted_home link target
+        booted_home=$(cat "$template/home")
+        while IFS= read -r -d '' link; do
+            target=$(readlink "$link")
+            if [[ "$target" == "$booted_home" || "$target" == "$booted_home"/* ]]; then
+                ln -sfn "$HOME${target#"$booted_home"}" "$link"
+            fi
+        done < <(find "$WINEPREFIX/drive_c/users" -type l -print0)
+        echo "wine prefix copied from $template in $(elapsed "$start") s"
+        return
+    fi
+    boot_scratch_wine
+    echo "wine prefix created in $(elapsed "$start") s"
+    if [ -n "$template" ]; then
+        # Stopped first, so that the registry is written out; copied aside and renamed, so that a run that stops
+        # half-way or a second run at the same time never leaves a partial template behind.
+        "$wineserver" -w >/dev/null 2>&1 || true
+        local partial
+        partial=$(mktemp -d "$(dirname "$template")/wine-template.XXXXXX")
+        cp -a "$WINEPREFIX" "$partial/prefix" && printf '%s' "$HOME" >"$partial/home" && touch "$partial/ready" &&
+            { mv -T "$partial" "$template" 2>/dev/null || rm -rf "$partial"; }
+    fi
+}
+
+boot_scratch_wine() {
     # The first boot of a new prefix now and then ends with "ShellExecuteEx failed" on a busy machine; a prefix
     # started afresh once more then boots. A second failure is reported.
     local attempt
@@ -70,5 +102,4 @@ start_scratch_wine() {
         timeout 30 "$wineserver" -w >/dev/null 2>&1 || true
         rm -rf "$WINEPREFIX"
     done
-    echo "wine prefix created in $(elapsed "$start") s"
 }
