@@ -99,6 +99,9 @@ void PagedListBase::pageFailed(qint64 asked, const std::exception_ptr& failure)
 {
     if (asked == 1 && m_quietFailure && m_quietFailure(failure)) {
         m_reloading = false;
+        // The rows kept may answer an earlier filter than the one this read asked for: a next page asked now
+        // would be the new filter's, appended to the old rows. Only a reload reads further.
+        m_morePages = false;
         m_errorText.clear();
         setState(rowCount() == 0 ? State::empty : State::content);
         emit settled();

@@ -75,7 +75,8 @@ public:
     virtual int rowOfKey(const QString& key) const = 0;
 
     // Failures of the first page (or a reload) for which this answers true end the read quietly: the rows
-    // read before stay, in the content or empty state, and no failure is shown. Unset, every failure shows.
+    // read before stay, in the content or empty state, no failure is shown and no further page is asked for
+    // them. Unset, every failure shows.
     void setQuietFailures(FailureFilter quiet) { m_quietFailure = std::move(quiet); }
 
     // Asks for the first page again and, after it, for the pages up to pageCount, and shows them together

@@ -222,9 +222,9 @@ private slots:
         QTest::newRow("pages from the saved copy say so")
             << "reload; answer 0 a 1 3 cache; more; answer 1 b 2 3" << "1,2" << "a,b" << int(S::content) << ""
             << true << "cache,net";
-        QTest::newRow("a quiet failure of a reload keeps the rows")
-            << "quiet; reload; answer 0 a 1 2; reload; fail 1 quiet down" << "1,1" << "a" << int(S::content) << ""
-            << true << "net";
+        QTest::newRow("a quiet failure of a reload keeps the rows, and asks no later page for them")
+            << "quiet; reload; answer 0 a 1 2; reload; fail 1 quiet down; more" << "1,1" << "a" << int(S::content)
+            << "" << false << "net";
         QTest::newRow("a quiet failure of the first load shows the empty list")
             << "quiet; reload; fail 0 quiet down" << "1" << "" << int(S::empty) << "" << false << "";
         QTest::newRow("a quiet failure after a shown one brings the rows back")

@@ -1097,6 +1097,36 @@ private slots:
         QCOMPARE(back.count(), 1);
     }
 
+    // The list's own reloads (its retry button, F5 in it, pulling it down) search for what the field holds
+    // now, as Enter does, not for the search read last.
+    void listReloadsSearchForTheFieldsText_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("stock tab") << false << productsPath;
+        QTest::newRow("catalogue picker") << true << catalogPath;
+    }
+
+    void listReloadsSearchForTheFieldsText()
+    {
+        QFETCH(bool, picker);
+        QFETCH(QByteArray, path);
+        WarehouseFixture fixture;
+        fixture.server.enqueue("GET", path, ScriptedAnswer::json(422, R"({"message":"مرفوض."})"));
+        fixture.server.route("GET", path, ScriptedAnswer::json(200, R"({"data":[]})"));
+        std::unique_ptr<QWidget> screen;
+        if (picker) {
+            screen = std::make_unique<MasterCatalogPicker>(fixture.service);
+        } else {
+            screen = std::make_unique<InventoryScreen>(fixture.service);
+        }
+        QTRY_VERIFY(screen->findChild<QAbstractButton*>("retryButton")->isVisibleTo(screen.get()));
+        screen->findChild<QLineEdit*>("searchInput")->setText(QStringLiteral(" abc "));
+        screen->findChild<QAbstractButton*>("retryButton")->click();
+        QTRY_COMPARE(fixture.requestsTo("GET", path).size(), 2);
+        QCOMPARE(fixture.requestsTo("GET", path).last().target, path + "?q=abc");
+    }
+
     // The catalogue comes a page at a time: scrolling to the end reads the next page of the same search.
     void pickerReadsEveryPageOfItsSearch()
     {

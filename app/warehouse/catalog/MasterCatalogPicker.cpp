@@ -133,12 +133,16 @@ const QList<MasterProduct>& MasterCatalogPicker::products() const
 
 void MasterCatalogPicker::reload()
 {
-    m_listSearch = m_search->text();
     m_list->reload();
 }
 
 QCoro::Task<ui::FetchedPage<MasterProduct>> MasterCatalogPicker::fetchPage(qint64 page)
 {
+    if (page == 1) {
+        // A read searches for what the field holds when it starts, whoever started it (Enter, the search
+        // button, the refresh action, the list pulled down or its retry button).
+        m_listSearch = m_search->text();
+    }
     ListPage<MasterProduct> answer = co_await m_service.listMasterProducts(m_listSearch, page);
     ui::FetchedPage<MasterProduct> fetched;
     fetched.origin = lastReadOrigin();

@@ -270,15 +270,18 @@ void InventoryScreen::addSearchAction(QWidget* action)
 
 void InventoryScreen::reload()
 {
-    // Whatever started this load (Enter, the chip, a scan) already searches for the field's text.
-    m_searchPause->stop();
-    m_listSearch = m_search->text();
-    m_listLowStock = m_lowStockOnly;
     m_list->reload();
 }
 
 QCoro::Task<ui::FetchedPage<WarehouseProduct>> InventoryScreen::fetchPage(qint64 page)
 {
+    if (page == 1) {
+        // A read searches for what the field and the chip hold when it starts, whoever started it (Enter, the
+        // chip, a scan, F5, the list pulled down or its retry button); the pause has nothing left to search.
+        m_searchPause->stop();
+        m_listSearch = m_search->text();
+        m_listLowStock = m_lowStockOnly;
+    }
     ListPage<WarehouseProduct> answer = co_await m_service.listWarehouseProducts(m_listSearch, m_listLowStock, page);
     ui::FetchedPage<WarehouseProduct> fetched;
     fetched.origin = lastReadOrigin();
