@@ -222,7 +222,11 @@ protected:
                 currentPage = next->currentPage;
                 lastPage = next->lastPage;
                 origins.append(next->origin);
-                rows.append(std::move(next->rows));
+                // Another page than the one asked for ends the list (pagesArrived); its rows are those of a page
+                // already read, and rows without a key would be shown twice.
+                if (currentPage == asked) {
+                    rows.append(std::move(next->rows));
+                }
             }
             // The rows are in the model before the state and the settled signals say so: a screen acting on
             // them (focusing a row) finds them there.
@@ -236,6 +240,10 @@ protected:
         }
         QList<T> fresh;
         QSet<QString> seen;
+        if (answer->currentPage != page) {
+            // Another page than the one asked for ends the list (pageArrived); its rows are not this page's.
+            answer->rows.clear();
+        }
         for (T& row : answer->rows) {
             const QString key = m_keyOf(row);
             if (!key.isEmpty() && (m_rowOfKey.contains(key) || seen.contains(key))) {

@@ -106,7 +106,9 @@ using List = PagedList<Row>;
 std::unique_ptr<List> makeList(FakeSource& source)
 {
     return std::make_unique<List>([&source](qint64 page) { return source.fetch(page); },
-                                  [](const Row& row) { return row.id; }, &failureText);
+                                  // Ids starting with "~" stand for rows without a key, which are never merged.
+                                  [](const Row& row) { return row.id.startsWith(u'~') ? QString() : row.id; },
+                                  &failureText);
 }
 
 QString idsOf(const List& list)
@@ -199,6 +201,9 @@ private slots:
         QTest::newRow("a page other than the one asked ends the list")
             << "reload; answer 0 a,b 1 3; more; answer 1 a,b 1 3" << "1,2" << "a,b" << int(S::content) << ""
             << false << "net,net";
+        QTest::newRow("rows without a key of a page other than the one asked are not shown again")
+            << "reload; answer 0 ~1,~2 1 3; more; answer 1 ~1,~2 1 3" << "1,2" << "~1,~2" << int(S::content) << ""
+            << false << "net,net";
         QTest::newRow("a row already shown is not shown again")
             << "reload; answer 0 a,b,c 1 3; more; answer 1 c,d,d,e 2 3" << "1,2" << "a,b,c,d,e" << int(S::content)
             << "" << true << "net,net";
@@ -242,6 +247,9 @@ private slots:
             << "reload 3; answer 0 a 1 1" << "1" << "a" << int(S::content) << "" << false << "net";
         QTest::newRow("a longer reload stops at a page other than the one asked")
             << "reload 3; answer 0 a 1 3; answer 1 a 1 3" << "1,2" << "a" << int(S::content) << "" << false
+            << "net,net";
+        QTest::newRow("a longer reload shows no keyless row of a page other than the one asked twice")
+            << "reload 3; answer 0 ~1 1 3; answer 1 ~1 1 3" << "1,2" << "~1" << int(S::content) << "" << false
             << "net,net";
         QTest::newRow("a reload during a longer one wins")
             << "reload 2; answer 0 a 1 2; reload; answer 2 x 1 2; answer 1 b 2 2" << "1,2,1" << "x"
