@@ -11,6 +11,7 @@
 #include "ui/TransientMessage.h"
 #include "warehouse/finance/FinanceStatement.h"
 #include "warehouse/finance/FinanceStatementScreen.h"
+#include "warehouse/offers/OfferListModel.h"
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/returns/ReturnAction.h"
@@ -492,10 +493,41 @@ private slots:
         f.server.route("GET", offersPath, ScriptedAnswer::json(200, R"({"data":[]})"));
         OffersScreen screen(f.service);
         QTRY_VERIFY(!screen.isLoading());
-        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("offersList"));
-        QCOMPARE(labelIn(screen.findChild<QWidget*>("offersExplanation"), "explanationText"), OffersScreen::explanation);
-        QVERIFY(!screen.findChild<QWidget*>("offer_0"));
+        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("emptyPage"));
+        auto* emptyPage = screen.findChild<QWidget*>("emptyPage");
+        QCOMPARE(labelIn(emptyPage->findChild<QWidget*>("offersExplanation"), "explanationText"),
+                 OffersScreen::explanation);
+        QCOMPARE(screen.model().rowCount(), 0);
         QCOMPARE(screen.title(), QStringLiteral("العروض التجارية"));
+    }
+
+    // The service pages the offers (20 a page, newest first): every page is reachable by scrolling, an offer
+    // that moved onto the next page while the user read is shown once, and an element without a usable id on
+    // a later page is left out too.
+    void offersAreReadPageByPageAsTheUserScrolls()
+    {
+        WarehouseFixture f;
+        nlohmann::ordered_json first = {{"current_page", 1}, {"last_page", 2}, {"data", nlohmann::ordered_json::array()}};
+        for (int id = 40; id > 20; --id) {
+            first["data"].push_back({{"id", id}, {"title_ar", "offer " + std::to_string(id)}});
+        }
+        f.server.enqueue("GET", offersPath, ScriptedAnswer::json(200, QByteArray::fromStdString(first.dump())));
+        f.server.route("GET", offersPath, ScriptedAnswer::json(200, R"({"current_page":2,"last_page":2,
+            "data":[{"id":21,"title_ar":"offer 21"},{"id":0},{"id":20,"title_ar":"الأقدم","is_active":true}]})"));
+        QWidget window;
+        auto* screen = new OffersScreen(f.service);
+        showFilled(window, screen);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(f.server.requests().first().target, offersPath);
+        screen->listView()->scrollToBottom();
+        QTRY_COMPARE(screen->offers().size(), 21);
+        QCOMPARE(f.requestsTo("GET", offersPath).at(1).target, offersPath + "?page=2");
+        QCOMPARE(screen->offers().last().id, qint64(20));
+        QCOMPARE(screen->model().index(20).data(OfferListModel::titleRole).toString(), QStringLiteral("الأقدم"));
+        QVERIFY(screen->model().index(20).data(OfferListModel::activeRole).toBool());
+        QTRY_VERIFY(pageTriggersSettled(screen));
+        QVERIFY(f.server.waitForAnswers());
+        QCOMPARE(f.requestsTo("GET", offersPath).size(), 2);
     }
 
     // Only an object with a whole id above 0 is an offer: anything else would be offer 0 (or a negative one)
@@ -535,7 +567,7 @@ private slots:
         }
         const QList<qint64> expected = listed ? QList<qint64>({9, 4}) : QList<qint64>({4});
         QCOMPARE(ids, expected);
-        QCOMPARE(labelIn(screen.findChild<QWidget*>(QStringLiteral("offer_%1").arg(ids.size() - 1)), "offerTitle"),
+        QCOMPARE(screen.model().index(int(ids.size()) - 1).data(OfferListModel::titleRole).toString(),
                  QStringLiteral("بونص"));
         // Every switch shown names a real offer.
         for (int i = 0; i < ids.size(); ++i) {
@@ -556,8 +588,19 @@ private slots:
         }
     }
 
+    // The switch is pressed with the mouse or, on the focused row, with Enter or Space; it moves only once the
+    // reload after the service's answer shows the new state.
+    void offerSwitchMovesOnlyAfterTheReload_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("mouse") << 0;
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
     void offerSwitchMovesOnlyAfterTheReload()
     {
+        QFETCH(int, key);
         WarehouseFixture f;
         f.server.route("GET", offersPath,
                        ScriptedAnswer::json(200, R"({"data":[{"id":4,"title_ar":"بونص","is_active":true}]})"));
@@ -568,18 +611,28 @@ private slots:
         auto* screen = new OffersScreen(f.service);
         showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
-        auto* toggle = screen->findChild<QWidget*>("offer_0")->findChild<ui::ToggleSwitch*>("offerSwitch");
-        QVERIFY(toggle->isOn());
+        const auto shownOn = [screen] { return screen->model().index(0).data(OfferListModel::activeRole).toBool(); };
+        QVERIFY(shownOn());
         f.server.route("GET", offersPath,
                        ScriptedAnswer::json(200, R"({"data":[{"id":4,"title_ar":"بونص","is_active":false}]})"));
-        QTest::mouseClick(toggle, Qt::LeftButton);
-        QVERIFY(toggle->isOn());
+        if (key == 0) {
+            QTRY_VERIFY(!screen->switchRect(0).isEmpty());
+            QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, screen->switchRect(0).center());
+        } else {
+            screen->listView()->setFocus();
+            screen->listView()->setCurrentIndex(screen->model().index(0));
+            QTest::keyClick(screen->listView(), Qt::Key(key));
+            // A held key asks once.
+            QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(screen->listView(), &repeat);
+        }
+        QVERIFY(shownOn());
         QTRY_COMPARE(f.requestsTo("POST", offersPath + "/4/toggle").size(), 1);
         QCOMPARE(f.requestsTo("POST", offersPath + "/4/toggle").first().body, QByteArray(R"({"is_active":false})"));
         QTRY_COMPARE(f.requestsTo("GET", offersPath).size(), 2);
         QTRY_VERIFY(!screen->isLoading());
-        auto* reloaded = screen->findChild<QWidget*>("offer_0")->findChild<ui::ToggleSwitch*>("offerSwitch");
-        QVERIFY(!reloaded->isOn());
+        QVERIFY(!shownOn());
+        QCOMPARE(f.requestsTo("POST", offersPath + "/4/toggle").size(), 1);
         QCOMPARE(transientText(screen), QString());
     }
 
@@ -596,7 +649,7 @@ private slots:
         QTRY_COMPARE(transientText(screen), QStringLiteral("العرض غير موجود."));
         QCOMPARE(f.requestsTo("POST", offersPath + "/4/toggle").first().body, QByteArray(R"({"is_active":true})"));
         QCOMPARE(f.requestsTo("GET", offersPath).size(), 1);
-        QVERIFY(!screen->findChild<ui::ToggleSwitch*>("offerSwitch")->isOn());
+        QVERIFY(!screen->model().index(0).data(OfferListModel::activeRole).toBool());
     }
 
     void failedOffersLoadShowsTheMessageInPlaceOfTheList()
@@ -605,7 +658,7 @@ private slots:
         f.server.route("GET", offersPath, ScriptedAnswer::json(403, R"({"message":"لا تملك صلاحية عرض العروض."})"));
         OffersScreen screen(f.service);
         QTRY_VERIFY(!screen.isLoading());
-        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("errorText"));
+        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("errorPage"));
         QCOMPARE(labelIn(&screen, "errorText"), QStringLiteral("لا تملك صلاحية عرض العروض."));
     }
 

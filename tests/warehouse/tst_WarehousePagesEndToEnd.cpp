@@ -11,6 +11,7 @@
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/TransientMessage.h"
+#include "warehouse/offers/OfferListModel.h"
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/returns/ReturnListModel.h"
@@ -129,12 +130,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading() && !screen->offers().isEmpty(), 10000);
         const bool initially = screen->offers().first().isActive;
         for (const bool wanted : {!initially, initially}) {
-            auto* toggle = screen->findChild<QWidget*>("offer_0")->findChild<ui::ToggleSwitch*>("offerSwitch");
-            QCOMPARE(toggle->isOn(), !wanted);
-            QTest::mouseClick(toggle, Qt::LeftButton);
+            QCOMPARE(screen->model().index(0).data(OfferListModel::activeRole).toBool(), !wanted);
+            QTRY_VERIFY(!screen->switchRect(0).isEmpty());
+            QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, screen->switchRect(0).center());
             QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading() && screen->offers().first().isActive == wanted, 10000);
-            QCOMPARE(screen->findChild<QWidget*>("offer_0")->findChild<ui::ToggleSwitch*>("offerSwitch")->isOn(),
-                     wanted);
+            QCOMPARE(screen->model().index(0).data(OfferListModel::activeRole).toBool(), wanted);
         }
         delete screen;
     }
