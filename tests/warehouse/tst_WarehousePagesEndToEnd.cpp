@@ -11,6 +11,8 @@
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/TransientMessage.h"
+#include "notifications/NotificationListModel.h"
+#include "notifications/NotificationsInbox.h"
 #include "warehouse/offers/OfferListModel.h"
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
@@ -147,14 +149,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(actions->unreadCount() > 0, 10000);
         QVERIFY(!actions->shownBadge().isEmpty());
         QTest::mouseClick(actions->findChild<QToolButton*>("notificationsButton"), Qt::LeftButton);
-        ui::PageFrame* inbox = ui::PageStack::top(actions);
+        auto* inbox = qobject_cast<NotificationsInbox*>(ui::PageStack::top(actions));
         QVERIFY(inbox);
-        QTRY_VERIFY_WITH_TIMEOUT(inbox->findChild<QWidget*>("notification_0"), 10000);
-        QVERIFY(inbox->findChild<QWidget*>("notification_0")->property("unread").toBool());
+        const auto firstUnread = [inbox] {
+            return inbox->model().index(0).data(NotificationListModel::unreadRole).toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!inbox->isLoading() && inbox->model().rowCount() > 0, 10000);
+        QVERIFY(firstUnread());
         QTest::mouseClick(inbox->findChild<QPushButton*>("markAllReadButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(inbox->findChild<QWidget*>("notification_0") &&
-                                     !inbox->findChild<QWidget*>("notification_0")->property("unread").toBool(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!inbox->isLoading() && inbox->model().rowCount() > 0 && !firstUnread(), 10000);
         emit inbox->backRequested();
         QTRY_COMPARE_WITH_TIMEOUT(actions->unreadCount(), qint64(0), 10000);
         QCOMPARE(actions->shownBadge(), QString());
