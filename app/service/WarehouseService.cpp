@@ -163,6 +163,11 @@ QCoro::Task<ordered_json> WarehouseService::getFinanceStatement(qint64 page)
     co_return co_await m_api.get(QStringLiteral("/warehouse/finance/statement"), PageInfo::withPage({}, page));
 }
 
+QCoro::Task<ApiClient::Answer> WarehouseService::getFinanceStatementAnswer(qint64 page)
+{
+    co_return co_await m_api.getAnswer(QStringLiteral("/warehouse/finance/statement"), PageInfo::withPage({}, page));
+}
+
 QCoro::Task<ListPage<WarehouseProduct>> WarehouseService::listWarehouseProducts(QString search, bool lowStockOnly,
                                                                                 qint64 page)
 {

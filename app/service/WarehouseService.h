@@ -76,6 +76,8 @@ public:
     // The statement object as decoded; its screen reads the members it needs. Its entries come a page at a
     // time: page 1 is asked for without a "page" parameter.
     QCoro::Task<ordered_json> getFinanceStatement(qint64 page = 1);
+    // The same read with the answer's headers, which tell whether it is a copy saved on the device and when.
+    QCoro::Task<ApiClient::Answer> getFinanceStatementAnswer(qint64 page = 1);
 
     // One page of the stock list. Blank search text, a clear flag and the first page leave the URL without a
     // query.

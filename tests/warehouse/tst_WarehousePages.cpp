@@ -11,6 +11,8 @@
 #include "ui/TransientMessage.h"
 #include "warehouse/finance/FinanceStatement.h"
 #include "warehouse/finance/FinanceStatementScreen.h"
+#include "warehouse/finance/StatementEntryModel.h"
+#include "warehouse/printing/StatementPrintout.h"
 #include "warehouse/offers/OfferListModel.h"
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
@@ -26,6 +28,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -714,10 +717,11 @@ private slots:
         QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceTitle"),
                  QStringLiteral("رصيد المذخر المستحق"));
         QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceValue"), ui::Bidi::leftToRightMark + QStringLiteral("1500.00 د.ع"));
-        QWidget* entry = screen.findChild<QWidget*>("entry_0");
-        QCOMPARE(labelIn(entry, "entryTitle"), QStringLiteral("sale"));
-        QCOMPARE(labelIn(entry, "entryDocument"), QStringLiteral("—"));
-        QCOMPARE(labelIn(entry, "entryBalance"), ui::Bidi::leftToRightMark + QStringLiteral("700 د.ع"));
+        QCOMPARE(screen.model().rowCount(), 1);
+        QCOMPARE(screen.model().index(0).data(StatementEntryModel::titleRole).toString(), QStringLiteral("sale"));
+        QCOMPARE(screen.model().index(0).data(StatementEntryModel::documentRole).toString(), QStringLiteral("—"));
+        QCOMPARE(screen.model().index(0).data(StatementEntryModel::balanceRole).toString(),
+                 ui::Bidi::leftToRightMark + QStringLiteral("700 د.ع"));
         QVERIFY(screen.findChild<QPushButton*>("printButton")->isEnabled());
         QTRY_VERIFY(pageTriggersSettled(&screen));
         QVERIFY(f.server.waitForAnswers());
@@ -758,10 +762,11 @@ private slots:
         QCOMPARE(reads.size(), 2);
         QCOMPARE(reads.at(0).target, statementPath);
         QCOMPARE(reads.at(1).target, statementPath + "?page=2");
-        for (int i = 0; i < titles.size(); ++i) {
-            QCOMPARE(labelIn(screen->findChild<QWidget*>(QStringLiteral("entry_%1").arg(i)), "entryTitle"), titles.at(i));
+        QStringList shown;
+        for (int i = 0; i < screen->model().rowCount(); ++i) {
+            shown << screen->model().index(i).data(StatementEntryModel::titleRole).toString();
         }
-        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("entry_%1").arg(titles.size())));
+        QCOMPARE(shown, titles);
         QCOMPARE(labelIn(screen->findChild<QWidget*>("balanceCard"), "balanceValue"), ui::Bidi::leftToRightMark + QStringLiteral("90 د.ع"));
     }
 
@@ -785,7 +790,7 @@ private slots:
         f.server.route("GET", statementPath, ScriptedAnswer::json(status.toInt(), body));
         FinanceStatementScreen screen(f.service);
         QTRY_VERIFY(!screen.isLoading());
-        QCOMPARE(currentPageName(&screen, "statementStack"), QStringLiteral("errorText"));
+        QCOMPARE(currentPageName(&screen, "statementStack"), QStringLiteral("errorPage"));
         QCOMPARE(labelIn(&screen, "errorText"), text);
         QVERIFY(!screen.findChild<QPushButton*>("savePdfButton")->isEnabled());
     }
@@ -869,6 +874,123 @@ private slots:
             }
         }
         Printing::install(nullptr);
+    }
+
+    // The statement goes on paper only when all of its pages came from one consistent read: the same balance
+    // and number of entries on every page, and every page from the service or every page from the copy saved
+    // on the device at one time (as each answer's own headers say). Otherwise nothing is printed and the user
+    // is told why.
+    void statementIsPrintedOnlyFromOneConsistentRead_data()
+    {
+        QTest::addColumn<QStringList>("savedAt"); // per page: empty for the service's answer
+        QTest::addColumn<QStringList>("balances");
+        QTest::addColumn<QList<int>>("totals");
+        QTest::addColumn<int>("lastStatus");
+        QTest::addColumn<int>("readiness");
+        const QStringList fresh{"", "", ""};
+        const QStringList oneBalance{"90", "90", "90"};
+        const QList<int> oneTotal{5, 5, 5};
+        using R = StatementPrintout::Readiness;
+        QTest::newRow("all fresh") << fresh << oneBalance << oneTotal << 200 << int(R::ready);
+        // Pages saved by one reading, a few seconds apart.
+        QTest::newRow("all saved at one time")
+            << QStringList{"2026-12-15T05:00:00Z", "2026-12-15T05:00:02Z", "2026-12-15T05:00:03.500Z"} << oneBalance
+            << oneTotal << 200 << int(R::ready);
+        QTest::newRow("fresh and saved") << QStringList{"", "2026-12-15T05:00:00Z", ""} << oneBalance << oneTotal
+                                         << 200 << int(R::freshAndSaved);
+        QTest::newRow("saved at two times")
+            << QStringList{"2026-12-15T09:30:00Z", "2026-12-15T05:00:00Z", "2026-12-15T05:00:01Z"} << oneBalance
+            << oneTotal << 200 << int(R::savedAtDifferentTimes);
+        QTest::newRow("balance changed mid-run") << fresh << QStringList{"90", "90", "120"} << oneTotal << 200
+                                                 << int(R::changedWhileRead);
+        QTest::newRow("total changed mid-run") << fresh << oneBalance << QList<int>{5, 6, 6} << 200
+                                               << int(R::changedWhileRead);
+        QTest::newRow("a page failed") << fresh << oneBalance << oneTotal << 500 << int(R::incomplete);
+    }
+
+    void statementIsPrintedOnlyFromOneConsistentRead()
+    {
+        QFETCH(QStringList, savedAt);
+        QFETCH(QStringList, balances);
+        QFETCH(QList<int>, totals);
+        QFETCH(int, lastStatus);
+        QFETCH(int, readiness);
+        QTemporaryDir directory;
+        auto printing = std::make_shared<FakePrinting>(directory.path());
+        Printing::install(printing);
+        WarehouseFixture f;
+        const QList<QByteArray> documents{"D-1", "D-2", "D-3", "D-4", "D-5"};
+        const QList<QList<int>> pageRows{{0, 1}, {2, 3}, {4}};
+        for (int page = 0; page < 3; ++page) {
+            nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+            for (const int row : pageRows.at(page)) {
+                entries.push_back({{"id", row + 1}, {"document_number", documents.at(row).toStdString()}});
+            }
+            const nlohmann::ordered_json body = {
+                {"summary", {{"balance", balances.at(page).toStdString()}}},
+                {"entries", {{"current_page", page + 1}, {"last_page", 3}, {"total", totals.at(page)},
+                             {"data", entries}}}};
+            ScriptedAnswer answer =
+                ScriptedAnswer::json(page == 2 ? lastStatus : 200, QByteArray::fromStdString(body.dump()));
+            if (!savedAt.at(page).isEmpty()) {
+                answer.headers.append(qMakePair(QByteArray("x-talvo-offline-cache"), QByteArray("hit")));
+                answer.headers.append(qMakePair(QByteArray("x-talvo-cache-saved-at"), savedAt.at(page).toUtf8()));
+            }
+            f.server.enqueue("GET", statementPath, answer);
+        }
+        FinanceStatementScreen screen(f.service);
+        QTRY_VERIFY(!screen.isLoading());
+        auto* save = screen.findChild<ui::BusyButton*>("savePdfButton");
+        save->click();
+        QTRY_VERIFY(save->isEnabled());
+        QCOMPARE(f.requestsTo("GET", statementPath).size(), 3);
+        const QString shown = ui::TransientMessage::current(&screen)->text();
+        if (readiness != int(StatementPrintout::Readiness::ready)) {
+            QVERIFY(printing->saved.isEmpty());
+            QVERIFY2(shown.startsWith(StatementPrintout::refusal(StatementPrintout::Readiness(readiness), true)),
+                     qPrintable(shown));
+            QVERIFY(shown.contains(QStringLiteral("PDF")));
+        } else {
+            QCOMPARE(printing->saved.size(), 1);
+            const QString text = pdfPages(printing->saved.first()).join(QLatin1Char('\n'));
+            for (const QByteArray& document : documents) {
+                QCOMPARE(text.count(QString::fromLatin1(document)), 1);
+            }
+            // A copy saved on the device says so and carries the time of its oldest page, in local time, not now.
+            const bool saved = !savedAt.first().isEmpty();
+            QCOMPARE(text.contains(compact(QStringLiteral("نسخة محفوظة على الجهاز"))), saved);
+            QCOMPARE(text.contains(compact(QStringLiteral("2026-12-15 08:00"))), saved);
+            QCOMPARE(text.contains(compact(QStringLiteral("تاريخ الطباعة"))), !saved);
+        }
+        Printing::install(nullptr);
+    }
+
+    // The rule itself, beyond what a screen can be brought to: a saved page without its time, one page alone,
+    // and saved times just inside and just outside the span of one reading.
+    void printoutReadinessEdges()
+    {
+        using R = StatementPrintout::Readiness;
+        const auto saved = [](const char* time) {
+            return ui::PageOrigin{true, QDateTime::fromString(QString::fromLatin1(time), Qt::ISODate), QStringLiteral("1|2")};
+        };
+        const ui::PageOrigin fresh{false, {}, QStringLiteral("1|2")};
+        QCOMPARE(StatementPrintout::readiness({fresh}, true), R::ready);
+        QCOMPARE(StatementPrintout::readiness({}, true), R::incomplete);
+        QCOMPARE(StatementPrintout::readiness({fresh, fresh}, false), R::incomplete);
+        QCOMPARE(StatementPrintout::readiness({ui::PageOrigin{true, {}, QStringLiteral("1|2")}}, true),
+                 R::savedAtDifferentTimes);
+        QCOMPARE(StatementPrintout::readiness({saved("2026-12-15T05:00:00Z"), saved("2026-12-15T05:02:00Z")}, true),
+                 R::ready);
+        QCOMPARE(StatementPrintout::readiness({saved("2026-12-15T05:00:00Z"), saved("2026-12-15T05:02:01Z")}, true),
+                 R::savedAtDifferentTimes);
+        // Every refusal is said in Arabic, worded for the action taken.
+        for (const R reason : {R::incomplete, R::changedWhileRead, R::freshAndSaved, R::savedAtDifferentTimes}) {
+            const QString printText = StatementPrintout::refusal(reason, false);
+            QVERIFY(!printText.isEmpty());
+            QVERIFY(!printText.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))));
+            QVERIFY(printText.contains(QStringLiteral("يُطبع")));
+            QVERIFY(StatementPrintout::refusal(reason, true).contains(QStringLiteral("PDF")));
+        }
     }
 };
 

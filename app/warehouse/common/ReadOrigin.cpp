@@ -1,5 +1,6 @@
 #include "ReadOrigin.h"
 
+#include "core/UtcTime.h"
 #include "offline/OfflineReadStatus.h"
 
 #include <QTimeZone>
@@ -14,6 +15,21 @@ ui::PageOrigin lastReadOrigin()
     if (origin.fromCache && status.savedAt) {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(status.savedAt->time_since_epoch());
         origin.savedAt = QDateTime::fromMSecsSinceEpoch(ms.count(), QTimeZone::utc());
+    }
+    return origin;
+}
+
+ui::PageOrigin readOriginOf(const HttpHeaders& headers)
+{
+    // The names the offline read client gives its saved copies.
+    ui::PageOrigin origin;
+    origin.fromCache = !headerValue(headers, "x-talvo-offline-cache").isEmpty();
+    if (origin.fromCache) {
+        if (const std::optional<UtcTime> saved =
+                parseIsoTime(QString::fromUtf8(headerValue(headers, "x-talvo-cache-saved-at")))) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(saved->time_since_epoch());
+            origin.savedAt = QDateTime::fromMSecsSinceEpoch(ms.count(), QTimeZone::utc());
+        }
     }
     return origin;
 }
