@@ -533,6 +533,50 @@ private slots:
         QCOMPARE(f.requestsTo("GET", offersPath).size(), 2);
     }
 
+    // Switching an offer on a later page reads again every page listed and shows them together: the offer is
+    // still there, in its new state, and keeps the focus.
+    void offerSwitchedOnALaterPageStaysInSightAfterTheReload()
+    {
+        WarehouseFixture f;
+        const auto page = [](int number, bool oldestActive) {
+            nlohmann::ordered_json body = {{"current_page", number}, {"last_page", 2},
+                                           {"data", nlohmann::ordered_json::array()}};
+            if (number == 1) {
+                for (int id = 40; id > 20; --id) {
+                    body["data"].push_back({{"id", id}, {"title_ar", "offer " + std::to_string(id)}});
+                }
+            } else {
+                body["data"].push_back({{"id", 20}, {"title_ar", "الأقدم"}, {"is_active", oldestActive}});
+            }
+            return ScriptedAnswer::json(200, QByteArray::fromStdString(body.dump()));
+        };
+        f.server.enqueue("GET", offersPath, page(1, false));
+        f.server.enqueue("GET", offersPath, page(2, false));
+        f.server.enqueue("GET", offersPath, page(1, false));
+        f.server.enqueue("GET", offersPath, page(2, true));
+        f.server.route("POST", offersPath + "/20/toggle", ScriptedAnswer::json(200, "{}"));
+        QWidget window;
+        auto* screen = new OffersScreen(f.service);
+        showFilled(window, screen);
+        QTRY_VERIFY(!screen->isLoading());
+        screen->listView()->scrollToBottom();
+        QTRY_COMPARE(screen->offers().size(), 21);
+        QTRY_VERIFY(pageTriggersSettled(screen));
+        int rowsWhenSettled = -1;
+        connect(screen, &OffersScreen::loadSettled, screen, [&] { rowsWhenSettled = int(screen->offers().size()); });
+        screen->listView()->setFocus();
+        screen->listView()->setCurrentIndex(screen->model().index(20));
+        QTest::keyClick(screen->listView(), Qt::Key_Space);
+        QTRY_COMPARE(rowsWhenSettled, 21);
+        QCOMPARE(f.requestsTo("POST", offersPath + "/20/toggle").first().body, QByteArray(R"({"is_active":true})"));
+        const QList<RecordedRequest> reads = f.requestsTo("GET", offersPath);
+        QCOMPARE(reads.size(), 4);
+        QCOMPARE(reads.at(2).target, offersPath);
+        QCOMPARE(reads.at(3).target, offersPath + "?page=2");
+        QVERIFY(screen->model().index(20).data(OfferListModel::activeRole).toBool());
+        QCOMPARE(screen->listView()->currentIndex().row(), 20);
+    }
+
     // Only an object with a whole id above 0 is an offer: anything else would be offer 0 (or a negative one)
     // whose switch posts to the path of no offer. An id given as the text of a number reads as it does elsewhere.
     void offersListSkipsEntriesWithoutAUsableId_data()

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace talvo {
 
 namespace {
@@ -201,7 +203,8 @@ QCoro::Task<> OffersScreen::doSetActive(qint64 offerId, bool active)
         co_return;
     }
     if (self) {
-        reload();
+        // As many pages as were listed, so that the offer switched is still there to show its new state.
+        m_list->reloadPages(std::max<qint64>(1, m_list->lastPageRead()));
     }
 }
 
