@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace talvo {
 
 namespace {
@@ -137,6 +139,12 @@ void NotificationsInbox::reload()
     m_list->reload();
 }
 
+void NotificationsInbox::reloadShownPages()
+{
+    // As many pages as were listed, so that the entry just marked is still there to show it is read.
+    m_list->reloadPages(std::max<qint64>(1, m_list->lastPageRead()));
+}
+
 QCoro::Task<ui::FetchedPage<NotificationItem>> NotificationsInbox::fetchPage(qint64 page)
 {
     // Always read live: the notifications never come from the offline copy, so every page is the service's own.
@@ -189,7 +197,7 @@ QCoro::Task<> NotificationsInbox::doMarkRead(qint64 id)
     if (self) {
         m_marking.remove(id);
         m_model->setMarkedRead(id);
-        reload();
+        reloadShownPages();
     }
 }
 
@@ -208,7 +216,7 @@ QCoro::Task<> NotificationsInbox::doMarkAllRead()
     }
     if (self) {
         m_markingAll = false;
-        reload();
+        reloadShownPages();
     }
 }
 

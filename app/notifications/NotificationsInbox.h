@@ -59,6 +59,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The reload after a mark: the pages listed, read again and shown together.
+    void reloadShownPages();
     QCoro::Task<ui::FetchedPage<NotificationItem>> fetchPage(qint64 page);
     QCoro::Task<> doMarkRead(qint64 id);
     QCoro::Task<> doMarkAllRead();

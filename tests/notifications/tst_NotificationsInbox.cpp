@@ -354,6 +354,41 @@ private slots:
         QVERIFY(rowData(*inbox, 0, NotificationListModel::unreadRole).toBool());
     }
 
+    // Marking an entry of a later page reads again every page listed and shows them together: the entry is
+    // still there, shown read, and keeps the focus.
+    void entryMarkedOnALaterPageStaysInSightAfterTheReload()
+    {
+        InboxFixture f;
+        const QByteArray first = R"({"unread_count":1,"notifications":{"current_page":1,"last_page":2,
+            "data":[{"id":5,"title":"أ","read_at":"2026-12-14T09:00:00Z"},
+                    {"id":6,"title":"ب","read_at":"2026-12-14T09:00:00Z"}]}})";
+        const QByteArray second = R"({"unread_count":1,"notifications":{"current_page":2,"last_page":2,
+            "data":[{"id":3,"title":"ج","read_at":null}]}})";
+        f.server.enqueue("GET", listPath, ScriptedAnswer::json(200, first));
+        f.server.enqueue("GET", listPath, ScriptedAnswer::json(200, second));
+        f.server.enqueue("GET", listPath, ScriptedAnswer::json(200, first));
+        f.server.enqueue("GET", listPath, ScriptedAnswer::json(200, second));
+        f.server.route("POST", listPath + "/3/read", ScriptedAnswer::json(200, "{}"));
+        QWidget window;
+        auto* inbox = new NotificationsInbox(f.service);
+        showFilled(window, inbox);
+        QTRY_COMPARE(inbox->model().rowCount(), 3);
+        QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
+        int rowsWhenSettled = -1;
+        connect(inbox, &NotificationsInbox::loadSettled, inbox, [&] { rowsWhenSettled = inbox->model().rowCount(); });
+        inbox->listView()->setFocus();
+        inbox->listView()->setCurrentIndex(inbox->model().index(2));
+        QTest::keyClick(inbox->listView(), Qt::Key_Return);
+        QTRY_COMPARE(rowsWhenSettled, 3);
+        const QList<RecordedRequest> reads = f.requestsTo("GET", listPath);
+        QCOMPARE(reads.size(), 4);
+        QCOMPARE(reads.at(2).target, listPath);
+        QCOMPARE(reads.at(3).target, listPath + "?page=2");
+        QCOMPARE(rowData(*inbox, 2, NotificationListModel::unreadRole).toBool(), false);
+        QCOMPARE(inbox->listView()->currentIndex().row(), 2);
+        QCOMPARE(f.requestsTo("POST", listPath + "/3/read").size(), 1);
+    }
+
     // A notification that arrives while the user scrolls moves the last entry of page 1 onto page 2: it is shown
     // once, and every row still marks its own entry.
     void laterPagesFollowAsTheListEndsAndAnEntryIsShownOnce()
