@@ -9,6 +9,7 @@
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/TransientMessage.h"
+#include "warehouse/common/ReadOrigin.h"
 #include "warehouse/finance/FinanceStatement.h"
 #include "warehouse/finance/FinanceStatementScreen.h"
 #include "warehouse/finance/StatementEntryModel.h"
@@ -1007,6 +1008,44 @@ private slots:
             QCOMPARE(text.contains(compact(QStringLiteral("تاريخ الطباعة"))), !saved);
         }
         Printing::install(nullptr);
+    }
+
+    // Where a page came from, as its headers say: the offline client appends its marks to the headers saved with
+    // the service's answer, so a mark the service itself sent never stands for the client's.
+    void readOriginOfHeaders_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("headers"); // name, value, name, value, ...
+        QTest::addColumn<bool>("fromCache");
+        QTest::addColumn<QString>("savedAt"); // ISO-8601 UTC, empty for none
+        QTest::newRow("the service's answer") << QList<QByteArray>{"Content-Type", "application/json"} << false
+                                               << QString();
+        QTest::newRow("a saved copy") << QList<QByteArray>{"x-talvo-offline-cache", "hit", "x-talvo-cache-saved-at",
+                                                           "2026-12-15T05:00:00Z"}
+                                      << true << QStringLiteral("2026-12-15T05:00:00Z");
+        QTest::newRow("a saved time that is not a time")
+            << QList<QByteArray>{"x-talvo-offline-cache", "hit", "x-talvo-cache-saved-at", "yesterday"} << true
+            << QString();
+        QTest::newRow("the service's own mark saved with the copy")
+            << QList<QByteArray>{"X-Talvo-Cache-Saved-At", "2020-01-01T00:00:00Z", "x-talvo-offline-cache", "hit",
+                                 "x-talvo-cache-saved-at", "2026-12-15T05:00:00Z"}
+            << true << QStringLiteral("2026-12-15T05:00:00Z");
+    }
+
+    void readOriginOfHeaders()
+    {
+        QFETCH(QList<QByteArray>, headers);
+        QFETCH(bool, fromCache);
+        QFETCH(QString, savedAt);
+        HttpHeaders pairs;
+        for (int i = 0; i + 1 < headers.size(); i += 2) {
+            pairs.append(qMakePair(headers.at(i), headers.at(i + 1)));
+        }
+        const ui::PageOrigin origin = readOriginOf(pairs);
+        QCOMPARE(origin.fromCache, fromCache);
+        QCOMPARE(origin.savedAt.isValid(), !savedAt.isEmpty());
+        if (!savedAt.isEmpty()) {
+            QCOMPARE(origin.savedAt, QDateTime::fromString(savedAt, Qt::ISODate));
+        }
     }
 
     // The rule itself, beyond what a screen can be brought to: a saved page without its time, one page alone,
