@@ -992,8 +992,9 @@ private slots:
         const QString shown = ui::TransientMessage::current(&screen)->text();
         if (readiness != int(StatementPrintout::Readiness::ready)) {
             QVERIFY(printing->saved.isEmpty());
-            QVERIFY2(shown.startsWith(StatementPrintout::refusal(StatementPrintout::Readiness(readiness), true)),
-                     qPrintable(shown));
+            // The reason, then (for a page that could not be read) what made it unreadable after a colon.
+            const QString reason = StatementPrintout::refusal(StatementPrintout::Readiness(readiness), true);
+            QVERIFY2(shown.startsWith(reason.chopped(1)), qPrintable(shown));
             QVERIFY(shown.contains(QStringLiteral("PDF")));
         } else {
             QCOMPARE(printing->saved.size(), 1);
@@ -1007,6 +1008,34 @@ private slots:
             QCOMPARE(text.contains(compact(QStringLiteral("2026-12-15 08:00"))), saved);
             QCOMPARE(text.contains(compact(QStringLiteral("تاريخ الطباعة"))), !saved);
         }
+        Printing::install(nullptr);
+    }
+
+    // A reload while the pages left are read for the printout takes over: the page asked for before it is
+    // dropped, the reloaded first page is not joined to the pages read before, and nothing goes on paper.
+    void reloadWhileThePagesLeftAreReadPrintsNothing()
+    {
+        QTemporaryDir directory;
+        auto printing = std::make_shared<FakePrinting>(directory.path());
+        Printing::install(printing);
+        WarehouseFixture f;
+        const QByteArray first = R"({"summary":{"balance":"90"},"entries":{"current_page":1,"last_page":2,"total":3,
+            "data":[{"id":1,"document_number":"D-1"},{"id":2,"document_number":"D-2"}]}})";
+        f.server.enqueue("GET", statementPath, ScriptedAnswer::json(200, first));
+        f.server.enqueue("GET", statementPath, ScriptedAnswer::neverAnswer());
+        f.server.enqueue("GET", statementPath, ScriptedAnswer::json(200, first));
+        FinanceStatementScreen screen(f.service);
+        QTRY_VERIFY(!screen.isLoading());
+        auto* save = screen.findChild<ui::BusyButton*>("savePdfButton");
+        save->click();
+        QTRY_COMPARE(f.requestsTo("GET", statementPath).size(), 2);
+        QCOMPARE(f.requestsTo("GET", statementPath).at(1).target, statementPath + "?page=2");
+        screen.reload();
+        QTRY_VERIFY(save->isEnabled());
+        QTRY_COMPARE(f.requestsTo("GET", statementPath).size(), 3);
+        QVERIFY(printing->saved.isEmpty());
+        QCOMPARE(ui::TransientMessage::current(&screen)->text(),
+                 StatementPrintout::refusal(StatementPrintout::Readiness::incomplete, true));
         Printing::install(nullptr);
     }
 
@@ -1072,6 +1101,8 @@ private slots:
             QVERIFY(!printText.isEmpty());
             QVERIFY(!printText.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))));
             QVERIFY(printText.contains(QStringLiteral("يُطبع")));
+            // A sentence, not a colon left with nothing after it.
+            QVERIFY2(printText.endsWith(QLatin1Char('.')), qPrintable(printText));
             QVERIFY(StatementPrintout::refusal(reason, true).contains(QStringLiteral("PDF")));
         }
     }

@@ -43,9 +43,10 @@ QString StatementPrintout::refusal(Readiness readiness, bool pdf, const QString&
     case Readiness::ready:
         return {};
     case Readiness::incomplete:
-        return (pdf ? QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُحفظ ملف PDF:")
-                    : QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُطبع:")) +
-               (failure.isEmpty() ? QString() : QLatin1Char(' ') + failure);
+        // Without a failure to name (a reload took over the reading), the sentence ends where it stands.
+        return (pdf ? QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُحفظ ملف PDF")
+                    : QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُطبع")) +
+               (failure.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + failure);
     case Readiness::changedWhileRead:
         return nothing + QStringLiteral("تغيّر الرصيد أو عدد القيود أثناء قراءة صفحاته، فقد تنقص منه قيود أو "
                                         "تتكرر. حدّث الكشف ثم أعد المحاولة.");
