@@ -128,6 +128,23 @@ QCoro::Task<ordered_json> ApiClient::get(QString path, QueryItems query,
     co_return judgeWith(decoding, fallbackText, response);
 }
 
+QCoro::Task<ApiClient::Answer> ApiClient::getAnswer(QString path, QueryItems query)
+{
+    const Decoding decoding = m_decoding;
+    const QString fallbackText = m_fallbackText;
+    const QUrl url = buildUrl(path, query);
+    const std::shared_ptr<HttpTransport> transport = m_transport;
+    const std::optional<std::chrono::milliseconds> limit = m_timeout;
+    HttpHeaders headers = co_await authHeaders(false);
+    QByteArray method("GET");
+    HttpResponse response =
+        co_await transport->send(makeRequest(std::move(method), url, std::move(headers), std::nullopt, limit));
+    Answer answer;
+    answer.body = judgeWith(decoding, fallbackText, response);
+    answer.headers = std::move(response.headers);
+    co_return answer;
+}
+
 QCoro::Task<ordered_json> ApiClient::post(QString path, ordered_json body,
                                           std::optional<std::chrono::milliseconds> timeout)
 {

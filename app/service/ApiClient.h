@@ -60,9 +60,18 @@ public:
     // session-expired failure is raised and nothing may be sent.
     QCoro::Task<HttpHeaders> authHeaders(bool withBody) const;
 
+    // A judged answer and the headers it came with (the offline client marks a copy it saved there).
+    struct Answer
+    {
+        ordered_json body;
+        HttpHeaders headers;
+    };
+
     // An explicit timeout replaces the client's one for this request only (some endpoints have their own).
     QCoro::Task<ordered_json> get(QString path, QueryItems query = {},
                                   std::optional<std::chrono::milliseconds> timeout = std::nullopt);
+    // As get, keeping the answer's headers.
+    QCoro::Task<Answer> getAnswer(QString path, QueryItems query = {});
     QCoro::Task<ordered_json> post(QString path, ordered_json body = ordered_json::object(),
                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     QCoro::Task<ordered_json> put(QString path, ordered_json body = ordered_json::object(),

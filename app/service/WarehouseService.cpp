@@ -130,10 +130,11 @@ QCoro::Task<void> WarehouseService::receiveReturn(qint64 id, ordered_json items)
     co_await m_api.post(path, itemsBody(std::move(items)));
 }
 
-QCoro::Task<QList<Offer>> WarehouseService::listOffers()
+QCoro::Task<ListPage<Offer>> WarehouseService::listOffers(qint64 page)
 {
-    const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/offers"));
-    QList<Offer> offers;
+    const ordered_json answer = co_await m_api.get(QStringLiteral("/warehouse/offers"), PageInfo::withPage({}, page));
+    ListPage<Offer> offers;
+    offers.page = PageInfo::parse(answer);
     for (const auto& element : jsonList(answer, "data")) {
         // Only an object with an id is an offer the switch can name: a null, a number, or an object whose id is
         // missing, null, fractional, not a number or not above 0 would be read as offer 0 (or a negative one),
@@ -143,7 +144,7 @@ QCoro::Task<QList<Offer>> WarehouseService::listOffers()
         }
         Offer offer = Offer::parse(element);
         if (offer.id > 0) {
-            offers.append(std::move(offer));
+            offers.items.append(std::move(offer));
         }
     }
     co_return offers;
@@ -160,6 +161,11 @@ QCoro::Task<void> WarehouseService::setOfferActive(qint64 id, bool active)
 QCoro::Task<ordered_json> WarehouseService::getFinanceStatement(qint64 page)
 {
     co_return co_await m_api.get(QStringLiteral("/warehouse/finance/statement"), PageInfo::withPage({}, page));
+}
+
+QCoro::Task<ApiClient::Answer> WarehouseService::getFinanceStatementAnswer(qint64 page)
+{
+    co_return co_await m_api.getAnswer(QStringLiteral("/warehouse/finance/statement"), PageInfo::withPage({}, page));
 }
 
 QCoro::Task<ListPage<WarehouseProduct>> WarehouseService::listWarehouseProducts(QString search, bool lowStockOnly,

@@ -68,14 +68,16 @@ public:
     // items: the {"id", "received_quantity"} entries.
     QCoro::Task<void> receiveReturn(qint64 id, ordered_json items);
 
-    // The offers in the service's order, leaving out elements that are not objects or whose id is not a whole
-    // number above 0.
-    QCoro::Task<QList<Offer>> listOffers();
+    // One page of the offers in the service's order, leaving out elements that are not objects or whose id is
+    // not a whole number above 0; the first page is asked for with no query.
+    QCoro::Task<ListPage<Offer>> listOffers(qint64 page = 1);
     QCoro::Task<void> setOfferActive(qint64 id, bool active);
 
     // The statement object as decoded; its screen reads the members it needs. Its entries come a page at a
     // time: page 1 is asked for without a "page" parameter.
     QCoro::Task<ordered_json> getFinanceStatement(qint64 page = 1);
+    // The same read with the answer's headers, which tell whether it is a copy saved on the device and when.
+    QCoro::Task<ApiClient::Answer> getFinanceStatementAnswer(qint64 page = 1);
 
     // One page of the stock list. Blank search text, a clear flag and the first page leave the URL without a
     // query.

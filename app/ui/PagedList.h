@@ -26,6 +26,10 @@ struct PageOrigin
 {
     bool fromCache = false;
     QDateTime savedAt;
+    // What the page said of the whole list as it stood when the page was read (a statement's balance and number
+    // of entries), so that pages of one consistent read can be told from pages read around a change; empty when
+    // the source does not say.
+    QString snapshot;
 
     friend bool operator==(const PageOrigin&, const PageOrigin&) = default;
 };

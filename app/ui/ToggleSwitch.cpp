@@ -34,19 +34,27 @@ QSize ToggleSwitch::sizeHint() const
 void ToggleSwitch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(2, 4, -2, -4);
-    const QColor trackColor = !isEnabled() ? QColor(0xE5, 0xE7, 0xEB) : m_on ? colors::primary : QColor(0xD1, 0xD5, 0xDB);
-    painter.setPen(hasFocus() ? QPen(colors::selected, 2) : Qt::NoPen);
-    painter.setBrush(trackColor);
-    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    paintSwitch(&painter, QRectF(rect()), m_on, isEnabled(), hasFocus(), layoutDirection());
+}
+
+void ToggleSwitch::paintSwitch(QPainter* painter, const QRectF& box, bool on, bool enabled, bool focused,
+                               Qt::LayoutDirection direction)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF track = box.adjusted(2, 4, -2, -4);
+    const QColor trackColor = !enabled ? QColor(0xE5, 0xE7, 0xEB) : on ? colors::primary : QColor(0xD1, 0xD5, 0xDB);
+    painter->setPen(focused ? QPen(colors::selected, 2) : Qt::NoPen);
+    painter->setBrush(trackColor);
+    painter->drawRoundedRect(track, track.height() / 2, track.height() / 2);
     // "On" sits at the end of the reading direction: the left in Arabic.
-    const bool knobAtRight = (layoutDirection() == Qt::LeftToRight) == m_on;
+    const bool knobAtRight = (direction == Qt::LeftToRight) == on;
     const qreal diameter = track.height() - 6;
     const qreal x = knobAtRight ? track.right() - 3 - diameter : track.left() + 3;
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(QRectF(x, track.top() + 3, diameter, diameter));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(Qt::white);
+    painter->drawEllipse(QRectF(x, track.top() + 3, diameter, diameter));
+    painter->restore();
 }
 
 } // namespace talvo::ui

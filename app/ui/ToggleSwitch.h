@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+class QPainter;
+
 namespace talvo::ui {
 
 // An on/off switch that only shows a state it is given: pressing it asks for the other state and leaves the
@@ -16,6 +18,10 @@ public:
     bool isOn() const { return m_on; }
     void setOn(bool on);
     QSize sizeHint() const override;
+
+    // Paints a switch in box as the widget paints itself, for rows that draw their switch instead of holding one.
+    static void paintSwitch(QPainter* painter, const QRectF& box, bool on, bool enabled, bool focused,
+                            Qt::LayoutDirection direction);
 
 signals:
     void toggleRequested(bool wanted);

@@ -6,12 +6,13 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/RecordedRequests.h"
 #include "ui/Bidi.h"
-#include "ui/CardButton.h"
+#include "notifications/NotificationListModel.h"
 #include "ui/NextPageTrigger.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -51,6 +52,44 @@ QString labelIn(QWidget* parent, const QString& name)
 {
     auto* label = parent ? parent->findChild<QLabel*>(name) : nullptr;
     return label ? label->text() : QStringLiteral("<missing %1>").arg(name);
+}
+
+QVariant rowData(const NotificationsInbox& inbox, int row, int role)
+{
+    return inbox.model().index(row).data(role);
+}
+
+QString shownPage(const NotificationsInbox& inbox)
+{
+    return inbox.findChild<QStackedWidget*>("inboxStack")->currentWidget()->objectName();
+}
+
+// Presses the row at this position with the mouse, scrolled into sight first; twice delivers what a mouse sends
+// for a double-click.
+void pressRow(NotificationsInbox& inbox, int row, bool twice = false)
+{
+    QListView* view = inbox.listView();
+    view->scrollTo(inbox.model().index(row));
+    const QPointF inside = view->visualRect(inbox.model().index(row)).center();
+    QList<QEvent::Type> types{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+    if (twice) {
+        types << QEvent::MouseButtonDblClick << QEvent::MouseButtonRelease;
+    }
+    for (const QEvent::Type type : types) {
+        QMouseEvent event(type, inside, view->viewport()->mapToGlobal(inside), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &event);
+    }
+}
+
+// The inbox in a window of the users' size, so that its rows are laid out (and pressed) as on screen.
+void showFilled(QWidget& window, NotificationsInbox* inbox)
+{
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(inbox);
+    window.resize(1440, 900);
+    window.show();
 }
 
 } // namespace
@@ -126,15 +165,17 @@ private slots:
         NotificationsInbox inbox(f.service);
         QTRY_VERIFY(!inbox.isLoading());
         QCOMPARE(inbox.title(), QStringLiteral("الإشعارات"));
-        QWidget* first = inbox.findChild<QWidget*>("notification_0");
-        QCOMPARE(labelIn(first, "notificationTitle"), QStringLiteral("طلب جديد ORD-1"));
-        QCOMPARE(labelIn(first, "notificationBody"), QStringLiteral("أرسلت صيدلية الشفاء طلباً."));
+        QCOMPARE(shownPage(inbox), QStringLiteral("notificationsList"));
+        QCOMPARE(inbox.model().rowCount(), 2);
+        QCOMPARE(rowData(inbox, 0, NotificationListModel::titleRole).toString(), QStringLiteral("طلب جديد ORD-1"));
+        QCOMPARE(rowData(inbox, 0, NotificationListModel::bodyRole).toString(),
+                 QStringLiteral("أرسلت صيدلية الشفاء طلباً."));
         // The service's UTC time, as the local (here Baghdad's) date and minute, in order in a right-to-left line.
-        QCOMPARE(labelIn(first, "notificationTime"), ui::Bidi::leftToRight(QStringLiteral("2026-12-15 11:00")));
-        QCOMPARE(first->property("unread").toBool(), true);
-        QWidget* second = inbox.findChild<QWidget*>("notification_1");
-        QCOMPARE(labelIn(second, "notificationTitle"), QStringLiteral("إشعار"));
-        QCOMPARE(second->property("unread").toBool(), false);
+        QCOMPARE(rowData(inbox, 0, NotificationListModel::timeRole).toString(),
+                 ui::Bidi::leftToRight(QStringLiteral("2026-12-15 11:00")));
+        QCOMPARE(rowData(inbox, 0, NotificationListModel::unreadRole).toBool(), true);
+        QCOMPARE(rowData(inbox, 1, NotificationListModel::titleRole).toString(), QStringLiteral("إشعار"));
+        QCOMPARE(rowData(inbox, 1, NotificationListModel::unreadRole).toBool(), false);
         QVERIFY(inbox.findChild<QPushButton*>("markAllReadButton")->isEnabled());
         const RecordedRequest request = f.server.requests().first();
         QCOMPARE(request.target, listPath);
@@ -146,13 +187,15 @@ private slots:
         InboxFixture f;
         f.server.route("GET", listPath, ScriptedAnswer::json(200, twoEntries));
         f.server.route("POST", listPath + "/5/read", ScriptedAnswer::json(200, R"({"message":"ok"})"));
-        NotificationsInbox inbox(f.service);
-        QTRY_VERIFY(!inbox.isLoading());
-        QTest::mouseClick(inbox.findChild<ui::CardButton*>("notification_1"), Qt::LeftButton);
+        QWidget window;
+        auto* inbox = new NotificationsInbox(f.service);
+        showFilled(window, inbox);
+        QTRY_VERIFY(!inbox->isLoading());
+        pressRow(*inbox, 1);
         QCOMPARE(f.server.requestCount(), 1);
 
         // Whatever the read row had sent would come before the mark and the reload of the unread one.
-        QTest::mouseClick(inbox.findChild<ui::CardButton*>("notification_0"), Qt::LeftButton);
+        pressRow(*inbox, 0);
         QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
         QVERIFY(f.server.waitForAnswers());
         QCOMPARE(f.server.requestCount(), 3);
@@ -170,22 +213,21 @@ private slots:
         ScriptedAnswer slow = ScriptedAnswer::json(200, "{}");
         slow.delayBeforeHeadersMs = 300;
         f.server.route("POST", listPath + "/5/read", slow);
-        NotificationsInbox inbox(f.service);
-        inbox.resize(800, 600);
-        inbox.show();
-        QTRY_VERIFY(!inbox.isLoading());
-        auto* row = inbox.findChild<ui::CardButton*>("notification_0");
-        const QPointF inside(10, 10);
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, inside, row->mapToGlobal(inside), Qt::LeftButton,
-                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(row, &event);
-        }
+        QWidget window;
+        auto* inbox = new NotificationsInbox(f.service);
+        showFilled(window, inbox);
+        QTRY_VERIFY(!inbox->isLoading());
+        pressRow(*inbox, 0, true);
+        // Enter on the focused row, held down, is one more press of it.
+        inbox->listView()->setFocus();
+        inbox->listView()->setCurrentIndex(inbox->model().index(0));
+        QTest::keyClick(inbox->listView(), Qt::Key_Return);
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(inbox->listView(), &repeat);
         QTRY_COMPARE(f.requestsTo("POST", listPath + "/5/read").size(), 1);
-        inbox.openItem(0);
+        inbox->openItem(0);
         QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
-        QTRY_VERIFY(!inbox.isLoading());
+        QTRY_VERIFY(!inbox->isLoading());
         QCOMPARE(f.requestsTo("POST", listPath + "/5/read").size(), 1);
     }
 
@@ -240,13 +282,11 @@ private slots:
         f.server.route("POST", listPath + "/7/read", ScriptedAnswer::json(200, "{}"));
         NotificationsInbox inbox(f.service);
         QTRY_VERIFY(!inbox.isLoading());
-        auto* row = inbox.findChild<ui::CardButton*>("notification_0");
-        QVERIFY(row);
-        QCOMPARE(labelIn(row, "notificationTitle"), QStringLiteral("بلا رقم"));
-        QTest::mouseClick(row, Qt::LeftButton);
+        QCOMPARE(rowData(inbox, 0, NotificationListModel::titleRole).toString(), QStringLiteral("بلا رقم"));
+        QCOMPARE(rowData(inbox, 0, NotificationListModel::unreadRole).toBool(), true);
         inbox.openItem(0);
         // The press on the next row is the later request that shows nothing went out before it.
-        QTest::mouseClick(inbox.findChild<ui::CardButton*>("notification_1"), Qt::LeftButton);
+        inbox.openItem(1);
         QTRY_COMPARE(f.requestsTo("POST", listPath + "/7/read").size(), 1);
         QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
         for (const RecordedRequest& request : f.server.requests()) {
@@ -289,6 +329,7 @@ private slots:
         QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
         QTRY_VERIFY(!inbox.isLoading());
         QCOMPARE(f.requestsTo("POST", listPath + "/read-all").first().body, QByteArray("{}"));
+        QCOMPARE(shownPage(inbox), QStringLiteral("emptyPage"));
         QCOMPARE(labelIn(&inbox, "emptyText"), NotificationsInbox::emptyText);
     }
 
@@ -309,27 +350,67 @@ private slots:
         QVERIFY(f.server.waitForAnswers());
         QCOMPARE(f.requestsTo("GET", listPath).size(), 1);
         QVERIFY(!window.findChild<QLabel*>("transientMessage"));
-        QVERIFY(inbox->findChild<QWidget*>("notification_0"));
+        QCOMPARE(inbox->model().rowCount(), 2);
+        QVERIFY(rowData(*inbox, 0, NotificationListModel::unreadRole).toBool());
     }
 
-    void laterPagesFollowAsTheListEndsAndTheirRowsMarkTheirOwnEntries()
+    // Marking an entry of a later page reads again every page listed and shows them together: the entry is
+    // still there, shown read, and keeps the focus.
+    void entryMarkedOnALaterPageStaysInSightAfterTheReload()
+    {
+        InboxFixture f;
+        const QByteArray first = R"({"unread_count":1,"notifications":{"current_page":1,"last_page":2,
+            "data":[{"id":5,"title":"أ","read_at":"2026-12-14T09:00:00Z"},
+                    {"id":6,"title":"ب","read_at":"2026-12-14T09:00:00Z"}]}})";
+        const QByteArray second = R"({"unread_count":1,"notifications":{"current_page":2,"last_page":2,
+            "data":[{"id":3,"title":"ج","read_at":null}]}})";
+        f.server.enqueue("GET", listPath, ScriptedAnswer::json(200, first));
+        f.server.enqueue("GET", listPath, ScriptedAnswer::json(200, second));
+        f.server.enqueue("GET", listPath, ScriptedAnswer::json(200, first));
+        f.server.enqueue("GET", listPath, ScriptedAnswer::json(200, second));
+        f.server.route("POST", listPath + "/3/read", ScriptedAnswer::json(200, "{}"));
+        QWidget window;
+        auto* inbox = new NotificationsInbox(f.service);
+        showFilled(window, inbox);
+        QTRY_COMPARE(inbox->model().rowCount(), 3);
+        QTRY_COMPARE(f.requestsTo("GET", listPath).size(), 2);
+        int rowsWhenSettled = -1;
+        connect(inbox, &NotificationsInbox::loadSettled, inbox, [&] { rowsWhenSettled = inbox->model().rowCount(); });
+        inbox->listView()->setFocus();
+        inbox->listView()->setCurrentIndex(inbox->model().index(2));
+        QTest::keyClick(inbox->listView(), Qt::Key_Return);
+        QTRY_COMPARE(rowsWhenSettled, 3);
+        const QList<RecordedRequest> reads = f.requestsTo("GET", listPath);
+        QCOMPARE(reads.size(), 4);
+        QCOMPARE(reads.at(2).target, listPath);
+        QCOMPARE(reads.at(3).target, listPath + "?page=2");
+        QCOMPARE(rowData(*inbox, 2, NotificationListModel::unreadRole).toBool(), false);
+        QCOMPARE(inbox->listView()->currentIndex().row(), 2);
+        QCOMPARE(f.requestsTo("POST", listPath + "/3/read").size(), 1);
+    }
+
+    // A notification that arrives while the user scrolls moves the last entry of page 1 onto page 2: it is shown
+    // once, and every row still marks its own entry.
+    void laterPagesFollowAsTheListEndsAndAnEntryIsShownOnce()
     {
         InboxFixture f;
         f.server.enqueue("GET", listPath, ScriptedAnswer::json(200, R"({"unread_count":2,"notifications":{
             "current_page":1,"last_page":2,"data":[{"id":5,"title":"أ","read_at":null},
             {"id":6,"title":"ب","read_at":"2026-12-14T09:00:00Z"}]}})"));
-        f.server.route("GET", listPath, ScriptedAnswer::json(200, R"({"unread_count":2,"notifications":{
-            "current_page":2,"last_page":2,"data":[{"id":3,"title":"ج","read_at":null}]}})"));
+        f.server.route("GET", listPath, ScriptedAnswer::json(200, R"({"unread_count":3,"notifications":{
+            "current_page":2,"last_page":2,"data":[{"id":6,"title":"ب","read_at":"2026-12-14T09:00:00Z"},
+            {"id":3,"title":"ج","read_at":null}]}})"));
         f.server.route("POST", listPath + "/3/read", ScriptedAnswer::json(200, "{}"));
         QWidget window;
-        auto* layout = new QVBoxLayout(&window);
         auto* inbox = new NotificationsInbox(f.service);
-        layout->addWidget(inbox);
-        window.resize(1440, 900);
-        window.show();
+        showFilled(window, inbox);
         // Two rows do not fill the page, so the next page is asked for without scrolling.
-        QTRY_VERIFY(inbox->findChild<QWidget*>("notification_2"));
-        QCOMPARE(labelIn(inbox->findChild<QWidget*>("notification_2"), "notificationTitle"), QStringLiteral("ج"));
+        QTRY_COMPARE(inbox->model().rowCount(), 3);
+        QStringList titles;
+        for (int row = 0; row < 3; ++row) {
+            titles << rowData(*inbox, row, NotificationListModel::titleRole).toString();
+        }
+        QCOMPARE(titles, QStringList({"أ", "ب", "ج"}));
         // The trigger has looked at the grown list and decided; a third page would have been asked by then.
         auto* trigger = inbox->findChild<ui::NextPageTrigger*>();
         QVERIFY(trigger);
@@ -341,7 +422,7 @@ private slots:
         QCOMPARE(reads.at(1).target, listPath + "?page=2");
         QCOMPARE(inbox->items().size(), 3);
 
-        inbox->openItem(2);
+        pressRow(*inbox, 2);
         QTRY_COMPARE(f.requestsTo("POST", listPath + "/3/read").size(), 1);
     }
 
@@ -351,13 +432,13 @@ private slots:
         f.server.route("GET", listPath, ScriptedAnswer::json(401, R"({"message":"انتهت الجلسة."})"));
         NotificationsInbox inbox(f.service);
         QTRY_VERIFY(!inbox.isLoading());
+        QCOMPARE(shownPage(inbox), QStringLiteral("errorPage"));
         QCOMPARE(labelIn(&inbox, "errorText"), QStringLiteral("انتهت الجلسة."));
         f.server.route("GET", listPath, ScriptedAnswer::json(200, R"({"unread_count":0})"));
-        auto* list = inbox.findChild<QWidget*>("notificationsList");
-        list->setFocus();
-        QTest::keyClick(list, Qt::Key_F5);
-        QTRY_COMPARE(labelIn(&inbox, "emptyText"), NotificationsInbox::emptyText);
-        QVERIFY(!inbox.findChild<QLabel*>("errorText"));
+        auto* page = inbox.findChild<QWidget*>("errorPage");
+        QTest::keyClick(page, Qt::Key_F5);
+        QTRY_COMPARE(shownPage(inbox), QStringLiteral("emptyPage"));
+        QCOMPARE(labelIn(&inbox, "emptyText"), NotificationsInbox::emptyText);
     }
 };
 

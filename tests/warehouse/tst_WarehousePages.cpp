@@ -9,8 +9,12 @@
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/TransientMessage.h"
+#include "warehouse/common/ReadOrigin.h"
 #include "warehouse/finance/FinanceStatement.h"
 #include "warehouse/finance/FinanceStatementScreen.h"
+#include "warehouse/finance/StatementEntryModel.h"
+#include "warehouse/printing/StatementPrintout.h"
+#include "warehouse/offers/OfferListModel.h"
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/returns/ReturnAction.h"
@@ -25,6 +29,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -492,10 +497,85 @@ private slots:
         f.server.route("GET", offersPath, ScriptedAnswer::json(200, R"({"data":[]})"));
         OffersScreen screen(f.service);
         QTRY_VERIFY(!screen.isLoading());
-        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("offersList"));
-        QCOMPARE(labelIn(screen.findChild<QWidget*>("offersExplanation"), "explanationText"), OffersScreen::explanation);
-        QVERIFY(!screen.findChild<QWidget*>("offer_0"));
+        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("emptyPage"));
+        auto* emptyPage = screen.findChild<QWidget*>("emptyPage");
+        QCOMPARE(labelIn(emptyPage->findChild<QWidget*>("offersExplanation"), "explanationText"),
+                 OffersScreen::explanation);
+        QCOMPARE(screen.model().rowCount(), 0);
         QCOMPARE(screen.title(), QStringLiteral("العروض التجارية"));
+    }
+
+    // The service pages the offers (20 a page, newest first): every page is reachable by scrolling, an offer
+    // that moved onto the next page while the user read is shown once, and an element without a usable id on
+    // a later page is left out too.
+    void offersAreReadPageByPageAsTheUserScrolls()
+    {
+        WarehouseFixture f;
+        nlohmann::ordered_json first = {{"current_page", 1}, {"last_page", 2}, {"data", nlohmann::ordered_json::array()}};
+        for (int id = 40; id > 20; --id) {
+            first["data"].push_back({{"id", id}, {"title_ar", "offer " + std::to_string(id)}});
+        }
+        f.server.enqueue("GET", offersPath, ScriptedAnswer::json(200, QByteArray::fromStdString(first.dump())));
+        f.server.route("GET", offersPath, ScriptedAnswer::json(200, R"({"current_page":2,"last_page":2,
+            "data":[{"id":21,"title_ar":"offer 21"},{"id":0},{"id":20,"title_ar":"الأقدم","is_active":true}]})"));
+        QWidget window;
+        auto* screen = new OffersScreen(f.service);
+        showFilled(window, screen);
+        QTRY_VERIFY(!screen->isLoading());
+        QCOMPARE(f.server.requests().first().target, offersPath);
+        screen->listView()->scrollToBottom();
+        QTRY_COMPARE(screen->offers().size(), 21);
+        QCOMPARE(f.requestsTo("GET", offersPath).at(1).target, offersPath + "?page=2");
+        QCOMPARE(screen->offers().last().id, qint64(20));
+        QCOMPARE(screen->model().index(20).data(OfferListModel::titleRole).toString(), QStringLiteral("الأقدم"));
+        QVERIFY(screen->model().index(20).data(OfferListModel::activeRole).toBool());
+        QTRY_VERIFY(pageTriggersSettled(screen));
+        QVERIFY(f.server.waitForAnswers());
+        QCOMPARE(f.requestsTo("GET", offersPath).size(), 2);
+    }
+
+    // Switching an offer on a later page reads again every page listed and shows them together: the offer is
+    // still there, in its new state, and keeps the focus.
+    void offerSwitchedOnALaterPageStaysInSightAfterTheReload()
+    {
+        WarehouseFixture f;
+        const auto page = [](int number, bool oldestActive) {
+            nlohmann::ordered_json body = {{"current_page", number}, {"last_page", 2},
+                                           {"data", nlohmann::ordered_json::array()}};
+            if (number == 1) {
+                for (int id = 40; id > 20; --id) {
+                    body["data"].push_back({{"id", id}, {"title_ar", "offer " + std::to_string(id)}});
+                }
+            } else {
+                body["data"].push_back({{"id", 20}, {"title_ar", "الأقدم"}, {"is_active", oldestActive}});
+            }
+            return ScriptedAnswer::json(200, QByteArray::fromStdString(body.dump()));
+        };
+        f.server.enqueue("GET", offersPath, page(1, false));
+        f.server.enqueue("GET", offersPath, page(2, false));
+        f.server.enqueue("GET", offersPath, page(1, false));
+        f.server.enqueue("GET", offersPath, page(2, true));
+        f.server.route("POST", offersPath + "/20/toggle", ScriptedAnswer::json(200, "{}"));
+        QWidget window;
+        auto* screen = new OffersScreen(f.service);
+        showFilled(window, screen);
+        QTRY_VERIFY(!screen->isLoading());
+        screen->listView()->scrollToBottom();
+        QTRY_COMPARE(screen->offers().size(), 21);
+        QTRY_VERIFY(pageTriggersSettled(screen));
+        int rowsWhenSettled = -1;
+        connect(screen, &OffersScreen::loadSettled, screen, [&] { rowsWhenSettled = int(screen->offers().size()); });
+        screen->listView()->setFocus();
+        screen->listView()->setCurrentIndex(screen->model().index(20));
+        QTest::keyClick(screen->listView(), Qt::Key_Space);
+        QTRY_COMPARE(rowsWhenSettled, 21);
+        QCOMPARE(f.requestsTo("POST", offersPath + "/20/toggle").first().body, QByteArray(R"({"is_active":true})"));
+        const QList<RecordedRequest> reads = f.requestsTo("GET", offersPath);
+        QCOMPARE(reads.size(), 4);
+        QCOMPARE(reads.at(2).target, offersPath);
+        QCOMPARE(reads.at(3).target, offersPath + "?page=2");
+        QVERIFY(screen->model().index(20).data(OfferListModel::activeRole).toBool());
+        QCOMPARE(screen->listView()->currentIndex().row(), 20);
     }
 
     // Only an object with a whole id above 0 is an offer: anything else would be offer 0 (or a negative one)
@@ -535,7 +615,7 @@ private slots:
         }
         const QList<qint64> expected = listed ? QList<qint64>({9, 4}) : QList<qint64>({4});
         QCOMPARE(ids, expected);
-        QCOMPARE(labelIn(screen.findChild<QWidget*>(QStringLiteral("offer_%1").arg(ids.size() - 1)), "offerTitle"),
+        QCOMPARE(screen.model().index(int(ids.size()) - 1).data(OfferListModel::titleRole).toString(),
                  QStringLiteral("بونص"));
         // Every switch shown names a real offer.
         for (int i = 0; i < ids.size(); ++i) {
@@ -556,8 +636,19 @@ private slots:
         }
     }
 
+    // The switch is pressed with the mouse or, on the focused row, with Enter or Space; it moves only once the
+    // reload after the service's answer shows the new state.
+    void offerSwitchMovesOnlyAfterTheReload_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("mouse") << 0;
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
     void offerSwitchMovesOnlyAfterTheReload()
     {
+        QFETCH(int, key);
         WarehouseFixture f;
         f.server.route("GET", offersPath,
                        ScriptedAnswer::json(200, R"({"data":[{"id":4,"title_ar":"بونص","is_active":true}]})"));
@@ -568,18 +659,28 @@ private slots:
         auto* screen = new OffersScreen(f.service);
         showFilled(window, screen);
         QTRY_VERIFY(!screen->isLoading());
-        auto* toggle = screen->findChild<QWidget*>("offer_0")->findChild<ui::ToggleSwitch*>("offerSwitch");
-        QVERIFY(toggle->isOn());
+        const auto shownOn = [screen] { return screen->model().index(0).data(OfferListModel::activeRole).toBool(); };
+        QVERIFY(shownOn());
         f.server.route("GET", offersPath,
                        ScriptedAnswer::json(200, R"({"data":[{"id":4,"title_ar":"بونص","is_active":false}]})"));
-        QTest::mouseClick(toggle, Qt::LeftButton);
-        QVERIFY(toggle->isOn());
+        if (key == 0) {
+            QTRY_VERIFY(!screen->switchRect(0).isEmpty());
+            QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, screen->switchRect(0).center());
+        } else {
+            screen->listView()->setFocus();
+            screen->listView()->setCurrentIndex(screen->model().index(0));
+            QTest::keyClick(screen->listView(), Qt::Key(key));
+            // A held key asks once.
+            QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(screen->listView(), &repeat);
+        }
+        QVERIFY(shownOn());
         QTRY_COMPARE(f.requestsTo("POST", offersPath + "/4/toggle").size(), 1);
         QCOMPARE(f.requestsTo("POST", offersPath + "/4/toggle").first().body, QByteArray(R"({"is_active":false})"));
         QTRY_COMPARE(f.requestsTo("GET", offersPath).size(), 2);
         QTRY_VERIFY(!screen->isLoading());
-        auto* reloaded = screen->findChild<QWidget*>("offer_0")->findChild<ui::ToggleSwitch*>("offerSwitch");
-        QVERIFY(!reloaded->isOn());
+        QVERIFY(!shownOn());
+        QCOMPARE(f.requestsTo("POST", offersPath + "/4/toggle").size(), 1);
         QCOMPARE(transientText(screen), QString());
     }
 
@@ -596,7 +697,7 @@ private slots:
         QTRY_COMPARE(transientText(screen), QStringLiteral("العرض غير موجود."));
         QCOMPARE(f.requestsTo("POST", offersPath + "/4/toggle").first().body, QByteArray(R"({"is_active":true})"));
         QCOMPARE(f.requestsTo("GET", offersPath).size(), 1);
-        QVERIFY(!screen->findChild<ui::ToggleSwitch*>("offerSwitch")->isOn());
+        QVERIFY(!screen->model().index(0).data(OfferListModel::activeRole).toBool());
     }
 
     void failedOffersLoadShowsTheMessageInPlaceOfTheList()
@@ -605,7 +706,7 @@ private slots:
         f.server.route("GET", offersPath, ScriptedAnswer::json(403, R"({"message":"لا تملك صلاحية عرض العروض."})"));
         OffersScreen screen(f.service);
         QTRY_VERIFY(!screen.isLoading());
-        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("errorText"));
+        QCOMPARE(currentPageName(&screen, "offersStack"), QStringLiteral("errorPage"));
         QCOMPARE(labelIn(&screen, "errorText"), QStringLiteral("لا تملك صلاحية عرض العروض."));
     }
 
@@ -661,10 +762,11 @@ private slots:
         QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceTitle"),
                  QStringLiteral("رصيد المذخر المستحق"));
         QCOMPARE(labelIn(screen.findChild<QWidget*>("balanceCard"), "balanceValue"), ui::Bidi::leftToRightMark + QStringLiteral("1500.00 د.ع"));
-        QWidget* entry = screen.findChild<QWidget*>("entry_0");
-        QCOMPARE(labelIn(entry, "entryTitle"), QStringLiteral("sale"));
-        QCOMPARE(labelIn(entry, "entryDocument"), QStringLiteral("—"));
-        QCOMPARE(labelIn(entry, "entryBalance"), ui::Bidi::leftToRightMark + QStringLiteral("700 د.ع"));
+        QCOMPARE(screen.model().rowCount(), 1);
+        QCOMPARE(screen.model().index(0).data(StatementEntryModel::titleRole).toString(), QStringLiteral("sale"));
+        QCOMPARE(screen.model().index(0).data(StatementEntryModel::documentRole).toString(), QStringLiteral("—"));
+        QCOMPARE(screen.model().index(0).data(StatementEntryModel::balanceRole).toString(),
+                 ui::Bidi::leftToRightMark + QStringLiteral("700 د.ع"));
         QVERIFY(screen.findChild<QPushButton*>("printButton")->isEnabled());
         QTRY_VERIFY(pageTriggersSettled(&screen));
         QVERIFY(f.server.waitForAnswers());
@@ -705,10 +807,11 @@ private slots:
         QCOMPARE(reads.size(), 2);
         QCOMPARE(reads.at(0).target, statementPath);
         QCOMPARE(reads.at(1).target, statementPath + "?page=2");
-        for (int i = 0; i < titles.size(); ++i) {
-            QCOMPARE(labelIn(screen->findChild<QWidget*>(QStringLiteral("entry_%1").arg(i)), "entryTitle"), titles.at(i));
+        QStringList shown;
+        for (int i = 0; i < screen->model().rowCount(); ++i) {
+            shown << screen->model().index(i).data(StatementEntryModel::titleRole).toString();
         }
-        QVERIFY(!screen->findChild<QWidget*>(QStringLiteral("entry_%1").arg(titles.size())));
+        QCOMPARE(shown, titles);
         QCOMPARE(labelIn(screen->findChild<QWidget*>("balanceCard"), "balanceValue"), ui::Bidi::leftToRightMark + QStringLiteral("90 د.ع"));
     }
 
@@ -732,7 +835,7 @@ private slots:
         f.server.route("GET", statementPath, ScriptedAnswer::json(status.toInt(), body));
         FinanceStatementScreen screen(f.service);
         QTRY_VERIFY(!screen.isLoading());
-        QCOMPARE(currentPageName(&screen, "statementStack"), QStringLiteral("errorText"));
+        QCOMPARE(currentPageName(&screen, "statementStack"), QStringLiteral("errorPage"));
         QCOMPARE(labelIn(&screen, "errorText"), text);
         QVERIFY(!screen.findChild<QPushButton*>("savePdfButton")->isEnabled());
     }
@@ -816,6 +919,192 @@ private slots:
             }
         }
         Printing::install(nullptr);
+    }
+
+    // The statement goes on paper only when all of its pages came from one consistent read: the same balance
+    // and number of entries on every page, and every page from the service or every page from the copy saved
+    // on the device at one time (as each answer's own headers say). Otherwise nothing is printed and the user
+    // is told why.
+    void statementIsPrintedOnlyFromOneConsistentRead_data()
+    {
+        QTest::addColumn<QStringList>("savedAt"); // per page: empty for the service's answer
+        QTest::addColumn<QStringList>("balances");
+        QTest::addColumn<QList<int>>("totals");
+        QTest::addColumn<int>("lastStatus");
+        QTest::addColumn<int>("readiness");
+        const QStringList fresh{"", "", ""};
+        const QStringList oneBalance{"90", "90", "90"};
+        const QList<int> oneTotal{5, 5, 5};
+        using R = StatementPrintout::Readiness;
+        QTest::newRow("all fresh") << fresh << oneBalance << oneTotal << 200 << int(R::ready);
+        // Pages saved by one reading, a few seconds apart.
+        QTest::newRow("all saved at one time")
+            << QStringList{"2026-12-15T05:00:00Z", "2026-12-15T05:00:02Z", "2026-12-15T05:00:03.500Z"} << oneBalance
+            << oneTotal << 200 << int(R::ready);
+        QTest::newRow("fresh and saved") << QStringList{"", "2026-12-15T05:00:00Z", ""} << oneBalance << oneTotal
+                                         << 200 << int(R::freshAndSaved);
+        QTest::newRow("saved at two times")
+            << QStringList{"2026-12-15T09:30:00Z", "2026-12-15T05:00:00Z", "2026-12-15T05:00:01Z"} << oneBalance
+            << oneTotal << 200 << int(R::savedAtDifferentTimes);
+        QTest::newRow("balance changed mid-run") << fresh << QStringList{"90", "90", "120"} << oneTotal << 200
+                                                 << int(R::changedWhileRead);
+        QTest::newRow("total changed mid-run") << fresh << oneBalance << QList<int>{5, 6, 6} << 200
+                                               << int(R::changedWhileRead);
+        QTest::newRow("a page failed") << fresh << oneBalance << oneTotal << 500 << int(R::incomplete);
+    }
+
+    void statementIsPrintedOnlyFromOneConsistentRead()
+    {
+        QFETCH(QStringList, savedAt);
+        QFETCH(QStringList, balances);
+        QFETCH(QList<int>, totals);
+        QFETCH(int, lastStatus);
+        QFETCH(int, readiness);
+        QTemporaryDir directory;
+        auto printing = std::make_shared<FakePrinting>(directory.path());
+        Printing::install(printing);
+        WarehouseFixture f;
+        const QList<QByteArray> documents{"D-1", "D-2", "D-3", "D-4", "D-5"};
+        const QList<QList<int>> pageRows{{0, 1}, {2, 3}, {4}};
+        for (int page = 0; page < 3; ++page) {
+            nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+            for (const int row : pageRows.at(page)) {
+                entries.push_back({{"id", row + 1}, {"document_number", documents.at(row).toStdString()}});
+            }
+            const nlohmann::ordered_json body = {
+                {"summary", {{"balance", balances.at(page).toStdString()}}},
+                {"entries", {{"current_page", page + 1}, {"last_page", 3}, {"total", totals.at(page)},
+                             {"data", entries}}}};
+            ScriptedAnswer answer =
+                ScriptedAnswer::json(page == 2 ? lastStatus : 200, QByteArray::fromStdString(body.dump()));
+            if (!savedAt.at(page).isEmpty()) {
+                answer.headers.append(qMakePair(QByteArray("x-talvo-offline-cache"), QByteArray("hit")));
+                answer.headers.append(qMakePair(QByteArray("x-talvo-cache-saved-at"), savedAt.at(page).toUtf8()));
+            }
+            f.server.enqueue("GET", statementPath, answer);
+        }
+        FinanceStatementScreen screen(f.service);
+        QTRY_VERIFY(!screen.isLoading());
+        auto* save = screen.findChild<ui::BusyButton*>("savePdfButton");
+        save->click();
+        QTRY_VERIFY(save->isEnabled());
+        QCOMPARE(f.requestsTo("GET", statementPath).size(), 3);
+        const QString shown = ui::TransientMessage::current(&screen)->text();
+        if (readiness != int(StatementPrintout::Readiness::ready)) {
+            QVERIFY(printing->saved.isEmpty());
+            // The reason, then (for a page that could not be read) what made it unreadable after a colon.
+            const QString reason = StatementPrintout::refusal(StatementPrintout::Readiness(readiness), true);
+            QVERIFY2(shown.startsWith(reason.chopped(1)), qPrintable(shown));
+            QVERIFY(shown.contains(QStringLiteral("PDF")));
+        } else {
+            QCOMPARE(printing->saved.size(), 1);
+            const QString text = pdfPages(printing->saved.first()).join(QLatin1Char('\n'));
+            for (const QByteArray& document : documents) {
+                QCOMPARE(text.count(QString::fromLatin1(document)), 1);
+            }
+            // A copy saved on the device says so and carries the time of its oldest page, in local time, not now.
+            const bool saved = !savedAt.first().isEmpty();
+            QCOMPARE(text.contains(compact(QStringLiteral("نسخة محفوظة على الجهاز"))), saved);
+            QCOMPARE(text.contains(compact(QStringLiteral("2026-12-15 08:00"))), saved);
+            QCOMPARE(text.contains(compact(QStringLiteral("تاريخ الطباعة"))), !saved);
+        }
+        Printing::install(nullptr);
+    }
+
+    // A reload while the pages left are read for the printout takes over: the page asked for before it is
+    // dropped, the reloaded first page is not joined to the pages read before, and nothing goes on paper.
+    void reloadWhileThePagesLeftAreReadPrintsNothing()
+    {
+        QTemporaryDir directory;
+        auto printing = std::make_shared<FakePrinting>(directory.path());
+        Printing::install(printing);
+        WarehouseFixture f;
+        const QByteArray first = R"({"summary":{"balance":"90"},"entries":{"current_page":1,"last_page":2,"total":3,
+            "data":[{"id":1,"document_number":"D-1"},{"id":2,"document_number":"D-2"}]}})";
+        f.server.enqueue("GET", statementPath, ScriptedAnswer::json(200, first));
+        f.server.enqueue("GET", statementPath, ScriptedAnswer::neverAnswer());
+        f.server.enqueue("GET", statementPath, ScriptedAnswer::json(200, first));
+        FinanceStatementScreen screen(f.service);
+        QTRY_VERIFY(!screen.isLoading());
+        auto* save = screen.findChild<ui::BusyButton*>("savePdfButton");
+        save->click();
+        QTRY_COMPARE(f.requestsTo("GET", statementPath).size(), 2);
+        QCOMPARE(f.requestsTo("GET", statementPath).at(1).target, statementPath + "?page=2");
+        screen.reload();
+        QTRY_VERIFY(save->isEnabled());
+        QTRY_COMPARE(f.requestsTo("GET", statementPath).size(), 3);
+        QVERIFY(printing->saved.isEmpty());
+        QCOMPARE(ui::TransientMessage::current(&screen)->text(),
+                 StatementPrintout::refusal(StatementPrintout::Readiness::incomplete, true));
+        Printing::install(nullptr);
+    }
+
+    // Where a page came from, as its headers say: the offline client appends its marks to the headers saved with
+    // the service's answer, so a mark the service itself sent never stands for the client's.
+    void readOriginOfHeaders_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("headers"); // name, value, name, value, ...
+        QTest::addColumn<bool>("fromCache");
+        QTest::addColumn<QString>("savedAt"); // ISO-8601 UTC, empty for none
+        QTest::newRow("the service's answer") << QList<QByteArray>{"Content-Type", "application/json"} << false
+                                               << QString();
+        QTest::newRow("a saved copy") << QList<QByteArray>{"x-talvo-offline-cache", "hit", "x-talvo-cache-saved-at",
+                                                           "2026-12-15T05:00:00Z"}
+                                      << true << QStringLiteral("2026-12-15T05:00:00Z");
+        QTest::newRow("a saved time that is not a time")
+            << QList<QByteArray>{"x-talvo-offline-cache", "hit", "x-talvo-cache-saved-at", "yesterday"} << true
+            << QString();
+        QTest::newRow("the service's own mark saved with the copy")
+            << QList<QByteArray>{"X-Talvo-Cache-Saved-At", "2020-01-01T00:00:00Z", "x-talvo-offline-cache", "hit",
+                                 "x-talvo-cache-saved-at", "2026-12-15T05:00:00Z"}
+            << true << QStringLiteral("2026-12-15T05:00:00Z");
+    }
+
+    void readOriginOfHeaders()
+    {
+        QFETCH(QList<QByteArray>, headers);
+        QFETCH(bool, fromCache);
+        QFETCH(QString, savedAt);
+        HttpHeaders pairs;
+        for (int i = 0; i + 1 < headers.size(); i += 2) {
+            pairs.append(qMakePair(headers.at(i), headers.at(i + 1)));
+        }
+        const ui::PageOrigin origin = readOriginOf(pairs);
+        QCOMPARE(origin.fromCache, fromCache);
+        QCOMPARE(origin.savedAt.isValid(), !savedAt.isEmpty());
+        if (!savedAt.isEmpty()) {
+            QCOMPARE(origin.savedAt, QDateTime::fromString(savedAt, Qt::ISODate));
+        }
+    }
+
+    // The rule itself, beyond what a screen can be brought to: a saved page without its time, one page alone,
+    // and saved times just inside and just outside the span of one reading.
+    void printoutReadinessEdges()
+    {
+        using R = StatementPrintout::Readiness;
+        const auto saved = [](const char* time) {
+            return ui::PageOrigin{true, QDateTime::fromString(QString::fromLatin1(time), Qt::ISODate), QStringLiteral("1|2")};
+        };
+        const ui::PageOrigin fresh{false, {}, QStringLiteral("1|2")};
+        QCOMPARE(StatementPrintout::readiness({fresh}, true), R::ready);
+        QCOMPARE(StatementPrintout::readiness({}, true), R::incomplete);
+        QCOMPARE(StatementPrintout::readiness({fresh, fresh}, false), R::incomplete);
+        QCOMPARE(StatementPrintout::readiness({ui::PageOrigin{true, {}, QStringLiteral("1|2")}}, true),
+                 R::savedAtDifferentTimes);
+        QCOMPARE(StatementPrintout::readiness({saved("2026-12-15T05:00:00Z"), saved("2026-12-15T05:02:00Z")}, true),
+                 R::ready);
+        QCOMPARE(StatementPrintout::readiness({saved("2026-12-15T05:00:00Z"), saved("2026-12-15T05:02:01Z")}, true),
+                 R::savedAtDifferentTimes);
+        // Every refusal is said in Arabic, worded for the action taken.
+        for (const R reason : {R::incomplete, R::changedWhileRead, R::freshAndSaved, R::savedAtDifferentTimes}) {
+            const QString printText = StatementPrintout::refusal(reason, false);
+            QVERIFY(!printText.isEmpty());
+            QVERIFY(!printText.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))));
+            QVERIFY(printText.contains(QStringLiteral("يُطبع")));
+            // A sentence, not a colon left with nothing after it.
+            QVERIFY2(printText.endsWith(QLatin1Char('.')), qPrintable(printText));
+            QVERIFY(StatementPrintout::refusal(reason, true).contains(QStringLiteral("PDF")));
+        }
     }
 };
 

@@ -11,6 +11,9 @@
 #include "ui/Theme.h"
 #include "ui/ToggleSwitch.h"
 #include "ui/TransientMessage.h"
+#include "notifications/NotificationListModel.h"
+#include "notifications/NotificationsInbox.h"
+#include "warehouse/offers/OfferListModel.h"
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
 #include "warehouse/returns/ReturnListModel.h"
@@ -129,12 +132,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading() && !screen->offers().isEmpty(), 10000);
         const bool initially = screen->offers().first().isActive;
         for (const bool wanted : {!initially, initially}) {
-            auto* toggle = screen->findChild<QWidget*>("offer_0")->findChild<ui::ToggleSwitch*>("offerSwitch");
-            QCOMPARE(toggle->isOn(), !wanted);
-            QTest::mouseClick(toggle, Qt::LeftButton);
+            QCOMPARE(screen->model().index(0).data(OfferListModel::activeRole).toBool(), !wanted);
+            QTRY_VERIFY(!screen->switchRect(0).isEmpty());
+            QTest::mouseClick(screen->listView()->viewport(), Qt::LeftButton, {}, screen->switchRect(0).center());
             QTRY_VERIFY_WITH_TIMEOUT(!screen->isLoading() && screen->offers().first().isActive == wanted, 10000);
-            QCOMPARE(screen->findChild<QWidget*>("offer_0")->findChild<ui::ToggleSwitch*>("offerSwitch")->isOn(),
-                     wanted);
+            QCOMPARE(screen->model().index(0).data(OfferListModel::activeRole).toBool(), wanted);
         }
         delete screen;
     }
@@ -147,14 +149,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(actions->unreadCount() > 0, 10000);
         QVERIFY(!actions->shownBadge().isEmpty());
         QTest::mouseClick(actions->findChild<QToolButton*>("notificationsButton"), Qt::LeftButton);
-        ui::PageFrame* inbox = ui::PageStack::top(actions);
+        auto* inbox = qobject_cast<NotificationsInbox*>(ui::PageStack::top(actions));
         QVERIFY(inbox);
-        QTRY_VERIFY_WITH_TIMEOUT(inbox->findChild<QWidget*>("notification_0"), 10000);
-        QVERIFY(inbox->findChild<QWidget*>("notification_0")->property("unread").toBool());
+        const auto firstUnread = [inbox] {
+            return inbox->model().index(0).data(NotificationListModel::unreadRole).toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!inbox->isLoading() && inbox->model().rowCount() > 0, 10000);
+        QVERIFY(firstUnread());
         QTest::mouseClick(inbox->findChild<QPushButton*>("markAllReadButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(inbox->findChild<QWidget*>("notification_0") &&
-                                     !inbox->findChild<QWidget*>("notification_0")->property("unread").toBool(),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!inbox->isLoading() && inbox->model().rowCount() > 0 && !firstUnread(), 10000);
         emit inbox->backRequested();
         QTRY_COMPARE_WITH_TIMEOUT(actions->unreadCount(), qint64(0), 10000);
         QCOMPARE(actions->shownBadge(), QString());

@@ -21,6 +21,13 @@ FinanceStatement FinanceStatement::parse(const nlohmann::ordered_json& answer)
     return statement;
 }
 
+QString FinanceStatement::snapshotOf(const nlohmann::ordered_json& answer)
+{
+    // The text forms as received: "1500.00" and "1500" are two answers, as the page shows them.
+    return jsonText(jsonObject(answer, "summary"), "balance", QString()) + QLatin1Char('|') +
+           jsonText(jsonObject(answer, "entries"), "total", QString());
+}
+
 QList<FinanceStatement::Entry> FinanceStatement::parseEntries(const nlohmann::ordered_json& answer)
 {
     QList<Entry> entries;

@@ -32,6 +32,9 @@ struct FinanceStatement
     static FinanceStatement parse(const nlohmann::ordered_json& answer);
     // The entries of a later page, read by the same rules; the balance is that of the first page.
     static QList<Entry> parseEntries(const nlohmann::ordered_json& answer);
+    // What one answer says of the whole statement as it stood when read: its balance and its number of entries.
+    // Two pages whose snapshots differ were read around a change (the same snapshot does not prove there was none).
+    static QString snapshotOf(const nlohmann::ordered_json& answer);
     // The value's text form (0 when absent or null) and the currency suffix.
     static QString amount(const nlohmann::ordered_json& object, std::string_view key);
 };

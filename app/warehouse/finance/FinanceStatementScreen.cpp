@@ -1,33 +1,39 @@
 #include "FinanceStatementScreen.h"
 
+#include "service/FailureText.h"
 #include "service/JsonRules.h"
-#include "service/JsonTypeError.h"
 #include "service/WarehouseService.h"
 #include "ui/BusyButton.h"
 #include "ui/CardList.h"
 #include "ui/CardText.h"
 #include "ui/DocumentOutput.h"
-#include "ui/LoadingPage.h"
-#include "ui/NextPageTrigger.h"
+#include "ui/PagedListView.h"
+#include "ui/RefreshButton.h"
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
-#include "service/FailureText.h"
+#include "warehouse/common/ReadOrigin.h"
 #include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/export/ListExport.h"
+#include "warehouse/finance/StatementEntryModel.h"
 #include "warehouse/printing/StatementPrintout.h"
 
 #include <QDateTime>
 #include <QDebug>
+#include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace talvo {
 
 namespace {
+
 ui::BusyButton* titleButton(const QString& text, const QString& objectName)
 {
     auto* button = new ui::BusyButton(text);
@@ -36,17 +42,30 @@ ui::BusyButton* titleButton(const QString& text, const QString& objectName)
     button->setEnabled(false);
     return button;
 }
+
+// A ledger row without an id is never merged with another.
+QString entryKey(const FinanceStatement::Entry& entry)
+{
+    return entry.id;
+}
+
 } // namespace
 
 FinanceStatementScreen::FinanceStatementScreen(WarehouseService& service, QWidget* parent)
-    : ui::PageFrame(QStringLiteral("كشف حساب المذخر"), parent), m_service(service), m_stack(new QStackedWidget),
-      m_loadingPage(new ui::LoadingPage), m_errorLabel(new QLabel), m_list(new ui::CardList),
-      m_nextPage(new ui::NextPageTrigger(m_list)), m_printButton(titleButton(QStringLiteral("طباعة"), QStringLiteral("printButton"))),
+    : ui::PageFrame(QStringLiteral("كشف حساب المذخر"), parent), m_service(service),
+      m_list(new ui::PagedList<FinanceStatement::Entry>([this](qint64 page) { return fetchPage(page); }, &entryKey,
+                                                        &failureText, this)),
+      m_model(new StatementEntryModel(*m_list, this)), m_delegate(new StatementRowDelegate(this)),
+      m_view(new QListView), m_paged(new ui::PagedListView(*m_list, m_view)),
+      m_printButton(titleButton(QStringLiteral("طباعة"), QStringLiteral("printButton"))),
       m_pdfButton(titleButton(QStringLiteral("حفظ PDF"), QStringLiteral("savePdfButton")))
 {
     setObjectName(QStringLiteral("financeStatementScreen"));
     connect(m_printButton, &QPushButton::clicked, this, &FinanceStatementScreen::print);
     connect(m_pdfButton, &QPushButton::clicked, this, &FinanceStatementScreen::savePdf);
+    auto* refresh = new ui::RefreshButton;
+    connect(refresh, &QToolButton::clicked, this, &FinanceStatementScreen::reload);
+    addTitleAction(refresh);
     addTitleAction(m_pdfButton);
     addTitleAction(m_printButton);
     auto* exportButton = new QPushButton(ListExport::buttonText);
@@ -56,147 +75,143 @@ FinanceStatementScreen::FinanceStatementScreen(WarehouseService& service, QWidge
             [this] { ListExport::start(this, m_service, ExportTable::financeStatement()); });
     addTitleAction(exportButton);
 
-    m_stack->setObjectName(QStringLiteral("statementStack"));
-    m_errorLabel->setObjectName(QStringLiteral("errorText"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_list->setObjectName(QStringLiteral("statementList"));
-    connect(m_nextPage, &ui::NextPageTrigger::nextPageRequested, this, &FinanceStatementScreen::loadNextPage);
-    m_stack->addWidget(m_loadingPage);
-    m_stack->addWidget(m_errorLabel);
-    m_stack->addWidget(m_list);
-    setContent(m_stack);
-    render();
-    load();
+    m_view->setObjectName(QStringLiteral("statementRows"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setUniformItemSizes(true);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setStyleSheet(QStringLiteral("QListView#statementRows { background: transparent; }"));
+    connect(m_list, &ui::PagedListBase::rowsReset, this, &FinanceStatementScreen::showBalance);
+    connect(m_list, &ui::PagedListBase::stateChanged, this, &FinanceStatementScreen::updateButtons);
+    connect(m_list, &ui::PagedListBase::settled, this, &FinanceStatementScreen::updateButtons);
+    connect(m_list, &ui::PagedListBase::firstPageSettled, this, &FinanceStatementScreen::loadSettled);
+    m_paged->setContentMargins(28, 12, 28, 0);
+    m_paged->setNames(QStringLiteral("statementStack"), QStringLiteral("statementList"));
+    m_paged->setHeader(buildBalanceCard());
+    m_paged->setEmptyPage(buildEmptyPage());
+    setContent(m_paged);
+    reload();
 }
 
-QCoro::Task<> FinanceStatementScreen::load()
-{
-    QPointer<FinanceStatementScreen> self(this);
-    try {
-        const nlohmann::ordered_json answer = co_await m_service.getFinanceStatement();
-        if (!self) {
-            co_return;
-        }
-        m_statement = FinanceStatement::parse(answer);
-        fillList();
-    } catch (...) {
-        const QString text = failureText(std::current_exception());
-        qWarning() << "statement not loaded:" << text;
-        if (!self) {
-            co_return;
-        }
-        m_errorText = text;
-    }
-    m_loading = false;
-    render();
-    m_nextPage->reset(m_statement && !m_errorText && m_statement->entriesPage.hasNext());
-}
+FinanceStatementScreen::~FinanceStatementScreen() = default;
 
-void FinanceStatementScreen::loadNextPage()
+QWidget* FinanceStatementScreen::buildBalanceCard()
 {
-    if (m_statement) {
-        doLoadNextPage(m_statement->entriesPage.nextPage());
-    }
-}
-
-QCoro::Task<> FinanceStatementScreen::doLoadNextPage(qint64 page)
-{
-    QPointer<FinanceStatementScreen> self(this);
-    try {
-        const nlohmann::ordered_json answer = co_await m_service.getFinanceStatement(page);
-        if (!self) {
-            co_return;
-        }
-        const bool appended = appendPage(page, answer);
-        if (!appended && m_statement->entriesPage.nextPage() == page) {
-            // The service answered another page than the one asked for.
-            m_nextPage->pageLoaded(false);
-            co_return;
-        }
-        m_nextPage->pageLoaded(m_statement->entriesPage.hasNext());
-    } catch (...) {
-        // The entries shown stay; scrolling to the end again asks for the page again.
-        qWarning() << "statement page not loaded:" << failureText(std::current_exception());
-        if (self) {
-            m_nextPage->pageFailed();
-        }
-    }
-}
-
-bool FinanceStatementScreen::appendPage(qint64 page, const nlohmann::ordered_json& answer)
-{
-    const PageInfo answered = PageInfo::parse(jsonObject(answer, "entries"));
-    // Printing and scrolling may both read the same page: only the first answer is added.
-    if (answered.currentPage != page || m_statement->entriesPage.nextPage() != page) {
-        return false;
-    }
-    const QList<FinanceStatement::Entry> entries = FinanceStatement::parseEntries(answer);
-    for (const FinanceStatement::Entry& entry : entries) {
-        if (!entry.id.isEmpty() && m_shownIds.contains(entry.id)) {
-            continue;
-        }
-        addEntryCard(entry, int(m_statement->entries.size()));
-        m_statement->entries.append(entry);
-    }
-    m_statement->entriesPage = answered;
-    return true;
-}
-
-void FinanceStatementScreen::render()
-{
-    const bool shown = !m_loading && !m_errorText && m_statement && !m_outputting;
-    m_printButton->setEnabled(shown);
-    m_pdfButton->setEnabled(shown);
-    if (m_loading) {
-        m_stack->setCurrentWidget(m_loadingPage);
-    } else if (m_errorText) {
-        m_errorLabel->setText(*m_errorText);
-        m_stack->setCurrentWidget(m_errorLabel);
-    } else {
-        m_stack->setCurrentWidget(m_list);
-    }
-}
-
-void FinanceStatementScreen::fillList()
-{
-    m_list->clear();
-    m_shownIds.clear();
     const ui::CardList::Card balance = ui::CardList::newCard(QStringLiteral("balanceCard"));
     balance.frame->setStyleSheet(QStringLiteral("QFrame#balanceCard { background: #E6F8F6; border-color: #00B8A9; }"));
     auto* icon = new QLabel;
     icon->setPixmap(WarehouseIcons::badge(WarehouseIcons::Glyph::sales, ui::colors::selected, 48));
-    auto* balanceTexts = new QVBoxLayout;
-    balanceTexts->addWidget(ui::CardText::make(QStringLiteral("رصيد المذخر المستحق"), QStringLiteral("balanceTitle"),
-                                               ui::CardText::Look::secondary));
-    balanceTexts->addWidget(
-        ui::CardText::make(m_statement->balance, QStringLiteral("balanceValue"), ui::CardText::Look::amount));
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(ui::CardText::make(QStringLiteral("رصيد المذخر المستحق"), QStringLiteral("balanceTitle"),
+                                        ui::CardText::Look::secondary));
+    QLabel* value = ui::CardText::make(m_balance.value_or(QString()), QStringLiteral("balanceValue"),
+                                       ui::CardText::Look::amount);
+    m_balanceLabels.append(value);
+    texts->addWidget(value);
     balance.row->addWidget(icon);
-    balance.row->addLayout(balanceTexts, 1);
-    m_list->addCard(balance.frame);
+    balance.row->addLayout(texts, 1);
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(1, 0, 1, 4);
+    layout->addWidget(balance.frame);
+    return holder;
+}
 
-    for (int i = 0; i < m_statement->entries.size(); ++i) {
-        addEntryCard(m_statement->entries.at(i), i);
+QWidget* FinanceStatementScreen::buildEmptyPage()
+{
+    // A statement without entries still shows its balance.
+    auto* page = new QScrollArea;
+    page->setObjectName(QStringLiteral("emptyPage"));
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(28, 12, 28, 0);
+    column->addWidget(buildBalanceCard());
+    column->addStretch();
+    page->setWidget(content);
+    return page;
+}
+
+void FinanceStatementScreen::showBalance()
+{
+    m_balance = m_readBalance;
+    for (QLabel* label : std::as_const(m_balanceLabels)) {
+        label->setText(*m_balance);
     }
 }
 
-void FinanceStatementScreen::addEntryCard(const FinanceStatement::Entry& entry, int index)
+void FinanceStatementScreen::updateButtons()
 {
-    if (!entry.id.isEmpty()) {
-        m_shownIds.insert(entry.id);
+    const ui::PagedListBase::State state = m_list->state();
+    const bool shown = (state == ui::PagedListBase::State::content || state == ui::PagedListBase::State::empty ||
+                        state == ui::PagedListBase::State::moreFailed) &&
+                       !m_outputting;
+    m_printButton->setEnabled(shown);
+    m_pdfButton->setEnabled(shown);
+}
+
+bool FinanceStatementScreen::isLoading() const
+{
+    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+}
+
+std::optional<QString> FinanceStatementScreen::errorText() const
+{
+    if (m_list->state() == ui::PagedListBase::State::failed) {
+        return m_list->errorText();
     }
-    const ui::CardList::Card card = ui::CardList::newCard(QStringLiteral("entry_%1").arg(index));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(ui::CardText::make(entry.title, QStringLiteral("entryTitle"), ui::CardText::Look::title));
-    texts->addWidget(
-        ui::CardText::make(entry.documentNumber, QStringLiteral("entryDocument"), ui::CardText::Look::secondary));
-    card.row->addLayout(texts, 1);
-    card.row->addWidget(
-        ui::CardText::make(entry.balanceAfter, QStringLiteral("entryBalance"), ui::CardText::Look::amount), 0,
-        Qt::AlignVCenter);
-    m_list->addCard(card.frame);
+    return std::nullopt;
+}
+
+std::optional<FinanceStatement> FinanceStatementScreen::statement() const
+{
+    if (!m_balance) {
+        return std::nullopt;
+    }
+    FinanceStatement statement;
+    statement.balance = *m_balance;
+    statement.entries = m_list->rows();
+    statement.entriesPage.currentPage = m_list->lastPageRead();
+    statement.entriesPage.lastPage = m_list->hasMorePages() ? m_list->lastPageRead() + 1 : m_list->lastPageRead();
+    return statement;
+}
+
+void FinanceStatementScreen::reload()
+{
+    m_list->reload();
+}
+
+void FinanceStatementScreen::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F5) {
+        reload();
+        return;
+    }
+    ui::PageFrame::keyPressEvent(event);
+}
+
+QCoro::Task<ui::FetchedPage<FinanceStatement::Entry>> FinanceStatementScreen::fetchPage(qint64 page)
+{
+    const ApiClient::Answer answer = co_await m_service.getFinanceStatementAnswer(page);
+    ui::FetchedPage<FinanceStatement::Entry> fetched;
+    // Each page's own headers say where it came from: other reads may end between this one and its use.
+    fetched.origin = readOriginOf(answer.headers);
+    fetched.origin.snapshot = FinanceStatement::snapshotOf(answer.body);
+    const FinanceStatement read = FinanceStatement::parse(answer.body);
+    if (page == 1) {
+        // Shown only if the list takes this page (a newer read may have taken over), when it resets its rows.
+        m_readBalance = read.balance;
+    }
+    // A service that ignores "page" answers page 1 again: its rows are shown already, and entries without an id
+    // would not be recognised as such.
+    if (read.entriesPage.currentPage == page) {
+        fetched.rows = read.entries;
+    }
+    fetched.currentPage = read.entriesPage.currentPage;
+    fetched.lastPage = read.entriesPage.lastPage;
+    co_return fetched;
 }
 
 void FinanceStatementScreen::print()
@@ -211,50 +226,44 @@ void FinanceStatementScreen::savePdf()
 
 QCoro::Task<> FinanceStatementScreen::output(ui::BusyButton* button)
 {
-    if (!m_statement || m_outputting) {
+    if (!m_balance || m_outputting) {
         co_return;
     }
     QPointer<FinanceStatementScreen> self(this);
-    if (m_statement->entriesPage.hasNext()) {
-        m_outputting = true;
-        render();
-        button->setBusy(true);
-        std::optional<QString> failure;
-        try {
-            while (m_statement->entriesPage.hasNext()) {
-                const qint64 page = m_statement->entriesPage.nextPage();
-                const nlohmann::ordered_json answer = co_await m_service.getFinanceStatement(page);
-                if (!self) {
-                    co_return;
-                }
-                if (!appendPage(page, answer) && m_statement->entriesPage.nextPage() == page) {
-                    throw JsonTypeError(QStringLiteral("the statement page asked for was not answered"));
-                }
-            }
-        } catch (...) {
-            failure = failureText(std::current_exception());
-            qWarning() << "statement not complete for printing:" << *failure;
-        }
-        if (!self) {
-            co_return;
-        }
-        button->setBusy(false);
-        m_outputting = false;
-        render();
-        if (!m_nextPage->isLoadingPage()) {
-            m_nextPage->pageLoaded(m_statement->entriesPage.hasNext());
-        }
-        if (failure) {
-            const QString& incomplete = button == m_printButton ? incompletePrintMessage : incompletePdfMessage;
-            ui::TransientMessage::show(this, incomplete + QLatin1Char(' ') + *failure);
-            co_return;
-        }
+    const bool pdf = button == m_pdfButton;
+    m_outputting = true;
+    updateButtons();
+    button->setBusy(true);
+    bool complete = false;
+    try {
+        complete = co_await m_list->readRemaining();
+    } catch (...) {
+        qWarning() << "statement not complete for printing:" << failureText(std::current_exception());
     }
-    const ui::TableDocument printout = StatementPrintout::build(*m_statement, QDateTime::currentDateTime());
-    if (button == m_printButton) {
-        ui::DocumentOutput::print(this, printout);
-    } else {
+    if (!self) {
+        co_return;
+    }
+    button->setBusy(false);
+    m_outputting = false;
+    updateButtons();
+    const QList<ui::PageOrigin> pages = m_list->origins();
+    const StatementPrintout::Readiness readiness = StatementPrintout::readiness(pages, complete);
+    if (readiness != StatementPrintout::Readiness::ready) {
+        const QString failure = m_list->state() == ui::PagedListBase::State::moreFailed ||
+                                        m_list->state() == ui::PagedListBase::State::failed
+                                    ? m_list->errorText()
+                                    : QString();
+        const QString text = StatementPrintout::refusal(readiness, pdf, failure);
+        qWarning() << "statement not put on paper:" << int(readiness);
+        ui::TransientMessage::show(this, text);
+        co_return;
+    }
+    const ui::TableDocument printout =
+        StatementPrintout::build(*statement(), QDateTime::currentDateTime(), StatementPrintout::savedAt(pages));
+    if (pdf) {
         ui::DocumentOutput::savePdf(this, printout);
+    } else {
+        ui::DocumentOutput::print(this, printout);
     }
 }
 

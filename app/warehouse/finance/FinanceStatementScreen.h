@@ -1,75 +1,83 @@
 #pragma once
 
 #include "ui/PageFrame.h"
+#include "ui/PagedList.h"
 #include "warehouse/finance/FinanceStatement.h"
 
 #include <QCoroTask>
-#include <QSet>
+#include <QList>
 
 #include <optional>
 
 class QLabel;
-class QStackedWidget;
+class QListView;
 
 namespace talvo {
 
 namespace ui {
 class BusyButton;
-class CardList;
-class NextPageTrigger;
+class PagedListView;
 }
 
+class StatementEntryModel;
+class StatementRowDelegate;
 class WarehouseService;
 
-// The warehouse's statement, read-only: the balance due, then the ledger entries. One request per opening,
-// and one more for each further page of entries as the user scrolls to the end; once shown it can be printed
-// or saved as a PDF; the pages not read yet are read first, so the printout always holds every entry.
+// The warehouse's statement, read-only: the balance due, then the ledger entries, a page at a time as the user
+// scrolls (an entry that moved onto the next page while the user read is shown once). Once shown it can be
+// printed or saved as a PDF: the pages not read yet are read first, and the statement goes on paper only when
+// every page came from one consistent read; otherwise nothing is printed and the user is told why.
 class FinanceStatementScreen : public ui::PageFrame
 {
     Q_OBJECT
 
 public:
-    // Followed by the failure; worded for the action the user took.
-    static inline const QString incompletePrintMessage = QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُطبع:");
-    static inline const QString incompletePdfMessage =
-        QStringLiteral("تعذر تحميل كشف الحساب كاملاً، فلم يُحفظ ملف PDF:");
-
     // service must outlive the page. The request starts at once.
     explicit FinanceStatementScreen(WarehouseService& service, QWidget* parent = nullptr);
+    ~FinanceStatementScreen() override;
 
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString>& errorText() const { return m_errorText; }
-    const std::optional<FinanceStatement>& statement() const { return m_statement; }
+    bool isLoading() const;
+    std::optional<QString> errorText() const;
+    // The statement shown: the balance of the newest first page and the entries read so far; nothing until the
+    // first page has arrived.
+    std::optional<FinanceStatement> statement() const;
+    const StatementEntryModel& model() const { return *m_model; }
+    QListView* listView() const { return m_view; }
 
 public slots:
+    void reload();
     void print();
     void savePdf();
 
+signals:
+    // The newest load has ended and the list shows its outcome.
+    void loadSettled();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
-    QCoro::Task<> load();
-    void loadNextPage();
-    QCoro::Task<> doLoadNextPage(qint64 page);
-    // Adds the page's entries when it is the page that follows those shown; false when it is not.
-    bool appendPage(qint64 page, const nlohmann::ordered_json& answer);
+    QCoro::Task<ui::FetchedPage<FinanceStatement::Entry>> fetchPage(qint64 page);
     QCoro::Task<> output(ui::BusyButton* button);
-    void render();
-    void fillList();
-    void addEntryCard(const FinanceStatement::Entry& entry, int index);
+    QWidget* buildBalanceCard();
+    QWidget* buildEmptyPage();
+    void showBalance();
+    void updateButtons();
 
     WarehouseService& m_service;
-    QStackedWidget* m_stack;
-    QWidget* m_loadingPage;
-    QLabel* m_errorLabel;
-    ui::CardList* m_list;
-    ui::NextPageTrigger* m_nextPage;
+    ui::PagedList<FinanceStatement::Entry>* m_list;
+    StatementEntryModel* m_model;
+    StatementRowDelegate* m_delegate;
+    QListView* m_view;
+    ui::PagedListView* m_paged;
     ui::BusyButton* m_printButton;
     ui::BusyButton* m_pdfButton;
-    bool m_loading = true;
+    // The balance cards above the rows and on the page without entries.
+    QList<QLabel*> m_balanceLabels;
+    // The balance of the first page last read; shown once the list takes that page.
+    QString m_readBalance;
+    std::optional<QString> m_balance;
     bool m_outputting = false;
-    // The ids of the entries shown: a page read after a new ledger row starts with the last row already shown.
-    QSet<QString> m_shownIds;
-    std::optional<QString> m_errorText;
-    std::optional<FinanceStatement> m_statement;
 };
 
 } // namespace talvo

@@ -1,29 +1,43 @@
 #include "OffersScreen.h"
 
+#include "service/FailureText.h"
 #include "service/WarehouseService.h"
 #include "ui/CardList.h"
 #include "ui/CardText.h"
-#include "ui/LoadingPage.h"
 #include "ui/LocalTime.h"
+#include "ui/PagedListView.h"
 #include "ui/RefreshButton.h"
 #include "ui/Theme.h"
-#include "ui/ToggleSwitch.h"
 #include "ui/TransientMessage.h"
-#include "service/FailureText.h"
-#include "warehouse/offers/OfferType.h"
+#include "warehouse/common/ReadOrigin.h"
 #include "warehouse/common/WarehouseIcons.h"
+#include "warehouse/offers/OfferListModel.h"
+#include "warehouse/offers/OfferRowDelegate.h"
+#include "warehouse/offers/OfferType.h"
 
 #include <QDebug>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QPointer>
-#include <QStackedWidget>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace talvo {
 
+namespace {
+
+QString offerKey(const Offer& offer)
+{
+    return QString::number(offer.id);
+}
+
+} // namespace
 
 QString OffersScreen::subtitle(const Offer& offer)
 {
@@ -33,27 +47,94 @@ QString OffersScreen::subtitle(const Offer& offer)
 }
 
 OffersScreen::OffersScreen(WarehouseService& service, QWidget* parent)
-    : ui::PageFrame(QStringLiteral("العروض التجارية"), parent), m_service(service), m_stack(new QStackedWidget),
-      m_loadingPage(new ui::LoadingPage), m_errorLabel(new QLabel), m_list(new ui::CardList)
+    : ui::PageFrame(QStringLiteral("العروض التجارية"), parent), m_service(service),
+      m_list(new ui::PagedList<Offer>([this](qint64 page) { return fetchPage(page); }, &offerKey, &failureText,
+                                      this)),
+      m_model(new OfferListModel(*m_list, this)), m_delegate(new OfferRowDelegate(this)), m_view(new QListView),
+      m_paged(new ui::PagedListView(*m_list, m_view))
 {
     setObjectName(QStringLiteral("offersScreen"));
     auto* refresh = new ui::RefreshButton;
     connect(refresh, &QToolButton::clicked, this, &OffersScreen::reload);
     addTitleAction(refresh);
 
-    m_stack->setObjectName(QStringLiteral("offersStack"));
-    m_errorLabel->setObjectName(QStringLiteral("errorText"));
-    m_errorLabel->setAlignment(Qt::AlignCenter);
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setTextFormat(Qt::PlainText);
-    m_list->setObjectName(QStringLiteral("offersList"));
-    connect(m_list, &ui::CardList::refreshRequested, this, &OffersScreen::reload);
-    m_stack->addWidget(m_loadingPage);
-    m_stack->addWidget(m_errorLabel);
-    m_stack->addWidget(m_list);
-    setContent(m_stack);
-    render();
+    m_view->setObjectName(QStringLiteral("offersRows"));
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setUniformItemSizes(true);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setStyleSheet(QStringLiteral("QListView#offersRows { background: transparent; }"));
+    m_view->installEventFilter(this);
+    connect(m_delegate, &OfferRowDelegate::switchClicked, this, [this](int row) {
+        if (const Offer* offer = m_model->rowAt(m_model->index(row))) {
+            requestActive(row, !offer->isActive);
+        }
+    });
+    connect(m_list, &ui::PagedListBase::firstPageSettled, this, &OffersScreen::loadSettled);
+    m_paged->setContentMargins(28, 12, 28, 0);
+    m_paged->setNames(QStringLiteral("offersStack"), QStringLiteral("offersList"));
+    m_paged->setHeader(buildExplanation());
+    m_paged->setEmptyPage(buildEmptyPage());
+    setContent(m_paged);
     reload();
+}
+
+OffersScreen::~OffersScreen() = default;
+
+QWidget* OffersScreen::buildExplanation()
+{
+    // The page's first card, above the offers and also alone when there are none.
+    const ui::CardList::Card intro = ui::CardList::newCard(QStringLiteral("offersExplanation"));
+    auto* icon = new QLabel;
+    icon->setPixmap(WarehouseIcons::badge(WarehouseIcons::Glyph::sales, ui::colors::selected, 40));
+    intro.row->addWidget(icon, 0, Qt::AlignTop);
+    intro.row->addWidget(
+        ui::CardText::make(explanation, QStringLiteral("explanationText"), ui::CardText::Look::secondary), 1);
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(1, 0, 1, 4);
+    layout->addWidget(intro.frame);
+    return holder;
+}
+
+QWidget* OffersScreen::buildEmptyPage()
+{
+    auto* page = new QScrollArea;
+    page->setObjectName(QStringLiteral("emptyPage"));
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(28, 12, 28, 0);
+    column->addWidget(buildExplanation());
+    column->addStretch();
+    page->setWidget(content);
+    return page;
+}
+
+bool OffersScreen::isLoading() const
+{
+    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+}
+
+std::optional<QString> OffersScreen::errorText() const
+{
+    if (m_list->state() == ui::PagedListBase::State::failed) {
+        return m_list->errorText();
+    }
+    return std::nullopt;
+}
+
+const QList<Offer>& OffersScreen::offers() const
+{
+    return m_list->rows();
+}
+
+QRect OffersScreen::switchRect(int index) const
+{
+    const QRect rowRect = m_view->visualRect(m_model->index(index));
+    return rowRect.isEmpty() ? QRect() : OfferRowDelegate::switchRect(rowRect, m_view->layoutDirection());
 }
 
 void OffersScreen::keyPressEvent(QKeyEvent* event)
@@ -65,88 +146,46 @@ void OffersScreen::keyPressEvent(QKeyEvent* event)
     ui::PageFrame::keyPressEvent(event);
 }
 
+bool OffersScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const int key = press->key();
+        const bool toggle = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        if (toggle && m_view->currentIndex().isValid()) {
+            // A held key asks once: its repeats would switch the offer back and forth as each reload lands.
+            if (!press->isAutoRepeat()) {
+                const int row = m_view->currentIndex().row();
+                requestActive(row, !offers().at(row).isActive);
+            }
+            return true;
+        }
+    }
+    return ui::PageFrame::eventFilter(watched, event);
+}
+
 void OffersScreen::reload()
 {
-    doReload();
+    m_list->reload();
 }
 
-QCoro::Task<> OffersScreen::doReload()
+QCoro::Task<ui::FetchedPage<Offer>> OffersScreen::fetchPage(qint64 page)
 {
-    QPointer<OffersScreen> self(this);
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    m_errorText.reset();
-    render();
-    try {
-        QList<Offer> offers = co_await m_service.listOffers();
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        m_offers = std::move(offers);
-        fillList();
-    } catch (...) {
-        const QString text = failureText(std::current_exception());
-        qWarning() << "offers not loaded:" << text;
-        if (!self || generation != m_generation) {
-            co_return;
-        }
-        m_errorText = text;
-    }
-    m_loading = false;
-    render();
-}
-
-void OffersScreen::render()
-{
-    if (m_loading) {
-        m_stack->setCurrentWidget(m_loadingPage);
-    } else if (m_errorText) {
-        m_errorLabel->setText(*m_errorText);
-        m_stack->setCurrentWidget(m_errorLabel);
-    } else {
-        m_stack->setCurrentWidget(m_list);
-    }
-}
-
-void OffersScreen::fillList()
-{
-    m_list->clear();
-    const ui::CardList::Card intro = ui::CardList::newCard(QStringLiteral("offersExplanation"));
-    auto* icon = new QLabel;
-    icon->setPixmap(WarehouseIcons::badge(WarehouseIcons::Glyph::sales, ui::colors::selected, 40));
-    intro.row->addWidget(icon, 0, Qt::AlignTop);
-    intro.row->addWidget(
-        ui::CardText::make(explanation, QStringLiteral("explanationText"), ui::CardText::Look::secondary), 1);
-    m_list->addCard(intro.frame);
-    for (int i = 0; i < m_offers.size(); ++i) {
-        m_list->addCard(buildOfferCard(m_offers.at(i), i));
-    }
-}
-
-QWidget* OffersScreen::buildOfferCard(const Offer& offer, int index)
-{
-    const ui::CardList::Card card = ui::CardList::newCard(QStringLiteral("offer_%1").arg(index));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    texts->addWidget(ui::CardText::make(offer.title, QStringLiteral("offerTitle"), ui::CardText::Look::title));
-    texts->addWidget(
-        ui::CardText::make(subtitle(offer), QStringLiteral("offerSubtitle"), ui::CardText::Look::secondary));
-    auto* toggle = new ui::ToggleSwitch;
-    toggle->setObjectName(QStringLiteral("offerSwitch"));
-    toggle->setAccessibleName(offer.title);
-    toggle->setOn(offer.isActive);
-    connect(toggle, &ui::ToggleSwitch::toggleRequested, this, [this, index](bool wanted) { requestActive(index, wanted); });
-    card.row->addLayout(texts, 1);
-    card.row->addWidget(toggle, 0, Qt::AlignVCenter);
-    return card.frame;
+    ListPage<Offer> answer = co_await m_service.listOffers(page);
+    ui::FetchedPage<Offer> fetched;
+    fetched.origin = lastReadOrigin();
+    fetched.rows = std::move(answer.items);
+    fetched.currentPage = answer.page.currentPage;
+    fetched.lastPage = answer.page.lastPage;
+    co_return fetched;
 }
 
 void OffersScreen::requestActive(int index, bool active)
 {
-    if (index < 0 || index >= m_offers.size()) {
+    if (index < 0 || index >= offers().size()) {
         return;
     }
-    doSetActive(m_offers.at(index).id, active);
+    doSetActive(offers().at(index).id, active);
 }
 
 QCoro::Task<> OffersScreen::doSetActive(qint64 offerId, bool active)
@@ -164,7 +203,8 @@ QCoro::Task<> OffersScreen::doSetActive(qint64 offerId, bool active)
         co_return;
     }
     if (self) {
-        reload();
+        // As many pages as were listed, so that the offer switched is still there to show its new state.
+        m_list->reloadPages(std::max<qint64>(1, m_list->lastPageRead()));
     }
 }
 

@@ -2,25 +2,27 @@
 
 #include "service/Offer.h"
 #include "ui/PageFrame.h"
+#include "ui/PagedList.h"
 
 #include <QCoroTask>
 #include <QList>
 
 #include <optional>
 
-class QLabel;
-class QStackedWidget;
+class QListView;
 
 namespace talvo {
 
 namespace ui {
-class CardList;
+class PagedListView;
 }
 
+class OfferListModel;
+class OfferRowDelegate;
 class WarehouseService;
 
-// The warehouse's commercial offers, each with a switch that turns it on or off on the service. Offers are
-// created and edited elsewhere; this page only lists and switches them.
+// The warehouse's commercial offers, a page at a time as the user scrolls, each with a switch that turns it on
+// or off on the service. Offers are created and edited elsewhere; this page only lists and switches them.
 class OffersScreen : public ui::PageFrame
 {
     Q_OBJECT
@@ -34,35 +36,41 @@ public:
 
     // service must outlive the page. The first load starts at once.
     explicit OffersScreen(WarehouseService& service, QWidget* parent = nullptr);
+    ~OffersScreen() override;
 
-    bool isLoading() const { return m_loading; }
-    const std::optional<QString>& errorText() const { return m_errorText; }
-    const QList<Offer>& offers() const { return m_offers; }
+    bool isLoading() const;
+    std::optional<QString> errorText() const;
+    const QList<Offer>& offers() const;
+    const OfferListModel& model() const { return *m_model; }
+    QListView* listView() const { return m_view; }
+    // Where the switch of the offer at this position stands in the list's viewport (empty when out of sight).
+    QRect switchRect(int index) const;
 
 public slots:
     void reload();
     // Asks the service to switch the offer at this position of the list; the list follows after a reload.
     void requestActive(int index, bool active);
 
+signals:
+    // The newest load has ended and the list shows its outcome.
+    void loadSettled();
+
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QCoro::Task<> doReload();
+    QCoro::Task<ui::FetchedPage<Offer>> fetchPage(qint64 page);
     QCoro::Task<> doSetActive(qint64 offerId, bool active);
-    void render();
-    void fillList();
-    QWidget* buildOfferCard(const Offer& offer, int index);
+    QWidget* buildExplanation();
+    QWidget* buildEmptyPage();
 
     WarehouseService& m_service;
-    QStackedWidget* m_stack;
-    QWidget* m_loadingPage;
-    QLabel* m_errorLabel;
-    ui::CardList* m_list;
-    QList<Offer> m_offers;
-    bool m_loading = true;
-    std::optional<QString> m_errorText;
-    quint64 m_generation = 0;
+    ui::PagedList<Offer>* m_list;
+    OfferListModel* m_model;
+    OfferRowDelegate* m_delegate;
+    QListView* m_view;
+    ui::PagedListView* m_paged;
 };
 
 } // namespace talvo
