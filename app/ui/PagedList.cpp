@@ -87,6 +87,7 @@ void PagedListBase::settle(qint64 asked, qint64 currentPage, qint64 lastPage, bo
     // A service that answers another page than the one asked for (one that ignores "page" answers page 1
     // again) ends the list, so the same rows are not asked for forever.
     m_morePages = currentPage == asked && currentPage < lastPage;
+    m_holdsLastPage = currentPage == asked && currentPage >= lastPage;
     m_errorText.clear();
     setState(rowCount() == 0 ? State::empty : State::content);
     emit settled();
@@ -102,6 +103,7 @@ void PagedListBase::pageFailed(qint64 asked, const std::exception_ptr& failure)
         // The rows kept may answer an earlier filter than the one this read asked for: a next page asked now
         // would be the new filter's, appended to the old rows. Only a reload reads further.
         m_morePages = false;
+        m_holdsLastPage = false;
         m_errorText.clear();
         setState(rowCount() == 0 ? State::empty : State::content);
         emit settled();

@@ -69,6 +69,9 @@ public:
     bool isReloading() const { return m_reloading; }
     bool isLoadingMore() const { return m_loadingMore; }
     bool hasMorePages() const { return m_morePages; }
+    // Whether the rows end with the service's own last page: not after an answer for another page than the one
+    // asked for, nor when rows of an earlier read are kept over a quiet failure.
+    bool holdsLastPage() const { return m_holdsLastPage; }
     // The page last added, and where each page shown came from, in page order.
     qint64 lastPageRead() const { return m_lastPage; }
     const QList<PageOrigin>& origins() const { return m_origins; }
@@ -136,6 +139,7 @@ private:
     bool m_reloading = false;
     bool m_loadingMore = false;
     bool m_morePages = false;
+    bool m_holdsLastPage = false;
     qint64 m_lastPage = 0;
     QList<PageOrigin> m_origins;
 };
@@ -163,7 +167,8 @@ public:
     int rowOfKey(const QString& key) const override { return key.isEmpty() ? -1 : m_rowOfKey.value(key, -1); }
 
     // Reads every page not read yet, one after another (a page already on its way is waited for, not asked
-    // again). True when the list then holds its last page; false when a page failed or a reload took over.
+    // again). True when the list then holds the service's last page; false when a page failed, a reload took
+    // over, or the list ended on an answer for another page than the one asked for.
     QCoro::Task<bool> readRemaining()
     {
         QPointer<PagedListBase> self(this);
@@ -180,7 +185,7 @@ public:
                 co_return false;
             }
         }
-        co_return self && (state() == State::content || state() == State::empty) && !hasMorePages();
+        co_return self && (state() == State::content || state() == State::empty) && holdsLastPage();
     }
 
 protected:

@@ -347,6 +347,27 @@ private slots:
         QCOMPARE(list->state(), PagedListBase::State::moreFailed);
     }
 
+    // A service that answers another page than the one asked for ends the list short of its last page: the
+    // rows are not the whole list, whatever the state says.
+    void readRemainingIsIncompleteWhenTheListEndsOnAnotherPage()
+    {
+        FakeSource source;
+        std::unique_ptr<List> list = makeList(source);
+        list->reload();
+        QTRY_COMPARE(source.requests.size(), 1);
+        source.answer(0, {"a"}, 1, 3);
+        QTRY_COMPARE(list->state(), PagedListBase::State::content);
+        bool done = false;
+        bool complete = true;
+        readAll(*list, done, complete);
+        QTRY_COMPARE(source.requests.size(), 2);
+        source.answer(1, {"a"}, 1, 3);
+        QTRY_VERIFY(done);
+        QVERIFY(!complete);
+        QCOMPARE(idsOf(*list), QStringLiteral("a"));
+        QCOMPARE(source.requests.size(), 2);
+    }
+
     // The view: states on their pages, the next page asked for at the end, and a reload that keeps the place.
     void viewShowsStatesAndKeepsPositionOverAReload()
     {
