@@ -1,17 +1,16 @@
 #include "MasterCatalogPicker.h"
 
-#include "service/ApiException.h"
 #include "service/WarehouseService.h"
 #include "ui/PagedListView.h"
 #include "ui/SearchField.h"
 #include "ui/StateText.h"
 #include "warehouse/catalog/CatalogListModel.h"
+#include "warehouse/common/ListFailures.h"
 #include "warehouse/common/ProductRowDelegate.h"
 #include "service/FailureText.h"
 #include "warehouse/common/ReadOrigin.h"
 #include "warehouse/scanning/KeyboardWedge.h"
 
-#include <QDebug>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,24 +21,6 @@
 
 namespace talvo {
 
-namespace {
-
-// Only the service's refusal replaces the list with its message; the offline layer's own failures leave the
-// rows shown before (the offline banner speaks for them).
-bool isQuiet(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException&) {
-        return false;
-    } catch (...) {
-        qWarning() << "catalogue load failed:" << failureText(failure);
-        return true;
-    }
-}
-
-} // namespace
-
 MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* parent)
     : ui::PageFrame(QStringLiteral("اختيار مادة من الكتالوج"), parent), m_service(service),
       m_search(new ui::SearchField(QStringLiteral("اسم المادة أو الاسم العلمي أو الباركود"))),
@@ -49,7 +30,7 @@ MasterCatalogPicker::MasterCatalogPicker(WarehouseService& service, QWidget* par
       m_paged(new ui::PagedListView(*m_list, m_view))
 {
     setObjectName(QStringLiteral("masterCatalogPicker"));
-    m_list->setQuietFailures(&isQuiet);
+    m_list->setQuietFailures(quietUnlessRefused("catalogue"));
     addRefreshAction();
     connect(this, &ui::PageFrame::refreshRequested, this, &MasterCatalogPicker::reload);
     auto* content = new QWidget;

@@ -2,7 +2,6 @@
 
 #include "core/SignalWait.h"
 #include "core/TransportErrors.h"
-#include "service/ApiException.h"
 #include "service/WarehouseService.h"
 #include "ui/Icons.h"
 #include "ui/PageStack.h"
@@ -12,6 +11,7 @@
 #include "ui/Theme.h"
 #include "ui/TransientMessage.h"
 #include "warehouse/catalog/AddStockProductDialog.h"
+#include "warehouse/common/ListFailures.h"
 #include "warehouse/export/ListExport.h"
 #include "warehouse/catalog/MasterCatalogPicker.h"
 #include "warehouse/common/ProductRowDelegate.h"
@@ -46,20 +46,6 @@ namespace {
 const QString addedMessage = QStringLiteral("تمت إضافة المادة إلى المخزون.");
 const QString recordedMessage = QStringLiteral("تم تسجيل حركة المخزون.");
 
-// Only the service's refusal replaces the list with its message. Any other failure (the offline layer's, a
-// transport failure) leaves the rows shown before: the offline banner is what tells the user.
-bool isQuiet(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException&) {
-        return false;
-    } catch (...) {
-        qWarning() << "stock list load failed:" << failureText(failure);
-        return true;
-    }
-}
-
 } // namespace
 
 InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
@@ -74,7 +60,7 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
       m_searchPause(new QTimer(this))
 {
     setObjectName(QStringLiteral("inventoryScreen"));
-    m_list->setQuietFailures(&isQuiet);
+    m_list->setQuietFailures(quietUnlessRefused("stock list"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 20, 28, 12);
     layout->setSpacing(14);

@@ -1,11 +1,11 @@
 #include "OrdersScreen.h"
 
-#include "service/ApiException.h"
 #include "service/FailureText.h"
 #include "service/WarehouseService.h"
 #include "ui/PageStack.h"
 #include "ui/PagedListView.h"
 #include "ui/Theme.h"
+#include "warehouse/common/ListFailures.h"
 #include "warehouse/common/ReadOrigin.h"
 #include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/export/ListExport.h"
@@ -31,24 +31,6 @@
 
 namespace talvo {
 
-namespace {
-
-// Only the service's refusal replaces the list with its message; any other failure (nothing cached while the
-// service is out of reach, a member of the wrong type) leaves the orders shown before, and says nothing.
-bool isQuiet(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiException&) {
-        return false;
-    } catch (...) {
-        qWarning() << "orders load failed:" << failureText(failure);
-        return true;
-    }
-}
-
-} // namespace
-
 OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOrdersChanged, QWidget* parent)
     : QWidget(parent), m_service(service), m_onOrdersChanged(std::move(onOrdersChanged)), m_filter(new QComboBox),
       m_list(new ui::PagedList<OrderSummary>([this](qint64 page) { return fetchPage(page); }, &OrderListModel::keyOf,
@@ -56,7 +38,7 @@ OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOr
       m_model(new OrderListModel(*m_list, this)), m_view(new QListView), m_paged(new ui::PagedListView(*m_list, m_view))
 {
     setObjectName(QStringLiteral("ordersScreen"));
-    m_list->setQuietFailures(&isQuiet);
+    m_list->setQuietFailures(quietUnlessRefused("orders"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 20, 28, 12);
     layout->setSpacing(14);
