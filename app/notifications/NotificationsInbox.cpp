@@ -150,11 +150,7 @@ QCoro::Task<ui::FetchedPage<NotificationItem>> NotificationsInbox::fetchPage(qin
     // Always read live: the notifications never come from the offline copy, so every page is the service's own.
     NotificationList answer = co_await m_service.listNotifications(page);
     ui::FetchedPage<NotificationItem> fetched;
-    // A service that ignores "page" answers page 1 again: its rows are shown already, and entries without a usable
-    // id would not be recognised as such.
-    if (answer.page.currentPage == page) {
-        fetched.rows = std::move(answer.items);
-    }
+    fetched.rows = std::move(answer.items);
     fetched.currentPage = answer.page.currentPage;
     fetched.lastPage = answer.page.lastPage;
     co_return fetched;

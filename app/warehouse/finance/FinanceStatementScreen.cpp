@@ -204,11 +204,7 @@ QCoro::Task<ui::FetchedPage<FinanceStatement::Entry>> FinanceStatementScreen::fe
         // Shown only if the list takes this page (a newer read may have taken over), when it resets its rows.
         m_readBalance = read.balance;
     }
-    // A service that ignores "page" answers page 1 again: its rows are shown already, and entries without an id
-    // would not be recognised as such.
-    if (read.entriesPage.currentPage == page) {
-        fetched.rows = read.entries;
-    }
+    fetched.rows = read.entries;
     fetched.currentPage = read.entriesPage.currentPage;
     fetched.lastPage = read.entriesPage.lastPage;
     co_return fetched;
