@@ -89,15 +89,12 @@ QWidget* NotificationsInbox::buildEmptyPage()
 
 bool NotificationsInbox::isLoading() const
 {
-    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+    return m_list->isReadingFirstPage();
 }
 
 std::optional<QString> NotificationsInbox::errorText() const
 {
-    if (m_list->state() == ui::PagedListBase::State::failed) {
-        return m_list->errorText();
-    }
-    return std::nullopt;
+    return m_list->firstPageFailure();
 }
 
 QList<NotificationItem> NotificationsInbox::items() const

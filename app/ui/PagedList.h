@@ -65,6 +65,13 @@ public:
 
     State state() const { return m_state; }
     const QString& errorText() const { return m_errorText; }
+    // What a screen shows in place of its rows: a progress page while the first page or a reload is read, and
+    // the first page's failure.
+    bool isReadingFirstPage() const { return m_state == State::firstLoad || m_reloading; }
+    std::optional<QString> firstPageFailure() const
+    {
+        return m_state == State::failed ? std::optional<QString>(m_errorText) : std::nullopt;
+    }
     // A reload has been asked for and its answer has not arrived (rows of the previous read may be shown).
     bool isReloading() const { return m_reloading; }
     bool isLoadingMore() const { return m_loadingMore; }

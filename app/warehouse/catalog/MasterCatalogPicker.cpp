@@ -96,15 +96,12 @@ MasterCatalogPicker::~MasterCatalogPicker() = default;
 
 bool MasterCatalogPicker::isLoading() const
 {
-    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+    return m_list->isReadingFirstPage();
 }
 
 std::optional<QString> MasterCatalogPicker::errorText() const
 {
-    if (m_list->state() == ui::PagedListBase::State::failed) {
-        return m_list->errorText();
-    }
-    return std::nullopt;
+    return m_list->firstPageFailure();
 }
 
 const QList<MasterProduct>& MasterCatalogPicker::products() const

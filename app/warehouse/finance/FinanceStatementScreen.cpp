@@ -154,15 +154,12 @@ void FinanceStatementScreen::updateButtons()
 
 bool FinanceStatementScreen::isLoading() const
 {
-    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+    return m_list->isReadingFirstPage();
 }
 
 std::optional<QString> FinanceStatementScreen::errorText() const
 {
-    if (m_list->state() == ui::PagedListBase::State::failed) {
-        return m_list->errorText();
-    }
-    return std::nullopt;
+    return m_list->firstPageFailure();
 }
 
 std::optional<FinanceStatement> FinanceStatementScreen::statement() const

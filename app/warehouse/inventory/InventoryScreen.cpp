@@ -169,15 +169,12 @@ InventoryScreen::~InventoryScreen() = default;
 
 bool InventoryScreen::isLoading() const
 {
-    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+    return m_list->isReadingFirstPage();
 }
 
 std::optional<QString> InventoryScreen::errorText() const
 {
-    if (m_list->state() == ui::PagedListBase::State::failed) {
-        return m_list->errorText();
-    }
-    return std::nullopt;
+    return m_list->firstPageFailure();
 }
 
 const QList<WarehouseProduct>& InventoryScreen::products() const

@@ -64,15 +64,12 @@ StockMovementsScreen::~StockMovementsScreen() = default;
 
 bool StockMovementsScreen::isLoading() const
 {
-    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+    return m_list->isReadingFirstPage();
 }
 
 std::optional<QString> StockMovementsScreen::errorText() const
 {
-    if (m_list->state() == ui::PagedListBase::State::failed) {
-        return m_list->errorText();
-    }
-    return std::nullopt;
+    return m_list->firstPageFailure();
 }
 
 const QList<StockMovement>& StockMovementsScreen::movements() const

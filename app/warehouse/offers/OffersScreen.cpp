@@ -115,15 +115,12 @@ QWidget* OffersScreen::buildEmptyPage()
 
 bool OffersScreen::isLoading() const
 {
-    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+    return m_list->isReadingFirstPage();
 }
 
 std::optional<QString> OffersScreen::errorText() const
 {
-    if (m_list->state() == ui::PagedListBase::State::failed) {
-        return m_list->errorText();
-    }
-    return std::nullopt;
+    return m_list->firstPageFailure();
 }
 
 const QList<Offer>& OffersScreen::offers() const

@@ -132,15 +132,12 @@ QWidget* OrdersScreen::buildEmptyPage()
 
 bool OrdersScreen::isLoading() const
 {
-    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+    return m_list->isReadingFirstPage();
 }
 
 std::optional<QString> OrdersScreen::errorText() const
 {
-    if (m_list->state() == ui::PagedListBase::State::failed) {
-        return m_list->errorText();
-    }
-    return std::nullopt;
+    return m_list->firstPageFailure();
 }
 
 const QList<OrderSummary>& OrdersScreen::orders() const

@@ -101,15 +101,12 @@ QWidget* ReturnsScreen::buildEmptyPage()
 
 bool ReturnsScreen::isLoading() const
 {
-    return m_list->state() == ui::PagedListBase::State::firstLoad || m_list->isReloading();
+    return m_list->isReadingFirstPage();
 }
 
 std::optional<QString> ReturnsScreen::errorText() const
 {
-    if (m_list->state() == ui::PagedListBase::State::failed) {
-        return m_list->errorText();
-    }
-    return std::nullopt;
+    return m_list->firstPageFailure();
 }
 
 const QList<nlohmann::ordered_json>& ReturnsScreen::returns() const
