@@ -3,12 +3,12 @@
 # program starts last and leaves one core idle while it runs alone; programs not listed count as short. A build
 # directory that has run the suite once orders by its own measured times instead.
 set(TALVO_TEST_COST_tst_windows_installer_wine 22)
-set(TALVO_TEST_COST_tst_long_lists_end_to_end 20)
 set(TALVO_TEST_COST_tst_windows_host_wine 19)
 set(TALVO_TEST_COST_tst_fault_matrix_items 14)
 set(TALVO_TEST_COST_tst_fault_matrix_writes 14)
 set(TALVO_TEST_COST_tst_fault_matrix_reads 13)
 set(TALVO_TEST_COST_tst_concurrent_staff 13)
+set(TALVO_TEST_COST_tst_long_lists_end_to_end 13)
 set(TALVO_TEST_COST_tst_stock_end_to_end 11)
 set(TALVO_TEST_COST_tst_warehouse_pages_end_to_end 11)
 set(TALVO_TEST_COST_tst_warehouse_end_to_end 10)

@@ -130,18 +130,23 @@ private slots:
         QTest::addColumn<QString>("path");
         // Where the paged object sits in the answer: the answer itself, or one of its members.
         QTest::addColumn<QString>("pager");
-        QTest::newRow("orders") << List::orders << QStringLiteral("/warehouse/orders") << QString();
-        QTest::newRow("stock") << List::stock << QStringLiteral("/warehouse/products") << QString();
+        // Typed into the screen's search field before scrolling, and asked of the service as "q".
+        QTest::addColumn<QString>("search");
+        QTest::newRow("orders") << List::orders << QStringLiteral("/warehouse/orders") << QString() << QString();
+        QTest::newRow("stock") << List::stock << QStringLiteral("/warehouse/products") << QString() << QString();
         // The product with the longest history; its path is completed by the test.
         QTest::newRow("movements") << List::movements << QStringLiteral("/warehouse/products/%1/movements")
-                                   << QString();
+                                   << QString() << QString();
+        // One medicine's many makes and strengths: a few pages, where the whole catalogue runs to hundreds, and
+        // the later pages must keep the search.
         QTest::newRow("catalogue") << List::catalogue << QStringLiteral("/warehouse/catalog/master-products")
-                                   << QString();
-        QTest::newRow("returns") << List::returns << QStringLiteral("/warehouse/returns") << QString();
-        QTest::newRow("offers") << List::offers << QStringLiteral("/warehouse/offers") << QString();
+                                   << QString() << QStringLiteral("Warfarin");
+        QTest::newRow("returns") << List::returns << QStringLiteral("/warehouse/returns") << QString() << QString();
+        QTest::newRow("offers") << List::offers << QStringLiteral("/warehouse/offers") << QString() << QString();
         QTest::newRow("statement") << List::statement << QStringLiteral("/warehouse/finance/statement")
-                                   << QStringLiteral("entries");
-        QTest::newRow("inbox") << List::inbox << QStringLiteral("/notifications") << QStringLiteral("notifications");
+                                   << QStringLiteral("entries") << QString();
+        QTest::newRow("inbox") << List::inbox << QStringLiteral("/notifications") << QStringLiteral("notifications")
+                               << QString();
     }
 
     void lastRowIsReachable()
@@ -149,8 +154,12 @@ private slots:
         QFETCH(List, which);
         QFETCH(QString, path);
         QFETCH(QString, pager);
+        QFETCH(QString, search);
         if (which == List::movements) {
             path = path.arg(longestHistory());
+        }
+        if (!search.isEmpty()) {
+            path += QStringLiteral("?q=") + search;
         }
         const ServiceList expected = serviceList(path.toStdString(), pager.toStdString());
         QVERIFY2(expected.lastPage > 2, qPrintable(QStringLiteral("%1 has %2 pages").arg(path).arg(expected.lastPage)));
@@ -158,6 +167,14 @@ private slots:
         const ShownList shown = open(which);
         QVERIFY(shown.list && shown.view);
         QTRY_VERIFY_WITH_TIMEOUT(firstPageIn(shown), 15000);
+        if (!search.isEmpty()) {
+            auto* field = shown.screen->findChild<QLineEdit*>(QStringLiteral("searchInput"));
+            QVERIFY(field);
+            field->setText(search);
+            QTest::keyClick(field, Qt::Key_Return);
+            QVERIFY(shown.list->isReadingFirstPage());
+            QTRY_VERIFY_WITH_TIMEOUT(firstPageIn(shown), 15000);
+        }
         QVERIFY(shown.list->hasMorePages());
 
         QVERIFY(scrollToEnd(shown));
@@ -228,8 +245,9 @@ private:
         }
         list.total = first.value("total", qint64(0));
         list.lastPage = first.value("last_page", qint64(0));
+        const std::string pageQuery = path.find('?') == std::string::npos ? "?page=" : "&page=";
         const Json last =
-            pageOf(m_demo.api("GET", path + "?page=" + std::to_string(list.lastPage), std::nullopt, m_token).json);
+            pageOf(m_demo.api("GET", path + pageQuery + std::to_string(list.lastPage), std::nullopt, m_token).json);
         if (last.is_object() && last.value("data", Json()).is_array() && !last["data"].empty()) {
             list.lastId = QString::number(last["data"].back().value("id", qint64(0)));
         }
@@ -306,7 +324,7 @@ private:
         shown.view->setFocus();
         while (!(found && found()) && list.hasMorePages()) {
             const int before = list.rowCount();
-            // Waited for by its signal, not by polling: some 250 pages are read here.
+            // Waited for by its signal, not by polling: dozens of pages are read here.
             QSignalSpy settled(&list, &ui::PagedListBase::settled);
             QTest::keyClick(shown.view, Qt::Key_End);
             // The next page comes in by itself once the end is in sight; pressing End again would not ask twice.
