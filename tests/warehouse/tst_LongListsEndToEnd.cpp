@@ -206,10 +206,14 @@ private slots:
         const ShownList shown = open(List::returns);
         auto* screen = qobject_cast<ReturnsScreen*>(shown.screen);
         QVERIFY(screen);
+        // The tab still holds every page an earlier test scrolled to: read again from its first page, the return
+        // is reached by scrolling here.
+        screen->reload();
         QTRY_VERIFY_WITH_TIMEOUT(firstPageIn(shown), 15000);
         QVERIFY(scrollToEnd(shown, [&] { return shown.list->rowOfKey(id) >= 0; }));
         const int row = shown.list->rowOfKey(id);
-        QVERIFY2(shown.list->lastPageRead() > 1, "the oldest collected return is on the first page");
+        const Json firstPage = m_demo.api("GET", "/warehouse/returns", std::nullopt, m_token).json["data"];
+        QVERIFY2(row >= int(firstPage.size()), "the oldest collected return is on the first page");
         QCOMPARE(statusOf(*screen, row), QStringLiteral("collected"));
 
         shown.view->scrollTo(screen->model().index(row));
