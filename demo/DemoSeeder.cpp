@@ -403,8 +403,9 @@ void DemoSeeder::seed(int scale)
                                  "", 0, managerId, nullptr});
     }
 
-    // A larger seed also gives one product a long history (a fast mover restocked from the supplier every few
-    // hours), so that a single history runs over several pages as the other lists do. Scale 1 stays as it was.
+    // A larger seed also gives one product a long history (a fast mover, restocked from the supplier ten times
+    // per step of scale), so that a single history runs over several pages as the other lists do. Scale 1 stays as
+    // it was.
     if (scale > 1) {
         const auto deliveries = static_cast<std::int64_t>(10 * scale);
         for (std::int64_t d = 0; d < deliveries; ++d)
