@@ -403,6 +403,16 @@ void DemoSeeder::seed(int scale)
                                  "", 0, managerId, nullptr});
     }
 
+    // A larger seed also gives one product a long history (a fast mover, restocked from the supplier ten times
+    // per step of scale), so that a single history runs over several pages as the other lists do. Scale 1 stays as
+    // it was.
+    if (scale > 1) {
+        const auto deliveries = static_cast<std::int64_t>(10 * scale);
+        for (std::int64_t d = 0; d < deliveries; ++d)
+            movements.push_back({start + 3 * kDay + d * 52 * kDay / deliveries, 0, "adjustment_in", 24,
+                                 SeedCatalog::adjustmentReasons()[0], "", 0, managerId, nullptr});
+    }
+
     // Orders across every status, oldest first; the newest wait for review.
     static constexpr const char* kPlan[40] = {"delivered",
                                               "delivered",
@@ -793,7 +803,10 @@ void DemoSeeder::seed(int scale)
             bool read;
         };
         std::vector<Note> notes;
-        for (std::size_t i = 0; i < 6 && i < submitted.size(); ++i) {
+        // The six newest waiting orders were announced; a larger seed announces every one, so that the inbox runs
+        // over several pages.
+        const std::size_t announced = scale > 1 ? submitted.size() : 6;
+        for (std::size_t i = 0; i < announced && i < submitted.size(); ++i) {
             const Order& o = *submitted[submitted.size() - 1 - i];
             notes.push_back({managerId, "order_submitted", "طلب جديد " + o.number,
                              "أرسلت " + pharmacyName(o.pharmacyId) + " طلباً جديداً بانتظار مراجعة الكميات.",

@@ -1,8 +1,9 @@
 // How the one paged list copes with long lists, with the movement history's model and delegate at the users'
 // window size: the time from a 5,000-row answer to its first painted rows, the same for the first of 100 pages
 // of 50, the longest UI stall while a page is appended (the 100th among them), and the resident memory the
-// 5,000 rows add. Prints the figures; it sets no limits. With --grab=FILE.png it also saves the 5,000-row list
-// as painted.
+// 5,000 rows add. Each append is measured twice: on the wall clock, which a loaded machine stretches, and on the
+// main thread's CPU clock, which counts only the work the UI thread did for it. Prints the figures; it sets no
+// limits. With --grab=FILE.png it also saves the 5,000-row list as painted.
 
 #include "service/StockMovement.h"
 #include "ui/PagedList.h"
@@ -20,6 +21,15 @@
 
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <ctime>
+#endif
+
 using namespace talvo;
 
 namespace {
@@ -36,6 +46,23 @@ long residentKb()
         }
     }
     return -1;
+}
+
+// CPU time the calling thread has used, in milliseconds.
+double threadCpuMs()
+{
+#ifdef Q_OS_WIN
+    FILETIME created, exited, kernel, user;
+    if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) {
+        return 0;
+    }
+    const auto ticks = [](const FILETIME& t) { return (quint64(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return (ticks(kernel) + ticks(user)) / 1e4; // 100 ns ticks
+#else
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+#endif
 }
 
 StockMovement movement(qint64 id)
@@ -155,22 +182,34 @@ int main(int argc, char** argv)
     std::printf("first of 100 pages of 50 to first painted rows: %.1f ms\n", firstPaint);
     double longest = 0;
     double last = 0;
+    double longestCpu = 0;
+    double lastCpu = 0;
+    qint64 longestCpuPage = 0;
     // Pages are asked for here one at a time, not by the scroll position, so each stall is one page's.
     screen.view->findChild<QObject*>(QStringLiteral("nextPageTrigger"))->blockSignals(true);
     while (screen.list.hasMorePages()) {
         QElapsedTimer timer;
         timer.start();
+        const double cpuBefore = threadCpuMs();
         screen.watch.painted = false;
-        // The page arrives, is laid out, and the user, at the end of the list, sees its rows painted.
+        // The page arrives, is laid out, and the user, at the end of the list, sees its rows painted. Waiting for
+        // the paint sleeps rather than spins, so that the CPU clock counts the append's work alone.
         screen.list.loadMore();
         screen.view->scrollToBottom();
         while (!screen.watch.painted) {
-            QApplication::processEvents();
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         last = timer.nsecsElapsed() / 1e6;
+        lastCpu = threadCpuMs() - cpuBefore;
         longest = std::max(longest, last);
+        if (lastCpu > longestCpu) {
+            longestCpu = lastCpu;
+            longestCpuPage = screen.list.lastPageRead();
+        }
     }
     std::printf("appending a page of 50 (rows now %d): longest UI stall %.2f ms, 100th page %.2f ms\n",
                 screen.model.rowCount(), longest, last);
+    std::printf("main thread CPU for appending a page of 50: longest %.2f ms (page %lld), 100th page %.2f ms\n",
+                longestCpu, static_cast<long long>(longestCpuPage), lastCpu);
     return 0;
 }

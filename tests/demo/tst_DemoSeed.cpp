@@ -75,6 +75,12 @@ private slots:
         QCOMPARE(total(service, token, "/warehouse/orders"), std::int64_t(120));
         QCOMPARE(total(service, token, "/warehouse/products"), std::int64_t(900));
         QCOMPARE(total(service, token, "/warehouse/catalog/master-products"), std::int64_t(3000));
+        // So do one product's history (the first stock row's) and the inbox, which every waiting order reaches.
+        QVERIFY(total(service, token, "/warehouse/products/1/movements") >= 30);
+        const std::int64_t waiting = total(service, token, "/warehouse/orders?status=submitted");
+        QCOMPARE(waiting, std::int64_t(30));
+        QVERIFY(service.api("GET", "/notifications", std::nullopt, token).json["notifications"]["total"] ==
+                Json(waiting + 6));
         // The accounts do not multiply.
         QCOMPARE(service.api("GET", "/team?organization_type=warehouse&organization_id=1", std::nullopt, token)
                      .json["members"]

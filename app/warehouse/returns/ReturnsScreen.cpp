@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace talvo {
 
 namespace {
@@ -225,7 +227,9 @@ QCoro::Task<> ReturnsScreen::doAction(nlohmann::ordered_json returnObject)
     if (!self) {
         co_return;
     }
-    m_list->reload();
+    // As many pages as were listed, so that a return decided far down the list is still there, in its place,
+    // showing its new status.
+    m_list->reloadPages(std::max<qint64>(1, m_list->lastPageRead()));
     // A load started meanwhile (a refresh, another action) takes over: what the newest shows is the outcome.
     while (self && m_list->isReloading()) {
         co_await nextSignal(static_cast<ui::PagedListBase*>(m_list), &ui::PagedListBase::settled);
