@@ -92,6 +92,12 @@ void PageFrame::closeWhenIdle()
     }
 }
 
+void PageFrame::closeWithItsWorkplace()
+{
+    m_outlivedWorkplace = true;
+    closeWhenIdle();
+}
+
 void PageFrame::setTitle(const QString& title)
 {
     m_title->setText(title);

@@ -44,6 +44,10 @@ public:
     bool isClosing() const { return m_closing; }
     // Hides the page; says it has closed and deletes it now, or when its work has ended.
     void closeWhenIdle();
+    // The same, because the workplace that opened the page is going away (a sign-out): the window soon shows
+    // another session, so nothing the page still finishes may be shown on it.
+    void closeWithItsWorkplace();
+    bool hasOutlivedItsWorkplace() const { return m_outlivedWorkplace; }
 
 signals:
     void backRequested();
@@ -61,6 +65,7 @@ private:
     bool m_closedNotified = false;
     bool m_workRunning = false;
     bool m_closing = false;
+    bool m_outlivedWorkplace = false;
     QVBoxLayout* m_layout;
     QHBoxLayout* m_bar;
 };

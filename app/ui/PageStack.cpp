@@ -74,7 +74,7 @@ void PageStack::pop(QWidget* context)
 void PageStack::closeAll(QWidget* context)
 {
     while (PageFrame* page = top(context)) {
-        forWindow(context->window())->close(page);
+        forWindow(context->window())->close(page, true);
     }
 }
 
@@ -126,10 +126,14 @@ void PageStack::open(PageFrame* page)
     page->setFocus();
 }
 
-void PageStack::close(PageFrame* page)
+void PageStack::close(PageFrame* page, bool workplaceEnds)
 {
     m_pages.removeAll(page);
-    page->closeWhenIdle();
+    if (workplaceEnds) {
+        page->closeWithItsWorkplace();
+    } else {
+        page->closeWhenIdle();
+    }
     if (PageFrame* below = top(m_window)) {
         below->setFocus();
     }

@@ -37,7 +37,7 @@ private:
     explicit PageStack(QWidget* window);
     static PageStack* forWindow(QWidget* window);
     void open(PageFrame* page);
-    void close(PageFrame* page);
+    void close(PageFrame* page, bool workplaceEnds = false);
     // The window's area below the shown strips that stay above pages.
     QRect pageArea();
     void placePages();

@@ -1,6 +1,7 @@
 #include "TransientMessage.h"
 
 #include "ui/Icons.h"
+#include "ui/PageFrame.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -41,6 +42,12 @@ void TransientMessage::show(QWidget* context, const QString& text, Kind kind, st
 {
     if (!context) {
         return;
+    }
+    // A page still finishing its work after a sign-out sits hidden on a window that now shows another session.
+    for (const QWidget* widget = context; widget; widget = widget->parentWidget()) {
+        if (const auto* page = qobject_cast<const PageFrame*>(widget); page && page->hasOutlivedItsWorkplace()) {
+            return;
+        }
     }
     TransientMessage* message = current(context);
     if (!message) {

@@ -288,6 +288,39 @@ private slots:
         QVERIFY(outcome.ok());
     }
 
+    // A page still working when it is closed finishes hidden; what it says at the end reaches the window only
+    // while the window still shows the workplace that opened it.
+    void closedPageStillWorkingSpeaksOnlyToItsOwnWorkplace_data()
+    {
+        QTest::addColumn<bool>("workplaceEnds");
+        QTest::addColumn<bool>("messageShown");
+        QTest::newRow("closed by its user") << false << true;
+        QTest::newRow("closed by a sign-out") << true << false;
+    }
+
+    void closedPageStillWorkingSpeaksOnlyToItsOwnWorkplace()
+    {
+        QFETCH(bool, workplaceEnds);
+        QFETCH(bool, messageShown);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        auto* page = new PageFrame(QStringLiteral("الجرد"));
+        auto* inside = new QLabel(QStringLiteral("سطر"));
+        page->setContent(inside);
+        PageStack::push(&window, page);
+        page->setWorkRunning(true);
+        if (workplaceEnds) {
+            PageStack::closeAll(&window);
+        } else {
+            PageStack::pop(&window);
+        }
+        QVERIFY(page->isClosing());
+        TransientMessage::show(inside, QStringLiteral("أُوقف العمل"));
+        QCOMPARE(TransientMessage::current(&window) != nullptr, messageShown);
+        page->setWorkRunning(false);
+    }
+
     // The service's times as staff read them: local date and minute (Baghdad's here, three hours ahead of UTC).
     void serviceTimesReadInLocalTime_data()
     {
