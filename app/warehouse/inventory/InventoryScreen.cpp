@@ -49,13 +49,14 @@ const QString recordedMessage = QStringLiteral("تم تسجيل حركة الم�
 } // namespace
 
 InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
-    : QWidget(parent), m_service(service), m_search(new ui::SearchField(QStringLiteral("بحث في المخزون"))), m_lowStockChip(new QPushButton(QStringLiteral("ناقص"))),
+    : QWidget(parent), m_service(service), m_search(new ui::SearchField(QStringLiteral("بحث في المخزون"))),
+      m_lowStockChip(new QPushButton(QStringLiteral("ناقص"))),
       m_list(new ui::PagedList<WarehouseProduct>([this](qint64 page) { return fetchPage(page); },
                                                  &StockListModel::keyOf, &failureText, this)),
       m_model(new StockListModel(*m_list, this)), m_view(new QListView),
-      m_delegate(new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole,
-                                         StockListModel::GlyphRole},
-                                        2, true, ProductRowDelegate::Frame::cards, this)),
+      m_delegate(
+          new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole, StockListModel::GlyphRole},
+                                 2, true, ProductRowDelegate::Frame::cards, m_view)),
       m_paged(new ui::PagedListView(*m_list, m_view)), m_addButton(new QPushButton(QStringLiteral("إضافة مادة"), this)),
       m_searchPause(new QTimer(this))
 {
