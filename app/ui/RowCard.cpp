@@ -5,6 +5,7 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -110,6 +111,22 @@ void RowColumns::text(std::pair<qreal, qreal> column, const QString& text, const
     const int width = std::max(0, int(column.second));
     m_painter->drawText(at(column.first, column.second), flags,
                         QFontMetrics(font).elidedText(text, Qt::ElideRight, width));
+}
+
+bool RowButtonClicks::clicked(const QEvent* event, const QModelIndex& index, const QRect& button)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    const bool onButton = mouse->button() == Qt::LeftButton && button.contains(mouse->position().toPoint());
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_pressed = onButton ? QPersistentModelIndex(index) : QPersistentModelIndex();
+        return false;
+    }
+    const bool click = onButton && m_pressed.isValid() && m_pressed == index;
+    m_pressed = QPersistentModelIndex();
+    return click;
 }
 
 void paintRowCard(QPainter* painter, const QRectF& card, const QStyleOptionViewItem& option, qreal radius,

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QRectF>
 #include <QString>
 
@@ -11,6 +12,7 @@
 class QAbstractItemDelegate;
 class QFont;
 class QAbstractItemView;
+class QEvent;
 class QPainter;
 class QStyleOptionViewItem;
 
@@ -60,6 +62,18 @@ private:
     QPainter* m_painter;
     QRectF m_card;
     bool m_rtl;
+};
+
+// A button painted on a list row is clicked when the left mouse button goes down and comes up on it in the same
+// row: a press elsewhere (another row, or one before a reload replaced the rows) dragged onto it is no click.
+class RowButtonClicks
+{
+public:
+    // Whether event, given to the delegate for the row at index whose button stands at button, ends a click.
+    bool clicked(const QEvent* event, const QModelIndex& index, const QRect& button);
+
+private:
+    QPersistentModelIndex m_pressed;
 };
 
 } // namespace talvo::ui
