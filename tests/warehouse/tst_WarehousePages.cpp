@@ -274,6 +274,8 @@ private slots:
                                  << QList<int>{ReturnListModel::titleRole, ReturnListModel::statusRole,
                                                ReturnListModel::reasonRole, ReturnListModel::actionRole}
                                  << 67;
+        QTest::newRow("offers") << int(ShownList::offers) << offersPath
+                                << QList<int>{OfferListModel::titleRole, OfferListModel::subtitleRole} << 72;
     }
 
     void rowsAreSizedForADesktop()

@@ -48,9 +48,8 @@ QString OffersScreen::subtitle(const Offer& offer)
 
 OffersScreen::OffersScreen(WarehouseService& service, QWidget* parent)
     : ui::PageFrame(QStringLiteral("العروض التجارية"), parent), m_service(service),
-      m_list(new ui::PagedList<Offer>([this](qint64 page) { return fetchPage(page); }, &offerKey, &failureText,
-                                      this)),
-      m_model(new OfferListModel(*m_list, this)), m_delegate(new OfferRowDelegate(this)), m_view(new QListView),
+      m_list(new ui::PagedList<Offer>([this](qint64 page) { return fetchPage(page); }, &offerKey, &failureText, this)),
+      m_model(new OfferListModel(*m_list, this)), m_view(new QListView), m_delegate(new OfferRowDelegate(m_view)),
       m_paged(new ui::PagedListView(*m_list, m_view))
 {
     setObjectName(QStringLiteral("offersScreen"));

@@ -68,8 +68,8 @@ private:
     WarehouseService& m_service;
     ui::PagedList<Offer>* m_list;
     OfferListModel* m_model;
-    OfferRowDelegate* m_delegate;
     QListView* m_view;
+    OfferRowDelegate* m_delegate;
     ui::PagedListView* m_paged;
 };
 
