@@ -276,6 +276,10 @@ private slots:
                                  << 67;
         QTest::newRow("offers") << int(ShownList::offers) << offersPath
                                 << QList<int>{OfferListModel::titleRole, OfferListModel::subtitleRole} << 72;
+        QTest::newRow("statement") << int(ShownList::statement) << statementPath
+                                   << QList<int>{StatementEntryModel::titleRole, StatementEntryModel::documentRole,
+                                                 StatementEntryModel::balanceRole}
+                                   << 68;
     }
 
     void rowsAreSizedForADesktop()

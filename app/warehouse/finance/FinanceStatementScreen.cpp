@@ -15,6 +15,7 @@
 #include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/export/ListExport.h"
 #include "warehouse/finance/StatementEntryModel.h"
+#include "warehouse/finance/StatementRowDelegate.h"
 #include "warehouse/printing/StatementPrintout.h"
 
 #include <QDateTime>
@@ -55,8 +56,8 @@ FinanceStatementScreen::FinanceStatementScreen(WarehouseService& service, QWidge
     : ui::PageFrame(QStringLiteral("كشف حساب المذخر"), parent), m_service(service),
       m_list(new ui::PagedList<FinanceStatement::Entry>([this](qint64 page) { return fetchPage(page); }, &entryKey,
                                                         &failureText, this)),
-      m_model(new StatementEntryModel(*m_list, this)), m_delegate(new StatementRowDelegate(this)),
-      m_view(new QListView), m_paged(new ui::PagedListView(*m_list, m_view)),
+      m_model(new StatementEntryModel(*m_list, this)), m_view(new QListView),
+      m_delegate(new StatementRowDelegate(m_view)), m_paged(new ui::PagedListView(*m_list, m_view)),
       m_printButton(titleButton(QStringLiteral("طباعة"), QStringLiteral("printButton"))),
       m_pdfButton(titleButton(QStringLiteral("حفظ PDF"), QStringLiteral("savePdfButton")))
 {

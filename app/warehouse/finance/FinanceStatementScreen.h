@@ -67,8 +67,8 @@ private:
     WarehouseService& m_service;
     ui::PagedList<FinanceStatement::Entry>* m_list;
     StatementEntryModel* m_model;
-    StatementRowDelegate* m_delegate;
     QListView* m_view;
+    StatementRowDelegate* m_delegate;
     ui::PagedListView* m_paged;
     ui::BusyButton* m_printButton;
     ui::BusyButton* m_pdfButton;
