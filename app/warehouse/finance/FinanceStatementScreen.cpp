@@ -89,8 +89,7 @@ FinanceStatementScreen::FinanceStatementScreen(WarehouseService& service, QWidge
     connect(m_list, &ui::PagedListBase::firstPageSettled, this, &FinanceStatementScreen::loadSettled);
     m_paged->setContentMargins(28, 12, 28, 0);
     m_paged->setNames(QStringLiteral("statementStack"), QStringLiteral("statementList"));
-    m_paged->setHeader(buildBalanceCard());
-    m_paged->setEmptyPage(buildEmptyPage());
+    m_paged->setHeaderAlsoWhenEmpty([this] { return buildBalanceCard(); });
     setContent(m_paged);
     reload();
 }
@@ -117,22 +116,6 @@ QWidget* FinanceStatementScreen::buildBalanceCard()
     layout->setContentsMargins(1, 0, 1, 4);
     layout->addWidget(balance.frame);
     return holder;
-}
-
-QWidget* FinanceStatementScreen::buildEmptyPage()
-{
-    // A statement without entries still shows its balance.
-    auto* page = new QScrollArea;
-    page->setObjectName(QStringLiteral("emptyPage"));
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(28, 12, 28, 0);
-    column->addWidget(buildBalanceCard());
-    column->addStretch();
-    page->setWidget(content);
-    return page;
 }
 
 void FinanceStatementScreen::showBalance()

@@ -60,7 +60,6 @@ private:
     QCoro::Task<ui::FetchedPage<FinanceStatement::Entry>> fetchPage(qint64 page);
     QCoro::Task<> output(ui::BusyButton* button);
     QWidget* buildBalanceCard();
-    QWidget* buildEmptyPage();
     void showBalance();
     void updateButtons();
 

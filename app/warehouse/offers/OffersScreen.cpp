@@ -73,8 +73,7 @@ OffersScreen::OffersScreen(WarehouseService& service, QWidget* parent)
     connect(m_list, &ui::PagedListBase::firstPageSettled, this, &OffersScreen::loadSettled);
     m_paged->setContentMargins(28, 12, 28, 0);
     m_paged->setNames(QStringLiteral("offersStack"), QStringLiteral("offersList"));
-    m_paged->setHeader(buildExplanation());
-    m_paged->setEmptyPage(buildEmptyPage());
+    m_paged->setHeaderAlsoWhenEmpty([this] { return buildExplanation(); });
     setContent(m_paged);
     reload();
 }
@@ -95,21 +94,6 @@ QWidget* OffersScreen::buildExplanation()
     layout->setContentsMargins(1, 0, 1, 4);
     layout->addWidget(intro.frame);
     return holder;
-}
-
-QWidget* OffersScreen::buildEmptyPage()
-{
-    auto* page = new QScrollArea;
-    page->setObjectName(QStringLiteral("emptyPage"));
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(28, 12, 28, 0);
-    column->addWidget(buildExplanation());
-    column->addStretch();
-    page->setWidget(content);
-    return page;
 }
 
 bool OffersScreen::isLoading() const

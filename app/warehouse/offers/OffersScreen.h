@@ -63,7 +63,6 @@ private:
     QCoro::Task<ui::FetchedPage<Offer>> fetchPage(qint64 page);
     QCoro::Task<> doSetActive(qint64 offerId, bool active);
     QWidget* buildExplanation();
-    QWidget* buildEmptyPage();
 
     WarehouseService& m_service;
     ui::PagedList<Offer>* m_list;
