@@ -642,6 +642,57 @@ private slots:
         dialog->reject();
     }
 
+    // A row's menu opens once for each gesture meant for that row: a click pressed and released on it, or one
+    // press of Enter. A press dragged from another row and the repeats of a held Enter open nothing, so a held
+    // key cannot go on to choose the menu's first entry.
+    void rowMenuOpensOncePerGesture_data()
+    {
+        QTest::addColumn<int>("pressedRow");
+        QTest::addColumn<int>("releasedRow");
+        QTest::addColumn<bool>("repeatedKey");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("click on a row") << 1 << 1 << false << true;
+        QTest::newRow("press on one row, release on another") << 0 << 1 << false << false;
+        QTest::newRow("Enter") << -1 << -1 << false << true;
+        QTest::newRow("repeat of a held Enter") << -1 << -1 << true << false;
+    }
+
+    void rowMenuOpensOncePerGesture()
+    {
+        QFETCH(int, pressedRow);
+        QFETCH(int, releasedRow);
+        QFETCH(bool, repeatedKey);
+        QFETCH(bool, opens);
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* screen = new InventoryScreen(fixture.service, &window);
+        screen->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!screen->isLoading());
+        auto* list = screen->findChild<QListView*>("stockList");
+        QTRY_VERIFY(list->visualRect(list->model()->index(1, 0)).height() > 0);
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(1, 0));
+
+        if (pressedRow >= 0) {
+            const auto centre = [&](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, centre(pressedRow));
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centre(releasedRow));
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), repeatedKey);
+            QApplication::sendEvent(list, &press);
+        }
+        QMenu* menu = openMenu();
+        QCOMPARE(menu != nullptr, opens);
+        if (menu) {
+            QCOMPARE(list->currentIndex().row(), 1);
+            menu->close();
+        }
+    }
+
     // No answer that says whether the write was done: the movement or the product may be on the service. The
     // dialog closes, the user is told so, and the list shows the rows as the service now has them.
     void unknownResultIsSaidAndTheListReloads_data()

@@ -215,10 +215,10 @@ void InventoryScreen::placeAddButton()
 
 bool InventoryScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
-        if (mouse->button() == Qt::LeftButton && index.isValid()) {
+    const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+    if (watched == m_view->viewport() && mouse) {
+        const QModelIndex index = m_view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (m_rowClicks.clicked(event, index, m_view->visualRect(index))) {
             m_view->setCurrentIndex(index);
             openRowMenu(index.row());
             return true;
@@ -228,7 +228,10 @@ bool InventoryScreen::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Menu;
         if (opens && m_view->currentIndex().isValid()) {
-            openRowMenu(m_view->currentIndex().row());
+            // A held key opens the menu once: its repeats would go on to choose the menu's first entry.
+            if (!key->isAutoRepeat()) {
+                openRowMenu(m_view->currentIndex().row());
+            }
             return true;
         }
     }
