@@ -19,7 +19,7 @@ constexpr int iconSize = 28;
 constexpr int padding = 18;
 constexpr int gap = 8;
 constexpr int wideGap = 6;
-constexpr int buttonHeight = 32;
+constexpr int buttonHeight = 36;
 
 QPixmap returnIcon()
 {
