@@ -2,6 +2,7 @@
 
 #include "notifications/NotificationListModel.h"
 #include "ui/Icons.h"
+#include "ui/RowCard.h"
 #include "ui/Theme.h"
 
 #include <QPainter>
@@ -13,6 +14,7 @@ namespace {
 constexpr int iconSize = 24;
 constexpr int paddingX = 18;
 constexpr int paddingY = 12;
+constexpr int widePaddingY = 9;
 
 QPixmap bell(bool unread)
 {
@@ -25,20 +27,21 @@ QPixmap bell(bool unread)
 
 } // namespace
 
-QSize NotificationRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+int NotificationRowDelegate::wideHeight(const QStyleOptionViewItem& option) const
 {
-    Q_UNUSED(index);
-    const int line = QFontMetrics(option.font).lineSpacing();
-    // Title, body and time; every row the same height so the view can skip measuring them.
-    return {0, int(line * 1.2) + 2 * line + 2 * paddingY + 1};
+    return ui::oneLineRowHeight(option.font, iconSize, widePaddingY, 1);
 }
 
-void NotificationRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) const
+int NotificationRowDelegate::stackedHeight(const QStyleOptionViewItem& option) const
 {
-    painter->save();
-    const bool rtl = option.direction == Qt::RightToLeft;
-    const bool unread = index.data(NotificationListModel::unreadRole).toBool();
+    const int line = QFontMetrics(option.font).lineSpacing();
+    // Title, body and time.
+    return int(line * 1.2) + 2 * line + 2 * paddingY + 1;
+}
+
+void NotificationRowDelegate::paintBackground(QPainter* painter, const QStyleOptionViewItem& option,
+                                              const QModelIndex& index) const
+{
     const bool markable = index.data(NotificationListModel::markableRole).toBool();
     const QRect row = option.rect;
     QColor background = ui::colors::card;
@@ -55,7 +58,38 @@ void NotificationRowDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         painter->setPen(QPen(ui::colors::primary, 1));
         painter->drawRect(row.adjusted(0, 0, -1, -1));
     }
+}
 
+void NotificationRowDelegate::paintWide(QPainter* painter, const QStyleOptionViewItem& option,
+                                        const QModelIndex& index) const
+{
+    painter->save();
+    paintBackground(painter, option, index);
+    const bool unread = index.data(NotificationListModel::unreadRole).toBool();
+    const QRectF row(option.rect);
+    const ui::RowColumns columns(painter, row, option.direction);
+    const QRectF icon = columns.at(paddingX, iconSize);
+    painter->drawPixmap(QPointF(icon.left(), row.center().y() - iconSize / 2.0), bell(unread));
+    const auto parts = ui::RowColumns::split(paddingX + iconSize + 14, row.width() - paddingX, {26, 54, 20}, 20);
+    QFont titleFont = option.font;
+    // Unread titles stand out; read ones read like the rest.
+    titleFont.setBold(unread);
+    columns.text(parts.at(0), index.data(NotificationListModel::titleRole).toString(), titleFont, ui::colors::text);
+    columns.text(parts.at(1), index.data(NotificationListModel::bodyRole).toString(), option.font,
+                 ui::colors::secondaryText);
+    columns.text(parts.at(2), index.data(NotificationListModel::timeRole).toString(), option.font,
+                 ui::colors::secondaryText);
+    painter->restore();
+}
+
+void NotificationRowDelegate::paintStacked(QPainter* painter, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const
+{
+    painter->save();
+    paintBackground(painter, option, index);
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const bool unread = index.data(NotificationListModel::unreadRole).toBool();
+    const QRect row = option.rect;
     const int iconLeft = rtl ? row.right() - paddingX - iconSize : row.left() + paddingX;
     painter->drawPixmap(iconLeft, row.top() + paddingY + 1, bell(unread));
     const int leadingInset = paddingX + iconSize + 14;

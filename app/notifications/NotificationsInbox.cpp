@@ -35,10 +35,10 @@ QString notificationKey(const NotificationItem& item)
 
 NotificationsInbox::NotificationsInbox(PlatformService& service, QWidget* parent)
     : ui::PageFrame(QStringLiteral("الإشعارات"), parent), m_service(service),
-      m_list(new ui::PagedList<NotificationItem>([this](qint64 page) { return fetchPage(page); },
-                                                 &notificationKey, &failureText, this)),
-      m_model(new NotificationListModel(*m_list, this)), m_delegate(new NotificationRowDelegate(this)),
-      m_view(new QListView), m_paged(new ui::PagedListView(*m_list, m_view)),
+      m_list(new ui::PagedList<NotificationItem>([this](qint64 page) { return fetchPage(page); }, &notificationKey,
+                                                 &failureText, this)),
+      m_model(new NotificationListModel(*m_list, this)), m_view(new QListView),
+      m_delegate(new NotificationRowDelegate(m_view)), m_paged(new ui::PagedListView(*m_list, m_view)),
       m_markAll(new QPushButton(QStringLiteral("قراءة الكل")))
 {
     setObjectName(QStringLiteral("notificationsInbox"));

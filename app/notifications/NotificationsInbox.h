@@ -69,8 +69,8 @@ private:
     PlatformService& m_service;
     ui::PagedList<NotificationItem>* m_list;
     NotificationListModel* m_model;
-    NotificationRowDelegate* m_delegate;
     QListView* m_view;
+    NotificationRowDelegate* m_delegate;
     ui::PagedListView* m_paged;
     QPushButton* m_markAll;
     // Entries whose mark is on its way: pressing them again sends nothing more.

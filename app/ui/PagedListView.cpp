@@ -117,6 +117,22 @@ void PagedListView::setHeader(QWidget* header)
     m_contentLayout->insertWidget(0, header);
 }
 
+void PagedListView::setHeaderAlsoWhenEmpty(const std::function<QWidget*()>& make)
+{
+    setHeader(make());
+    auto* page = new QScrollArea;
+    page->setObjectName(QStringLiteral("emptyPage"));
+    page->setWidgetResizable(true);
+    page->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(m_contentLayout->contentsMargins());
+    column->addWidget(make());
+    column->addStretch();
+    page->setWidget(content);
+    setEmptyPage(page);
+}
+
 void PagedListView::setContentMargins(int left, int top, int right, int bottom)
 {
     m_contentLayout->setContentsMargins(left, top, right, bottom);

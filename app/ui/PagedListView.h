@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
 class QAbstractItemView;
@@ -32,6 +34,10 @@ public:
     void setEmptyPage(QWidget* page);
     // A widget shown above the rows (not above the loading, failure or empty pages); taken over.
     void setHeader(QWidget* header);
+    // A header that stands above the rows and, with nothing under it, in place of them when there are none, still
+    // pulled down to reload; make gives a new one for each place. Takes the place of setHeader and setEmptyPage,
+    // and comes after setContentMargins, whose space it keeps around the lone header too.
+    void setHeaderAlsoWhenEmpty(const std::function<QWidget*()>& make);
     // Space around the header and the rows.
     void setContentMargins(int left, int top, int right, int bottom);
     // The names tests and screens know the state pages by.

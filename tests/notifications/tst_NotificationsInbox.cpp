@@ -1,12 +1,13 @@
+#include "notifications/NotificationListModel.h"
 #include "notifications/NotificationsInbox.h"
 #include "service/JsonTypeError.h"
 #include "service/NotificationItem.h"
 #include "service/PlatformService.h"
 #include "support/BaghdadTime.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PaintedTexts.h"
 #include "support/RecordedRequests.h"
 #include "ui/Bidi.h"
-#include "notifications/NotificationListModel.h"
 #include "ui/NextPageTrigger.h"
 #include "ui/Theme.h"
 
@@ -180,6 +181,47 @@ private slots:
         const RecordedRequest request = f.server.requests().first();
         QCOMPARE(request.target, listPath);
         QCOMPARE(request.header("authorization"), QByteArray("Bearer tok-N"));
+    }
+
+    // A desktop window shows many entries: in a wide list each is one line with the title, the body and the time
+    // whole, side by side, no taller than ten rows in the program's 1440 x 900 window allow; a narrow list
+    // stacks them as before.
+    void rowsAreSizedForADesktop()
+    {
+        InboxFixture f;
+        nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+        for (int i = 1; i <= 30; ++i) {
+            entries.push_back({{"id", i},
+                               {"title", "طلب جديد ORD-" + std::to_string(i)},
+                               {"body", "أرسلت صيدلية الشفاء طلباً جديداً بانتظار المراجعة."},
+                               {"created_at", "2026-12-15T08:00:00Z"},
+                               {"read_at", nullptr}});
+        }
+        const nlohmann::ordered_json answer{{"unread_count", 30}, {"notifications", {{"data", entries}}}};
+        f.server.route("GET", listPath, ScriptedAnswer::json(200, QByteArray::fromStdString(answer.dump())));
+        QWidget window;
+        auto* inbox = new NotificationsInbox(f.service);
+        showFilled(window, inbox);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!inbox->isLoading());
+        QListView* list = inbox->listView();
+        const QModelIndex first = list->model()->index(0, 0);
+        QTRY_VERIFY(list->visualRect(first).height() > 0);
+        const int wideHeight = list->visualRect(first).height();
+        // The tallest a row may be for ten to stand whole in the inbox's list, about 790 pixels tall in the
+        // program's window.
+        QVERIFY2(wideHeight <= 79, qPrintable(QString::number(wideHeight)));
+        const auto painted = paintedTexts(list->viewport());
+        for (const int role :
+             {NotificationListModel::titleRole, NotificationListModel::bodyRole, NotificationListModel::timeRole}) {
+            const QString text = first.data(role).toString();
+            QVERIFY2(painted->showsWhole(text), qPrintable(text + " | " + painted->joined()));
+        }
+
+        window.resize(700, 900);
+        QTRY_VERIFY(list->visualRect(first).height() > wideHeight);
+        window.resize(1440, 900);
+        QTRY_COMPARE(list->visualRect(first).height(), wideHeight);
     }
 
     void pressingAnUnreadRowMarksItAndReloadsAReadRowSendsNothing()

@@ -1,8 +1,10 @@
-#include "support/WarehouseFixture.h"
 #include "core/TransportErrors.h"
 #include "service/JsonTypeError.h"
 #include "support/BaghdadTime.h"
+#include "support/PaintedTexts.h"
+#include "support/ShownText.h"
 #include "support/TaskOutcome.h"
+#include "support/WarehouseFixture.h"
 #include "ui/Bidi.h"
 #include "ui/PageStack.h"
 #include "ui/Theme.h"
@@ -10,15 +12,14 @@
 #include "warehouse/catalog/AddStockProductDialog.h"
 #include "warehouse/catalog/CatalogListModel.h"
 #include "warehouse/catalog/MasterCatalogPicker.h"
+#include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/inventory/InventoryScreen.h"
+#include "warehouse/inventory/MovementListModel.h"
 #include "warehouse/inventory/StockAdjustmentDialog.h"
 #include "warehouse/inventory/StockListModel.h"
 #include "warehouse/inventory/StockMovementType.h"
-#include "warehouse/inventory/MovementListModel.h"
 #include "warehouse/inventory/StockMovementsScreen.h"
-#include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
-#include "support/ShownText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -48,6 +49,10 @@ namespace {
 
 const QByteArray productsPath = "/api/v1/warehouse/products";
 const QByteArray catalogPath = "/api/v1/warehouse/catalog/master-products";
+
+// The tallest a row may be for ten of them to stand whole in the stock list of the program's 1440 x 900 window,
+// about 530 pixels tall under the header, the search card and above the add button and the tab bar.
+constexpr int desktopRowHeight = 53;
 
 const QByteArray twoRows = R"({"data":[
     {"id":7,"product":{"trade_name_ar":"بنادول"},"available_quantity":3,"reserved_quantity":1,
@@ -637,6 +642,57 @@ private slots:
         dialog->reject();
     }
 
+    // A row's menu opens once for each gesture meant for that row: a click pressed and released on it, or one
+    // press of Enter. A press dragged from another row and the repeats of a held Enter open nothing, so a held
+    // key cannot go on to choose the menu's first entry.
+    void rowMenuOpensOncePerGesture_data()
+    {
+        QTest::addColumn<int>("pressedRow");
+        QTest::addColumn<int>("releasedRow");
+        QTest::addColumn<bool>("repeatedKey");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("click on a row") << 1 << 1 << false << true;
+        QTest::newRow("press on one row, release on another") << 0 << 1 << false << false;
+        QTest::newRow("Enter") << -1 << -1 << false << true;
+        QTest::newRow("repeat of a held Enter") << -1 << -1 << true << false;
+    }
+
+    void rowMenuOpensOncePerGesture()
+    {
+        QFETCH(int, pressedRow);
+        QFETCH(int, releasedRow);
+        QFETCH(bool, repeatedKey);
+        QFETCH(bool, opens);
+        WarehouseFixture fixture;
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, twoRows));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* screen = new InventoryScreen(fixture.service, &window);
+        screen->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!screen->isLoading());
+        auto* list = screen->findChild<QListView*>("stockList");
+        QTRY_VERIFY(list->visualRect(list->model()->index(1, 0)).height() > 0);
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(1, 0));
+
+        if (pressedRow >= 0) {
+            const auto centre = [&](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+            QTest::mousePress(list->viewport(), Qt::LeftButton, {}, centre(pressedRow));
+            QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, centre(releasedRow));
+        } else {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), repeatedKey);
+            QApplication::sendEvent(list, &press);
+        }
+        QMenu* menu = openMenu();
+        QCOMPARE(menu != nullptr, opens);
+        if (menu) {
+            QCOMPARE(list->currentIndex().row(), 1);
+            menu->close();
+        }
+    }
+
     // No answer that says whether the write was done: the movement or the product may be on the service. The
     // dialog closes, the user is told so, and the list shows the rows as the service now has them.
     void unknownResultIsSaidAndTheListReloads_data()
@@ -1071,6 +1127,73 @@ private slots:
             whole += viewport.contains(list->visualRect(list->model()->index(row, 0))) ? 1 : 0;
         }
         QVERIFY2(whole >= 10, qPrintable(QString::number(whole)));
+    }
+
+    // A desktop window shows many products: in a wide list each row is one line with the name and every detail
+    // line whole, side by side; a narrow list stacks them as before.
+    void productRowsAreSizedForADesktop_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("stock tab") << false
+                                   << QStringList{QStringLiteral("بنادول"),
+                                                  QStringLiteral("متاح 3 • محجوز 1 • حد الطلب 3"),
+                                                  QStringLiteral("1500 د.ع • انتهاء 2027-01-31")};
+        QTest::newRow("catalogue picker")
+            << true
+            << QStringList{QStringLiteral("بنادول"), QStringLiteral("باراسيتامول • 500 ملغ • أقراص • 24 قرص • 6281")};
+    }
+
+    void productRowsAreSizedForADesktop()
+    {
+        QFETCH(bool, picker);
+        QFETCH(QStringList, texts);
+        WarehouseFixture fixture;
+        Json stock = {{"data", Json::array()}};
+        Json catalogue = {{"data", Json::array()}};
+        for (int i = 1; i <= 30; ++i) {
+            stock["data"].push_back({{"id", i},
+                                     {"product", {{"trade_name_ar", "بنادول"}}},
+                                     {"available_quantity", 3},
+                                     {"reserved_quantity", 1},
+                                     {"minimum_stock_quantity", 3},
+                                     {"unit_price_iqd", 1500},
+                                     {"expiry_date", "2027-01-31"}});
+            catalogue["data"].push_back({{"id", i},
+                                         {"trade_name_ar", "بنادول"},
+                                         {"scientific_name_ar", "باراسيتامول"},
+                                         {"strength", "500 ملغ"},
+                                         {"dosage_form", "أقراص"},
+                                         {"pack_size", "24 قرص"},
+                                         {"barcode", "6281"}});
+        }
+        fixture.server.route("GET", productsPath, ScriptedAnswer::json(200, QByteArray::fromStdString(stock.dump())));
+        fixture.server.route("GET", catalogPath,
+                             ScriptedAnswer::json(200, QByteArray::fromStdString(catalogue.dump())));
+        QWidget window;
+        window.resize(1440, 900);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget* screen = picker ? static_cast<QWidget*>(new MasterCatalogPicker(fixture.service))
+                                 : static_cast<QWidget*>(new InventoryScreen(fixture.service));
+        layout->addWidget(screen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* list = screen->findChild<QListView*>(picker ? "catalogList" : "stockList");
+        QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 30);
+        const QModelIndex first = list->model()->index(0, 0);
+        QTRY_VERIFY(list->visualRect(first).height() > 0);
+        const int wideHeight = list->visualRect(first).height();
+        QVERIFY2(wideHeight <= desktopRowHeight, qPrintable(QString::number(wideHeight)));
+        const auto painted = paintedTexts(list->viewport());
+        for (const QString& text : texts) {
+            QVERIFY2(painted->showsWhole(text), qPrintable(text + " | " + painted->joined()));
+        }
+
+        window.resize(700, 900);
+        QTRY_VERIFY(list->visualRect(first).height() > wideHeight);
+        window.resize(1440, 900);
+        QTRY_COMPARE(list->visualRect(first).height(), wideHeight);
     }
 
     void pickerStatesAndChoice()

@@ -175,6 +175,16 @@ private slots:
             QVERIFY(shown.list->isReadingFirstPage());
             QTRY_VERIFY_WITH_TIMEOUT(firstPageIn(shown), 15000);
         }
+        // The desktop window holds ten whole rows at least, and Tab reaches them with a row marked as current.
+        const QModelIndex first = shown.view->model()->index(0, 0);
+        QTRY_VERIFY(shown.view->visualRect(first).height() > 0);
+        const int rowHeight = shown.view->visualRect(first).height();
+        QVERIFY2(shown.view->viewport()->height() / rowHeight >= 10,
+                 qPrintable(QStringLiteral("rows %1 high in a list %2 high")
+                                .arg(rowHeight)
+                                .arg(shown.view->viewport()->height())));
+        QVERIFY(tabReaches(shown.view));
+        QVERIFY(shown.view->currentIndex().isValid());
         QVERIFY(shown.list->hasMorePages());
 
         QVERIFY(scrollToEnd(shown));
@@ -319,6 +329,23 @@ private:
         }
         inventory->showMovements(stock.list->rowOfKey(productId));
         return shownList(ui::PageStack::top(m_shell));
+    }
+
+    // Presses Tab from wherever the focus is until it lands on target, forty times at most.
+    static bool tabReaches(QWidget* target)
+    {
+        QStringList passed;
+        for (int presses = 0; presses < 40; ++presses) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == target) {
+                return true;
+            }
+            QTest::keyClick(focus ? focus : target->window(), Qt::Key_Tab);
+            focus = QApplication::focusWidget();
+            passed << (focus ? focus->objectName() : QStringLiteral("nothing"));
+        }
+        qWarning() << "Tab never reached" << target->objectName() << "through" << passed.join(QStringLiteral(", "));
+        return false;
     }
 
     // Presses End in the list until the service's last page is in (or, with found, until it holds).

@@ -1,8 +1,11 @@
-#include "support/WarehouseFixture.h"
 #include "platform/Printing.h"
 #include "support/BaghdadTime.h"
 #include "support/FakePrinting.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PageTriggers.h"
+#include "support/PaintedTexts.h"
+#include "support/ShownText.h"
+#include "support/WarehouseFixture.h"
 #include "ui/Bidi.h"
 #include "ui/BusyButton.h"
 #include "ui/DocumentOutput.h"
@@ -13,15 +16,13 @@
 #include "warehouse/finance/FinanceStatement.h"
 #include "warehouse/finance/FinanceStatementScreen.h"
 #include "warehouse/finance/StatementEntryModel.h"
-#include "warehouse/printing/StatementPrintout.h"
 #include "warehouse/offers/OfferListModel.h"
 #include "warehouse/offers/OffersScreen.h"
 #include "warehouse/orders/OrderFulfilmentScreen.h"
+#include "warehouse/printing/StatementPrintout.h"
 #include "warehouse/returns/ReturnAction.h"
 #include "warehouse/returns/ReturnListModel.h"
 #include "warehouse/returns/ReturnsScreen.h"
-#include "support/ShownText.h"
-#include "support/PageTriggers.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -97,6 +98,45 @@ QString returnText(ReturnsScreen& screen, int index, int role)
 bool returnRunning(ReturnsScreen& screen, int index)
 {
     return screen.model().index(index).data(ReturnListModel::runningRole).toBool();
+}
+
+enum class ShownList { returns, offers, statement };
+
+// Thirty rows of a list, each with every text its row shows.
+QByteArray thirtyRows(ShownList page)
+{
+    nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+    for (int i = 1; i <= 30; ++i) {
+        switch (page) {
+        case ShownList::returns:
+            rows.push_back({{"id", i},
+                            {"return_number", "RET-" + std::to_string(i)},
+                            {"status", "collected"},
+                            {"reason", "عبوات تالفة أثناء النقل"},
+                            {"items", nlohmann::ordered_json::array()}});
+            break;
+        case ShownList::offers:
+            rows.push_back({{"id", i},
+                            {"title_ar", "خصم الشتاء على المضادات"},
+                            {"offer_type", "discount"},
+                            {"min_quantity", 12},
+                            {"starts_at", "2025-01-01T00:00:00Z"},
+                            {"ends_at", "2025-03-31T21:00:00Z"},
+                            {"is_active", i % 2 == 0}});
+            break;
+        case ShownList::statement:
+            rows.push_back({{"id", std::to_string(i)},
+                            {"description_ar", "فاتورة مبيعات لصيدلية الشفاء"},
+                            {"document_number", "INV-2025-" + std::to_string(1000 + i)},
+                            {"balance_after_iqd", 1250000 + i}});
+            break;
+        }
+    }
+    const nlohmann::ordered_json answer =
+        page == ShownList::statement
+            ? nlohmann::ordered_json{{"summary", {{"balance", 5000}}}, {"entries", {{"data", rows}}}}
+            : nlohmann::ordered_json{{"data", rows}};
+    return QByteArray::fromStdString(answer.dump());
 }
 
 const QByteArray fourReturns = R"({"data":[
@@ -218,6 +258,74 @@ private slots:
         QVERIFY(returnText(screen, 2, ReturnListModel::actionRole).isEmpty());
         // The first request is the whole list's: no query.
         QCOMPARE(f.server.requests().first().target, returnsPath);
+    }
+
+    // A desktop window shows many rows: in a wide list each row is one line with every text of the row whole,
+    // side by side, no taller than ten rows in the program's window allow; a narrow list stacks them as before.
+    void rowsAreSizedForADesktop_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QList<int>>("roles");
+        // The tallest a row may be for ten to stand whole in the list in the program's 1440 x 900 window: the
+        // returns tab's list is about 675 pixels tall, the offers' 725 and the statement's 680.
+        QTest::addColumn<int>("tallest");
+        QTest::newRow("returns") << int(ShownList::returns) << returnsPath
+                                 << QList<int>{ReturnListModel::titleRole, ReturnListModel::statusRole,
+                                               ReturnListModel::reasonRole, ReturnListModel::actionRole}
+                                 << 67;
+        QTest::newRow("offers") << int(ShownList::offers) << offersPath
+                                << QList<int>{OfferListModel::titleRole, OfferListModel::subtitleRole} << 72;
+        QTest::newRow("statement") << int(ShownList::statement) << statementPath
+                                   << QList<int>{StatementEntryModel::titleRole, StatementEntryModel::documentRole,
+                                                 StatementEntryModel::balanceRole}
+                                   << 68;
+    }
+
+    void rowsAreSizedForADesktop()
+    {
+        QFETCH(int, page);
+        QFETCH(QByteArray, path);
+        QFETCH(QList<int>, roles);
+        QFETCH(int, tallest);
+        WarehouseFixture f;
+        f.server.route("GET", path, ScriptedAnswer::json(200, thirtyRows(ShownList(page))));
+        QWidget window;
+        QWidget* screen = nullptr;
+        QListView* list = nullptr;
+        const auto take = [&](auto* shown) {
+            screen = shown;
+            list = shown->listView();
+        };
+        switch (ShownList(page)) {
+        case ShownList::returns:
+            take(new ReturnsScreen(f.service));
+            break;
+        case ShownList::offers:
+            take(new OffersScreen(f.service));
+            break;
+        case ShownList::statement:
+            take(new FinanceStatementScreen(f.service));
+            break;
+        }
+        showFilled(window, screen);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(list->isVisible() && list->model()->rowCount() == 30);
+        const QModelIndex first = list->model()->index(0, 0);
+        QTRY_VERIFY(list->visualRect(first).height() > 0);
+        const int wideHeight = list->visualRect(first).height();
+        QVERIFY2(wideHeight <= tallest, qPrintable(QString::number(wideHeight)));
+        const auto painted = paintedTexts(list->viewport());
+        for (const int role : roles) {
+            for (const QString& text : first.data(role).toString().split(QLatin1Char('\n'))) {
+                QVERIFY2(painted->showsWhole(text), qPrintable(text + " | " + painted->joined()));
+            }
+        }
+
+        window.resize(700, 900);
+        QTRY_VERIFY(list->visualRect(first).height() > wideHeight);
+        window.resize(1440, 900);
+        QTRY_COMPARE(list->visualRect(first).height(), wideHeight);
     }
 
     void returnActionSendsItsBodyThenReloadsAndSaysSo_data()

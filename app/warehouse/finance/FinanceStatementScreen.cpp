@@ -15,6 +15,7 @@
 #include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/export/ListExport.h"
 #include "warehouse/finance/StatementEntryModel.h"
+#include "warehouse/finance/StatementRowDelegate.h"
 #include "warehouse/printing/StatementPrintout.h"
 
 #include <QDateTime>
@@ -55,8 +56,8 @@ FinanceStatementScreen::FinanceStatementScreen(WarehouseService& service, QWidge
     : ui::PageFrame(QStringLiteral("كشف حساب المذخر"), parent), m_service(service),
       m_list(new ui::PagedList<FinanceStatement::Entry>([this](qint64 page) { return fetchPage(page); }, &entryKey,
                                                         &failureText, this)),
-      m_model(new StatementEntryModel(*m_list, this)), m_delegate(new StatementRowDelegate(this)),
-      m_view(new QListView), m_paged(new ui::PagedListView(*m_list, m_view)),
+      m_model(new StatementEntryModel(*m_list, this)), m_view(new QListView),
+      m_delegate(new StatementRowDelegate(m_view)), m_paged(new ui::PagedListView(*m_list, m_view)),
       m_printButton(titleButton(QStringLiteral("طباعة"), QStringLiteral("printButton"))),
       m_pdfButton(titleButton(QStringLiteral("حفظ PDF"), QStringLiteral("savePdfButton")))
 {
@@ -88,8 +89,7 @@ FinanceStatementScreen::FinanceStatementScreen(WarehouseService& service, QWidge
     connect(m_list, &ui::PagedListBase::firstPageSettled, this, &FinanceStatementScreen::loadSettled);
     m_paged->setContentMargins(28, 12, 28, 0);
     m_paged->setNames(QStringLiteral("statementStack"), QStringLiteral("statementList"));
-    m_paged->setHeader(buildBalanceCard());
-    m_paged->setEmptyPage(buildEmptyPage());
+    m_paged->setHeaderAlsoWhenEmpty([this] { return buildBalanceCard(); });
     setContent(m_paged);
     reload();
 }
@@ -116,22 +116,6 @@ QWidget* FinanceStatementScreen::buildBalanceCard()
     layout->setContentsMargins(1, 0, 1, 4);
     layout->addWidget(balance.frame);
     return holder;
-}
-
-QWidget* FinanceStatementScreen::buildEmptyPage()
-{
-    // A statement without entries still shows its balance.
-    auto* page = new QScrollArea;
-    page->setObjectName(QStringLiteral("emptyPage"));
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(28, 12, 28, 0);
-    column->addWidget(buildBalanceCard());
-    column->addStretch();
-    page->setWidget(content);
-    return page;
 }
 
 void FinanceStatementScreen::showBalance()

@@ -60,15 +60,14 @@ private:
     QCoro::Task<ui::FetchedPage<FinanceStatement::Entry>> fetchPage(qint64 page);
     QCoro::Task<> output(ui::BusyButton* button);
     QWidget* buildBalanceCard();
-    QWidget* buildEmptyPage();
     void showBalance();
     void updateButtons();
 
     WarehouseService& m_service;
     ui::PagedList<FinanceStatement::Entry>* m_list;
     StatementEntryModel* m_model;
-    StatementRowDelegate* m_delegate;
     QListView* m_view;
+    StatementRowDelegate* m_delegate;
     ui::PagedListView* m_paged;
     ui::BusyButton* m_printButton;
     ui::BusyButton* m_pdfButton;

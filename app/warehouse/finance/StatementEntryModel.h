@@ -3,8 +3,6 @@
 #include "ui/PagedListModel.h"
 #include "warehouse/finance/FinanceStatement.h"
 
-#include <QStyledItemDelegate>
-
 namespace talvo {
 
 // The statement's ledger rows as the page shows them.
@@ -20,19 +18,6 @@ public:
     using PagedListModel::PagedListModel;
 
     QVariant data(const QModelIndex& index, int role) const override;
-};
-
-// Paints a ledger row: the title over the document number at the leading edge, the balance after the entry at
-// the trailing edge.
-class StatementRowDelegate : public QStyledItemDelegate
-{
-    Q_OBJECT
-
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 } // namespace talvo

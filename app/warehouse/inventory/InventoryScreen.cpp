@@ -49,13 +49,14 @@ const QString recordedMessage = QStringLiteral("تم تسجيل حركة الم�
 } // namespace
 
 InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
-    : QWidget(parent), m_service(service), m_search(new ui::SearchField(QStringLiteral("بحث في المخزون"))), m_lowStockChip(new QPushButton(QStringLiteral("ناقص"))),
+    : QWidget(parent), m_service(service), m_search(new ui::SearchField(QStringLiteral("بحث في المخزون"))),
+      m_lowStockChip(new QPushButton(QStringLiteral("ناقص"))),
       m_list(new ui::PagedList<WarehouseProduct>([this](qint64 page) { return fetchPage(page); },
                                                  &StockListModel::keyOf, &failureText, this)),
       m_model(new StockListModel(*m_list, this)), m_view(new QListView),
-      m_delegate(new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole,
-                                         StockListModel::GlyphRole},
-                                        2, true, ProductRowDelegate::Frame::cards, this)),
+      m_delegate(
+          new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole, StockListModel::GlyphRole},
+                                 2, true, ProductRowDelegate::Frame::cards, m_view)),
       m_paged(new ui::PagedListView(*m_list, m_view)), m_addButton(new QPushButton(QStringLiteral("إضافة مادة"), this)),
       m_searchPause(new QTimer(this))
 {
@@ -214,10 +215,10 @@ void InventoryScreen::placeAddButton()
 
 bool InventoryScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QModelIndex index = m_view->indexAt(mouse->position().toPoint());
-        if (mouse->button() == Qt::LeftButton && index.isValid()) {
+    const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease;
+    if (watched == m_view->viewport() && mouse) {
+        const QModelIndex index = m_view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (m_rowClicks.clicked(event, index, m_view->visualRect(index))) {
             m_view->setCurrentIndex(index);
             openRowMenu(index.row());
             return true;
@@ -227,7 +228,10 @@ bool InventoryScreen::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool opens = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Menu;
         if (opens && m_view->currentIndex().isValid()) {
-            openRowMenu(m_view->currentIndex().row());
+            // A held key opens the menu once: its repeats would go on to choose the menu's first entry.
+            if (!key->isAutoRepeat()) {
+                openRowMenu(m_view->currentIndex().row());
+            }
             return true;
         }
     }

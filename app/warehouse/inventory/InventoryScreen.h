@@ -2,6 +2,7 @@
 
 #include "service/WarehouseProduct.h"
 #include "ui/PagedList.h"
+#include "ui/RowCard.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -98,6 +99,8 @@ private:
     bool m_lowStockOnly = false;
     // Typing in the search field searches once the typing pauses.
     QTimer* m_searchPause;
+    // A row's menu opens on a release only over the row the left button went down on.
+    ui::RowButtonClicks m_rowClicks;
     // What the list being read was asked for: its later pages ask for the same.
     QString m_listSearch;
     bool m_listLowStock = false;

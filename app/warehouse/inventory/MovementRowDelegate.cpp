@@ -6,7 +6,6 @@
 #include "warehouse/common/WarehouseIcons.h"
 #include "warehouse/inventory/MovementListModel.h"
 
-#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -61,30 +60,21 @@ QPixmap directionBadge(bool leaving)
 
 } // namespace
 
-MovementRowDelegate::MovementRowDelegate(QAbstractItemView* view) : QStyledItemDelegate(view)
+int MovementRowDelegate::wideHeight(const QStyleOptionViewItem& option) const
 {
-    ui::remeasureRowsAcross(view, this, wideWidth);
+    return ui::oneLineRowHeight(option.font, wideBadgeSize, 7, gap);
 }
 
-QSize MovementRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+int MovementRowDelegate::stackedHeight(const QStyleOptionViewItem& option) const
 {
-    Q_UNUSED(index);
     const int line = QFontMetrics(option.font).lineSpacing();
-    if (ui::isWideRow(option, wideWidth)) {
-        QFont bold = option.font;
-        bold.setBold(true);
-        return {0, std::max(wideBadgeSize, QFontMetrics(bold).lineSpacing()) + 2 * 7 + gap};
-    }
-    // Title and two lines of reason and time; no width of its own, so the list never scrolls sideways.
-    return {0, std::max(badgeSize, int(line * 1.2) + 2 * line) + 2 * 10 + gap};
+    // Title and two lines of reason and time.
+    return std::max(badgeSize, int(line * 1.2) + 2 * line) + 2 * 10 + gap;
 }
 
-void MovementRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void MovementRowDelegate::paintStacked(QPainter* painter, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index) const
 {
-    if (ui::isWideRow(option, wideWidth)) {
-        paintWide(painter, option, index);
-        return;
-    }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool rtl = option.direction == Qt::RightToLeft;
@@ -141,19 +131,14 @@ void MovementRowDelegate::paintWide(QPainter* painter, const QStyleOptionViewIte
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    const bool rtl = option.direction == Qt::RightToLeft;
     const QRectF card = QRectF(option.rect).adjusted(1, gap / 2.0, -1, -gap / 2.0);
     ui::paintRowCard(painter, card, option, 10, ui::RowHover::plain);
-    // Columns are laid out from the leading edge: x is the distance from it, mirrored for right to left.
-    const auto column = [&](qreal x, qreal width) {
-        return QRectF(rtl ? card.right() - x - width : card.left() + x, card.top(), width, card.height());
-    };
+    const ui::RowColumns columns(painter, card, option.direction);
     const bool leaving = index.data(MovementListModel::leavingRole).toBool();
-    const QRectF badge = column(padding, wideBadgeSize);
+    const QRectF badge = columns.at(padding, wideBadgeSize);
     painter->drawPixmap(QRectF(badge.left(), card.center().y() - wideBadgeSize / 2.0, wideBadgeSize, wideBadgeSize),
                         directionBadge(leaving), QRectF(QPointF(0, 0), directionBadge(leaving).size()));
 
-    const Qt::Alignment leading = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
     const QFontMetrics metrics(option.font);
     QFont bold = option.font;
     bold.setBold(true);
@@ -169,25 +154,14 @@ void MovementRowDelegate::paintWide(QPainter* painter, const QStyleOptionViewIte
     const qreal whenWidth = std::min<qreal>(metrics.horizontalAdvance(when) + 4, (textEnd - textStart) * 0.45);
     const qreal reasonWidth = std::max<qreal>(0, textEnd - whenWidth - 16 - textStart);
 
-    painter->setFont(bold);
-    painter->setPen(ui::colors::text);
-    painter->drawText(column(titleStart, titleWidth), leading,
-                      QFontMetrics(bold).elidedText(index.data(MovementListModel::titleRole).toString(),
-                                                    Qt::ElideRight, titleWidth));
-    painter->setFont(option.font);
-    painter->setPen(ui::colors::secondaryText);
-    painter->drawText(column(textStart, reasonWidth), leading,
-                      metrics.elidedText(reason, Qt::ElideRight, int(reasonWidth)));
-    painter->drawText(column(textEnd - whenWidth, whenWidth), leading,
-                      metrics.elidedText(when, Qt::ElideRight, int(whenWidth)));
-    painter->setFont(bold);
-    painter->setPen(leaving ? outColor : ui::colors::selected);
-    painter->drawText(column(deltaStart, deltaWidth), Qt::AlignCenter,
-                      index.data(MovementListModel::deltaRole).toString());
-    painter->setFont(option.font);
-    painter->setPen(ui::colors::secondaryText);
-    painter->drawText(column(stockStart, stockWidth), Qt::AlignCenter,
-                      index.data(MovementListModel::stockRole).toString());
+    using Align = ui::RowColumns::Align;
+    columns.text({titleStart, titleWidth}, index.data(MovementListModel::titleRole).toString(), bold, ui::colors::text);
+    columns.text({textStart, reasonWidth}, reason, option.font, ui::colors::secondaryText);
+    columns.text({textEnd - whenWidth, whenWidth}, when, option.font, ui::colors::secondaryText);
+    columns.text({deltaStart, deltaWidth}, index.data(MovementListModel::deltaRole).toString(), bold,
+                 leaving ? outColor : ui::colors::selected, Align::centre);
+    columns.text({stockStart, stockWidth}, index.data(MovementListModel::stockRole).toString(), option.font,
+                 ui::colors::secondaryText, Align::centre);
     painter->restore();
 }
 

@@ -5,7 +5,6 @@
 #include "ui/ToggleSwitch.h"
 #include "warehouse/offers/OfferListModel.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -18,15 +17,20 @@ constexpr int padding = 18;
 constexpr int gap = 8;
 constexpr int switchWidth = 52;
 constexpr int switchHeight = 30;
+constexpr int wideGap = 6;
 
 } // namespace
 
-QSize OfferRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+int OfferRowDelegate::wideHeight(const QStyleOptionViewItem& option) const
 {
-    Q_UNUSED(index);
+    return ui::oneLineRowHeight(option.font, switchHeight, 8, wideGap);
+}
+
+int OfferRowDelegate::stackedHeight(const QStyleOptionViewItem& option) const
+{
     const int line = QFontMetrics(option.font).lineSpacing();
-    // The title and the subtitle's two lines; every row the same height so the view can skip measuring them.
-    return {0, int(line * 1.2) + 2 * line + 2 * 12 + gap};
+    // The title and the subtitle's two lines.
+    return int(line * 1.2) + 2 * line + 2 * 12 + gap;
 }
 
 QRect OfferRowDelegate::switchRect(const QRect& rowRect, Qt::LayoutDirection direction)
@@ -37,7 +41,28 @@ QRect OfferRowDelegate::switchRect(const QRect& rowRect, Qt::LayoutDirection dir
     return {left, top, switchWidth, switchHeight};
 }
 
-void OfferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void OfferRowDelegate::paintWide(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(option.rect).adjusted(1, wideGap / 2.0, -1, -wideGap / 2.0);
+    ui::paintRowCard(painter, card, option, 12, ui::RowHover::plain);
+    const ui::RowColumns columns(painter, card, option.direction);
+    const auto parts = ui::RowColumns::split(padding, card.width() - padding - switchWidth - 16, {44, 26, 30}, 20);
+    QFont bold = option.font;
+    bold.setBold(true);
+    columns.text(parts.at(0), index.data(OfferListModel::titleRole).toString(), bold, ui::colors::text);
+    const QStringList lines = index.data(OfferListModel::subtitleRole).toString().split(QLatin1Char('\n'));
+    for (int i = 0; i < 2; ++i) {
+        columns.text(parts.at(i + 1), lines.value(i), option.font, ui::colors::secondaryText);
+    }
+    ui::ToggleSwitch::paintSwitch(painter, QRectF(switchRect(option.rect, option.direction)),
+                                  index.data(OfferListModel::activeRole).toBool(), true, false, option.direction);
+    painter->restore();
+}
+
+void OfferRowDelegate::paintStacked(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -75,22 +100,9 @@ void OfferRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 bool OfferRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                    const QModelIndex& index)
 {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const bool onSwitch = mouse->button() == Qt::LeftButton
-                              && switchRect(option.rect, option.direction).contains(mouse->position().toPoint());
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_pressed = onSwitch ? QPersistentModelIndex(index) : QPersistentModelIndex();
-        } else {
-            // A press elsewhere (another row, or before a reload replaced the rows) dragged onto the switch is
-            // no click on it.
-            const bool click = onSwitch && m_pressed.isValid() && m_pressed == index;
-            m_pressed = QPersistentModelIndex();
-            if (click) {
-                emit switchClicked(index.row());
-                return true;
-            }
-        }
+    if (m_clicks.clicked(event, index, switchRect(option.rect, option.direction))) {
+        emit switchClicked(index.row());
+        return true;
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }

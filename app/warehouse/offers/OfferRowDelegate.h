@@ -1,22 +1,21 @@
 #pragma once
 
-#include <QPersistentModelIndex>
-#include <QStyledItemDelegate>
+#include "ui/RowCard.h"
+
+#include "ui/TwoFormRowDelegate.h"
 
 namespace talvo {
 
 // Paints an offer's card: the title over the type and minimum and the dates, and at the trailing edge the switch
-// in the state the service last gave. A click on the switch (pressed and released on it) asks for the other
+// in the state the service last gave. In a list at least wideWidth wide the title, the type and minimum and the
+// dates stand side by side on one line. A click on the switch (pressed and released on it) asks for the other
 // state; the screen handles Enter and Space on the focused row.
-class OfferRowDelegate : public QStyledItemDelegate
+class OfferRowDelegate : public ui::TwoFormRowDelegate
 {
     Q_OBJECT
 
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    using TwoFormRowDelegate::TwoFormRowDelegate;
 
     // Where the switch of a row painted in rowRect stands.
     static QRect switchRect(const QRect& rowRect, Qt::LayoutDirection direction);
@@ -29,8 +28,12 @@ protected:
                      const QModelIndex& index) override;
 
 private:
-    // The row whose switch the left button went down on; a release counts only on that same switch.
-    QPersistentModelIndex m_pressed;
+    void paintWide(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paintStacked(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    int wideHeight(const QStyleOptionViewItem& option) const override;
+    int stackedHeight(const QStyleOptionViewItem& option) const override;
+
+    ui::RowButtonClicks m_clicks;
 };
 
 } // namespace talvo

@@ -48,9 +48,8 @@ QString OffersScreen::subtitle(const Offer& offer)
 
 OffersScreen::OffersScreen(WarehouseService& service, QWidget* parent)
     : ui::PageFrame(QStringLiteral("العروض التجارية"), parent), m_service(service),
-      m_list(new ui::PagedList<Offer>([this](qint64 page) { return fetchPage(page); }, &offerKey, &failureText,
-                                      this)),
-      m_model(new OfferListModel(*m_list, this)), m_delegate(new OfferRowDelegate(this)), m_view(new QListView),
+      m_list(new ui::PagedList<Offer>([this](qint64 page) { return fetchPage(page); }, &offerKey, &failureText, this)),
+      m_model(new OfferListModel(*m_list, this)), m_view(new QListView), m_delegate(new OfferRowDelegate(m_view)),
       m_paged(new ui::PagedListView(*m_list, m_view))
 {
     setObjectName(QStringLiteral("offersScreen"));
@@ -74,8 +73,7 @@ OffersScreen::OffersScreen(WarehouseService& service, QWidget* parent)
     connect(m_list, &ui::PagedListBase::firstPageSettled, this, &OffersScreen::loadSettled);
     m_paged->setContentMargins(28, 12, 28, 0);
     m_paged->setNames(QStringLiteral("offersStack"), QStringLiteral("offersList"));
-    m_paged->setHeader(buildExplanation());
-    m_paged->setEmptyPage(buildEmptyPage());
+    m_paged->setHeaderAlsoWhenEmpty([this] { return buildExplanation(); });
     setContent(m_paged);
     reload();
 }
@@ -96,21 +94,6 @@ QWidget* OffersScreen::buildExplanation()
     layout->setContentsMargins(1, 0, 1, 4);
     layout->addWidget(intro.frame);
     return holder;
-}
-
-QWidget* OffersScreen::buildEmptyPage()
-{
-    auto* page = new QScrollArea;
-    page->setObjectName(QStringLiteral("emptyPage"));
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(28, 12, 28, 0);
-    column->addWidget(buildExplanation());
-    column->addStretch();
-    page->setWidget(content);
-    return page;
 }
 
 bool OffersScreen::isLoading() const

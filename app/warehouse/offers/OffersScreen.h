@@ -63,13 +63,12 @@ private:
     QCoro::Task<ui::FetchedPage<Offer>> fetchPage(qint64 page);
     QCoro::Task<> doSetActive(qint64 offerId, bool active);
     QWidget* buildExplanation();
-    QWidget* buildEmptyPage();
 
     WarehouseService& m_service;
     ui::PagedList<Offer>* m_list;
     OfferListModel* m_model;
-    OfferRowDelegate* m_delegate;
     QListView* m_view;
+    OfferRowDelegate* m_delegate;
     ui::PagedListView* m_paged;
 };
 

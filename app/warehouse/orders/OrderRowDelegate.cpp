@@ -5,7 +5,6 @@
 #include "warehouse/orders/OrderListModel.h"
 #include "warehouse/common/WarehouseIcons.h"
 
-#include <QAbstractItemView>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -49,28 +48,20 @@ QFont titleFontOf(const QFont& font)
 
 } // namespace
 
-OrderRowDelegate::OrderRowDelegate(QAbstractItemView* view) : QStyledItemDelegate(view)
+int OrderRowDelegate::wideHeight(const QStyleOptionViewItem& option) const
 {
-    ui::remeasureRowsAcross(view, this, wideWidth);
+    return ui::oneLineRowHeight(titleFontOf(option.font), wideIconSize, 8, wideGap);
 }
 
-QSize OrderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+int OrderRowDelegate::stackedHeight(const QStyleOptionViewItem& option) const
 {
-    Q_UNUSED(index);
     const int line = QFontMetrics(option.font).lineSpacing();
-    // No width of its own: rows take the view's width, so the list never scrolls sideways.
-    if (ui::isWideRow(option, wideWidth)) {
-        return {0, std::max(wideIconSize, QFontMetrics(titleFontOf(option.font)).lineSpacing()) + 2 * 8 + wideGap};
-    }
-    return {0, std::max(iconSize, int(line * 1.15) + 2 * line) + 2 * 10 + gap};
+    return std::max(iconSize, int(line * 1.15) + 2 * line) + 2 * 10 + gap;
 }
 
-void OrderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void OrderRowDelegate::paintStacked(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const
 {
-    if (ui::isWideRow(option, wideWidth)) {
-        paintWide(painter, option, index);
-        return;
-    }
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const bool rtl = option.direction == Qt::RightToLeft;
@@ -117,16 +108,12 @@ void OrderRowDelegate::paintWide(QPainter* painter, const QStyleOptionViewItem& 
     const bool rtl = option.direction == Qt::RightToLeft;
     const QRectF card = QRectF(option.rect).adjusted(1, wideGap / 2.0, -1, -wideGap / 2.0);
     ui::paintRowCard(painter, card, option, 10, ui::RowHover::tinted);
-    // Columns are laid out from the leading edge: x is the distance from it, mirrored for right to left.
-    const auto column = [&](qreal x, qreal width) {
-        return QRectF(rtl ? card.right() - x - width : card.left() + x, card.top(), width, card.height());
-    };
+    const ui::RowColumns columns(painter, card, option.direction);
     const auto glyph = WarehouseIcons::Glyph(index.data(OrderListModel::GlyphRole).toInt());
-    const QRectF icon = column(14, wideIconSize);
+    const QRectF icon = columns.at(14, wideIconSize);
     painter->drawPixmap(int(icon.left()), int(card.center().y()) - wideIconSize / 2,
                         WarehouseIcons::badge(glyph, ui::colors::primary, wideIconSize));
 
-    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
     const qreal textStart = 14 + wideIconSize + 14;
     const qreal textEnd = card.width() - 14 - arrowWidth - 10;
     const QFontMetrics metrics(option.font);
@@ -136,20 +123,12 @@ void OrderRowDelegate::paintWide(QPainter* painter, const QStyleOptionViewItem& 
     const qreal pharmacyStart = textStart + numberWidth + 16;
     const qreal pharmacyWidth = std::max<qreal>(0, textEnd - statusWidth - 24 - pharmacyStart);
 
-    const QFont titleFont = titleFontOf(option.font);
-    painter->setFont(titleFont);
-    painter->setPen(ui::colors::text);
-    painter->drawText(column(textStart, numberWidth), align,
-                      QFontMetrics(titleFont).elidedText(index.data(OrderListModel::TitleRole).toString(),
-                                                         Qt::ElideRight, numberWidth));
-    painter->setFont(option.font);
-    painter->drawText(column(pharmacyStart, pharmacyWidth), align,
-                      metrics.elidedText(index.data(OrderListModel::PharmacyRole).toString(), Qt::ElideRight,
-                                         int(pharmacyWidth)));
-    painter->setPen(ui::colors::secondaryText);
-    painter->drawText(column(textEnd - statusWidth, statusWidth), align,
-                      metrics.elidedText(statusLine, Qt::ElideRight, int(statusWidth)));
-    paintArrow(painter, column(card.width() - 14 - arrowWidth, arrowWidth), rtl);
+    columns.text({textStart, numberWidth}, index.data(OrderListModel::TitleRole).toString(), titleFontOf(option.font),
+                 ui::colors::text);
+    columns.text({pharmacyStart, pharmacyWidth}, index.data(OrderListModel::PharmacyRole).toString(), option.font,
+                 ui::colors::text);
+    columns.text({textEnd - statusWidth, statusWidth}, statusLine, option.font, ui::colors::secondaryText);
+    paintArrow(painter, columns.at(card.width() - 14 - arrowWidth, arrowWidth), rtl);
     painter->restore();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "ui/TwoFormRowDelegate.h"
 
 namespace talvo {
 
@@ -8,21 +8,18 @@ namespace talvo {
 // arrow pointing in the reading direction. In a list at least wideWidth wide the number, the pharmacy and the
 // status line stand side by side on one line, so a desktop window shows many rows; narrower, they stand one
 // above the other.
-class OrderRowDelegate : public QStyledItemDelegate
+class OrderRowDelegate : public ui::TwoFormRowDelegate
 {
     Q_OBJECT
 
 public:
-    static constexpr int wideWidth = 900;
-
-    // The view the rows are painted in, which also owns the delegate.
-    explicit OrderRowDelegate(QAbstractItemView* view);
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    using TwoFormRowDelegate::TwoFormRowDelegate;
 
 private:
-    void paintWide(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintWide(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paintStacked(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    int wideHeight(const QStyleOptionViewItem& option) const override;
+    int stackedHeight(const QStyleOptionViewItem& option) const override;
 };
 
 } // namespace talvo

@@ -1,22 +1,21 @@
 #pragma once
 
-#include <QPersistentModelIndex>
-#include <QStyledItemDelegate>
+#include "ui/RowCard.h"
+
+#include "ui/TwoFormRowDelegate.h"
 
 namespace talvo {
 
 // Paints a return's card: the return icon at the leading edge, the number over the status and the reason, and,
-// when the status waits for a decision, its button at the trailing edge beside the texts. A click on the button
+// when the status waits for a decision, its button at the trailing edge beside the texts. In a list at least
+// wideWidth wide the number, the status and the reason stand side by side on one line. A click on the button
 // (pressed and released on it) asks for the decision; the screen handles Enter on the focused row.
-class ReturnRowDelegate : public QStyledItemDelegate
+class ReturnRowDelegate : public ui::TwoFormRowDelegate
 {
     Q_OBJECT
 
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    using TwoFormRowDelegate::TwoFormRowDelegate;
 
     // Where the decision button of a row painted in rowRect stands (empty for a row without one).
     QRect actionRect(const QRect& rowRect, const QModelIndex& index, const QFont& font,
@@ -30,8 +29,14 @@ protected:
                      const QModelIndex& index) override;
 
 private:
-    // The row whose button the left button went down on; a release counts only on that same button.
-    QPersistentModelIndex m_pressed;
+    void paintWide(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paintStacked(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    int wideHeight(const QStyleOptionViewItem& option) const override;
+    int stackedHeight(const QStyleOptionViewItem& option) const override;
+    void paintButton(QPainter* painter, const QRect& button, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) const;
+
+    ui::RowButtonClicks m_clicks;
 };
 
 } // namespace talvo

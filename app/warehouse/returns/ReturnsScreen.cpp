@@ -44,7 +44,7 @@ ReturnsScreen::ReturnsScreen(WarehouseService& service, QWidget* parent)
     : QWidget(parent), m_service(service),
       m_list(new ui::PagedList<nlohmann::ordered_json>([this](qint64 page) { return fetchPage(page); }, &returnKey,
                                                        &failureText, this)),
-      m_model(new ReturnListModel(*m_list, this)), m_delegate(new ReturnRowDelegate(this)), m_view(new QListView),
+      m_model(new ReturnListModel(*m_list, this)), m_view(new QListView), m_delegate(new ReturnRowDelegate(m_view)),
       m_paged(new ui::PagedListView(*m_list, m_view))
 {
     setObjectName(QStringLiteral("returnsScreen"));

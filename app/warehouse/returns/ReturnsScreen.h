@@ -68,8 +68,8 @@ private:
     WarehouseService& m_service;
     ui::PagedList<nlohmann::ordered_json>* m_list;
     ReturnListModel* m_model;
-    ReturnRowDelegate* m_delegate;
     QListView* m_view;
+    ReturnRowDelegate* m_delegate;
     ui::PagedListView* m_paged;
 };
 
