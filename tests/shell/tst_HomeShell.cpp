@@ -11,10 +11,14 @@
 #include "ui/PageStack.h"
 #include "warehouse/dashboard/DashboardScreen.h"
 #include "warehouse/inventory/InventoryScreen.h"
+#include "warehouse/orders/OrdersScreen.h"
+#include "warehouse/returns/ReturnsScreen.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QListView>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -53,12 +57,28 @@ public:
     }
     int count = 0;
 };
+// Counts the paint events of any widget of this name, including one created after the count starts.
+class NamedPaints : public QObject
+{
+public:
+    explicit NamedPaints(QString name) : m_name(std::move(name)) { qApp->installEventFilter(this); }
+    ~NamedPaints() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint && watched->objectName() == m_name ? 1 : 0;
+        return false;
+    }
+    int count = 0;
+
+private:
+    QString m_name;
+};
 } // namespace
 
 // A shell over a loopback service whose dashboard and notifications answer, with the session's token stored.
 struct ShellFixture
 {
-    explicit ShellFixture(const char* session, bool shown = true)
+    explicit ShellFixture(const char* session, bool shown = true, int otherTabsAtTheLatestMs = 1000)
         : secureStore(std::make_shared<FakeSecureStore>()),
           store(std::make_shared<SessionStore>(secureStore, Clock::system(), [](QString t) { return noPurge(t); }))
     {
@@ -70,6 +90,7 @@ struct ShellFixture
         config.baseUrl = server.url(QStringLiteral("/api/v1")).toString();
         config.sessionStore = store;
         config.cacheDirectory = cacheDirectory.path();
+        config.otherTabsAtTheLatestMs = otherTabsAtTheLatestMs;
         window.resize(1440, 900);
         shell = new HomeShell(
             sessionFrom(session), config, [this] { ++signOuts; }, &window);
@@ -120,8 +141,9 @@ private slots:
         QCOMPARE(HeaderActions::badgeText(count), text);
     }
 
-    // The dashboard is painted before the other tabs are built, yet their first requests leave at once: without
-    // the dashboard's answer, without a tab chosen, and also when the shell is never painted.
+    // The other tabs' first requests leave with the dashboard's, without its answer and without a tab chosen; their
+    // widgets are built after the dashboard's first frame when its answer is late, and also when the shell is never
+    // painted.
     void tabsBehindTheDashboardLoadAtOnce_data()
     {
         QTest::addColumn<bool>("shown");
@@ -132,8 +154,8 @@ private slots:
     {
         QFETCH(bool, shown);
         ShellFixture fixture(approvedSession, shown);
-        // Nothing has run on the event loop yet, so the dashboard's request meets this route.
-        fixture.server.route("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
+        // Nothing has run on the event loop yet, so the dashboard's request meets this answer.
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
         DashboardScreen* dashboard = fixture.shell->dashboard();
         PaintCounter paints(dashboard);
         int paintsBeforeTabs = -1;
@@ -144,7 +166,7 @@ private slots:
                     && fixture.requestsTo("/api/v1/warehouse/returns") == 1);
         QCOMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
         QCOMPARE(fixture.shell->selectedTab(), int(HomeShell::home));
-        QVERIFY(fixture.shell->hasAllTabs());
+        QTRY_VERIFY(fixture.shell->hasAllTabs());
         if (shown) {
             QVERIFY2(paintsBeforeTabs >= 1, "the other tabs were built before the dashboard's first frame");
         } else {
@@ -152,26 +174,110 @@ private slots:
         }
     }
 
-    // A code scanned before the stock tab exists shows on the banner; the tab, once built, searches for it with its
-    // first load rather than listing everything.
-    void codeScannedBeforeTheStockTabIsItsFirstSearch()
+    // A code on the banner before the workplace opens is the stock tab's first search rather than listing everything;
+    // one scanned before the tab's widgets are built is searched for at once and is in the search field once built.
+    void codeScannedBeforeTheStockTabIsBuiltIsItsSearch_data()
     {
+        QTest::addColumn<bool>("beforeTheShell");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("before the shell") << true << 1;
+        QTest::newRow("before the tab's widgets") << false << 2;
+    }
+    void codeScannedBeforeTheStockTabIsBuiltIsItsSearch()
+    {
+        QFETCH(bool, beforeTheShell);
+        QFETCH(int, requests);
         const QString code = QStringLiteral("6281000000017");
-        ShellFixture fixture(approvedSession);
-        ScannedBarcodeHolder::instance().publish(code);
-        QVERIFY(!fixture.shell->hasAllTabs());
-        QTRY_VERIFY(fixture.shell->hasAllTabs());
+        if (beforeTheShell) {
+            ScannedBarcodeHolder::instance().publish(code);
+        }
+        ShellFixture fixture(approvedSession, true, 60000);
+        if (!beforeTheShell) {
+            ScannedBarcodeHolder::instance().publish(code);
+        }
         auto* inventory = fixture.shell->findChild<InventoryScreen*>();
         QVERIFY(inventory);
-        QCOMPARE(inventory->searchText(), code);
-        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 1);
+        QVERIFY(!inventory->hasWidgets());
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), requests);
         QVERIFY(fixture.server.waitForAnswers());
-        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 1);
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/products"), requests);
+        QByteArray last;
         for (const RecordedRequest& request : fixture.server.requests()) {
             if (request.path() == "/api/v1/warehouse/products") {
-                QVERIFY2(request.target.contains("q=" + code.toLatin1()), request.target.constData());
+                last = request.target;
             }
         }
+        QVERIFY2(last.contains("q=" + code.toLatin1()), last.constData());
+        fixture.shell->selectTab(HomeShell::inventory);
+        QCOMPARE(inventory->searchText(), code);
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/products"), requests);
+    }
+
+    // Every tab's first answer waits in its list until its widgets exist: the dashboard's answer is painted first,
+    // and a tab chosen before then is built at once and shows the rows of its only request.
+    void tabChosenBeforeItIsBuiltShowsItsFirstAnswer_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("listName");
+        QTest::newRow("stock") << int(HomeShell::inventory) << QByteArray("/api/v1/warehouse/products")
+                               << QByteArray(R"({"current_page":1,"last_page":1,"data":[{"id":1,"product":{"name_ar":"أول"}}]})")
+                               << QStringLiteral("stockList");
+        QTest::newRow("orders") << int(HomeShell::orders) << QByteArray("/api/v1/warehouse/orders")
+                                << QByteArray(R"({"data":[{"id":1,"order_number":"ORD-1","status":"submitted"}]})")
+                                << QStringLiteral("ordersList");
+        QTest::newRow("returns") << int(HomeShell::returns) << QByteArray("/api/v1/warehouse/returns")
+                                 << QByteArray(R"({"data":[{"id":1,"status":"requested","items":[]}]})")
+                                 << QStringLiteral("returnsRows");
+    }
+    void tabChosenBeforeItIsBuiltShowsItsFirstAnswer()
+    {
+        QFETCH(int, tab);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, listName);
+        ShellFixture fixture(approvedSession, true, 60000);
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
+        fixture.server.enqueue("GET", path, ScriptedAnswer::json(200, answer));
+        QWidget* screen = fixture.shell->findChild<QStackedWidget*>(QStringLiteral("homeTabs"))->widget(tab);
+        const auto rowsRead = [screen]() -> qsizetype {
+            if (auto* stock = qobject_cast<InventoryScreen*>(screen)) {
+                return stock->products().size();
+            }
+            if (auto* orders = qobject_cast<OrdersScreen*>(screen)) {
+                return orders->orders().size();
+            }
+            if (auto* returns = qobject_cast<ReturnsScreen*>(screen)) {
+                return returns->returns().size();
+            }
+            return -1;
+        };
+        // The answer is read while the tab has no widgets.
+        QTRY_COMPARE(rowsRead(), qsizetype(1));
+        QVERIFY(!screen->findChild<QListView*>(listName));
+        QVERIFY(!fixture.shell->hasAllTabs());
+
+        fixture.shell->selectTab(tab);
+        QVERIFY(fixture.shell->hasAllTabs());
+        auto* list = screen->findChild<QListView*>(listName);
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->model()->rowCount(), 1);
+        QCOMPARE(fixture.requestsTo(path), 1);
+    }
+
+    // With the service answering, the dashboard's content is painted before the other tabs' widgets are built,
+    // and they are built without waiting for the fallback.
+    void dashboardContentIsPaintedBeforeTheOtherTabsAreBuilt()
+    {
+        ShellFixture fixture(approvedSession, true, 60000);
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::json(200, R"({"recent_orders":[]})"));
+        NamedPaints contentPaints(QStringLiteral("dashboardContent"));
+        int paintsBeforeTabs = -1;
+        QObject::connect(fixture.shell, &HomeShell::tabsBuilt, [&] { paintsBeforeTabs = contentPaints.count; });
+        QTRY_VERIFY(fixture.shell->hasAllTabs());
+        QVERIFY2(paintsBeforeTabs >= 1, "the other tabs were built before the dashboard's content was painted");
     }
 
     void workplaceLoadsTabsAtOnceAndShowsTheBadge()
