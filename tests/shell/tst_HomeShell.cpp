@@ -18,12 +18,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 using namespace talvo;
 using namespace talvo::test;
@@ -211,6 +214,50 @@ private slots:
         fixture.shell->selectTab(HomeShell::inventory);
         QCOMPARE(inventory->searchText(), code);
         QCOMPARE(fixture.requestsTo("/api/v1/warehouse/products"), requests);
+    }
+
+    // A code that leaves the banner before the stock tab's widgets are built (hidden, or the workplace that
+    // scanned it closing after the next one was built) is not the tab's search: the field starts empty and the
+    // list shows what an empty search finds.
+    void codeTakenBackBeforeTheStockTabIsBuiltIsNotItsSearch_data()
+    {
+        QTest::addColumn<bool>("previousWorkplace");
+        QTest::newRow("hidden on the banner") << false;
+        QTest::newRow("the previous workplace closed") << true;
+    }
+    void codeTakenBackBeforeTheStockTabIsBuiltIsNotItsSearch()
+    {
+        QFETCH(bool, previousWorkplace);
+        const QString code = QStringLiteral("6281000000024");
+        std::unique_ptr<ShellFixture> previous;
+        if (previousWorkplace) {
+            previous = std::make_unique<ShellFixture>(approvedSession, false, 60000);
+        }
+        ScannedBarcodeHolder::instance().publish(code);
+        ShellFixture fixture(approvedSession, true, 60000);
+        auto* inventory = fixture.shell->findChild<InventoryScreen*>();
+        QVERIFY(inventory);
+        QVERIFY(!inventory->hasWidgets());
+        if (previousWorkplace) {
+            previous.reset();
+        } else {
+            fixture.shell->findChild<QPushButton*>(QStringLiteral("hideButton"))->click();
+        }
+        QVERIFY(!ScannedBarcodeHolder::instance().value());
+        // The read for the code may have left already; a read without it follows (requests may arrive in either
+        // order).
+        const auto readWithoutTheCode = [&fixture, &code] {
+            for (const RecordedRequest& request : fixture.server.requests()) {
+                if (request.path() == "/api/v1/warehouse/products" && !request.target.contains(code.toLatin1())) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(readWithoutTheCode());
+        QTRY_VERIFY(!inventory->isLoading());
+        fixture.shell->selectTab(HomeShell::inventory);
+        QCOMPARE(inventory->searchText(), QString());
     }
 
     // Every tab's first answer waits in its list until its widgets exist: the dashboard's answer is painted first,

@@ -301,6 +301,13 @@ QCoro::Task<ui::FetchedPage<WarehouseProduct>> InventoryScreen::fetchPage(qint64
 
 void InventoryScreen::onScanned(const std::optional<QString>& code)
 {
+    if (!code && !m_search && !m_searchBeforeWidgets.isEmpty()) {
+        // The code left the banner (hidden, or the workplace that scanned it closed) before the search field was
+        // built: the field starts empty like the banner, and the list shows what that search finds.
+        m_searchBeforeWidgets.clear();
+        reload();
+        return;
+    }
     if (!code || code->isEmpty()) {
         return;
     }

@@ -92,7 +92,7 @@ private:
     ui::SearchField* m_search = nullptr;
     QHBoxLayout* m_searchRow = nullptr;
     QPushButton* m_lowStockChip = nullptr;
-    // What the search field will hold once it is built (a code scanned before).
+    // What the search field will hold once it is built: the code the banner shows, if any.
     QString m_searchBeforeWidgets;
     // Only the answers of the newest read are shown, so a slow answer to an older search never replaces the
     // list of the search now in the field.
