@@ -204,13 +204,13 @@ private slots:
         QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), requests);
         QVERIFY(fixture.server.waitForAnswers());
         QCOMPARE(fixture.requestsTo("/api/v1/warehouse/products"), requests);
-        QByteArray last;
+        // With two reads in flight either may arrive first: one of them searches for the code.
+        bool searched = false;
         for (const RecordedRequest& request : fixture.server.requests()) {
-            if (request.path() == "/api/v1/warehouse/products") {
-                last = request.target;
-            }
+            searched = searched
+                || (request.path() == "/api/v1/warehouse/products" && request.target.contains("q=" + code.toLatin1()));
         }
-        QVERIFY2(last.contains("q=" + code.toLatin1()), last.constData());
+        QVERIFY(searched);
         fixture.shell->selectTab(HomeShell::inventory);
         QCOMPARE(inventory->searchText(), code);
         QCOMPARE(fixture.requestsTo("/api/v1/warehouse/products"), requests);
