@@ -314,6 +314,46 @@ private slots:
         QCOMPARE(fixture.requestsTo(path), 1);
     }
 
+    // A refusal of a tab's first page that arrives before the tab's widgets exist is shown once they are built.
+    void firstPageRefusedBeforeTheTabIsBuiltIsShown_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("stock") << int(HomeShell::inventory) << QByteArray("/api/v1/warehouse/products");
+        QTest::newRow("orders") << int(HomeShell::orders) << QByteArray("/api/v1/warehouse/orders");
+        QTest::newRow("returns") << int(HomeShell::returns) << QByteArray("/api/v1/warehouse/returns");
+    }
+    void firstPageRefusedBeforeTheTabIsBuiltIsShown()
+    {
+        QFETCH(int, tab);
+        QFETCH(QByteArray, path);
+        const QString refusal = QStringLiteral("لا تملك صلاحية العرض.");
+        ShellFixture fixture(approvedSession, true, 60000);
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
+        fixture.server.enqueue("GET", path, ScriptedAnswer::json(403, R"({"message":"لا تملك صلاحية العرض."})"));
+        QWidget* screen = fixture.shell->findChild<QStackedWidget*>(QStringLiteral("homeTabs"))->widget(tab);
+        const auto failureRead = [screen]() -> std::optional<QString> {
+            if (auto* stock = qobject_cast<InventoryScreen*>(screen)) {
+                return stock->errorText();
+            }
+            if (auto* orders = qobject_cast<OrdersScreen*>(screen)) {
+                return orders->errorText();
+            }
+            return qobject_cast<ReturnsScreen*>(screen)->errorText();
+        };
+        // The refusal is read while the tab has no widgets.
+        QTRY_COMPARE(failureRead(), std::optional<QString>(refusal));
+        QVERIFY(!screen->findChild<QLabel*>(QStringLiteral("errorText")));
+        QVERIFY(!fixture.shell->hasAllTabs());
+
+        fixture.shell->selectTab(tab);
+        auto* text = screen->findChild<QLabel*>(QStringLiteral("errorText"));
+        QVERIFY(text);
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->text(), refusal);
+        QCOMPARE(fixture.requestsTo(path), 1);
+    }
+
     // With the service answering, the dashboard's content is painted before the other tabs' widgets are built,
     // and they are built without waiting for the fallback.
     void dashboardContentIsPaintedBeforeTheOtherTabsAreBuilt()
