@@ -314,6 +314,24 @@ private slots:
         QCOMPARE(fixture.requestsTo(path), 1);
     }
 
+    // A list whose first page was read before its widgets existed still reads on: rows that do not fill the tab
+    // bring the next page once it is shown.
+    void listBuiltAfterItsFirstPageReadsTheNextPage()
+    {
+        ShellFixture fixture(approvedSession, true, 60000);
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
+        fixture.server.enqueue(
+            "GET", "/api/v1/warehouse/products",
+            ScriptedAnswer::json(200, R"({"current_page":1,"last_page":2,"data":[{"id":1,"product":{"name_ar":"أول"}}]})"));
+        auto* inventory = fixture.shell->findChild<InventoryScreen*>();
+        QTRY_COMPARE(inventory->products().size(), qsizetype(1));
+        QVERIFY(!inventory->hasWidgets());
+
+        fixture.shell->selectTab(HomeShell::inventory);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 2);
+        QVERIFY(fixture.server.requests().constLast().target.contains("page=2"));
+    }
+
     // A refusal of a tab's first page that arrives before the tab's widgets exist is shown once they are built.
     void firstPageRefusedBeforeTheTabIsBuiltIsShown_data()
     {
