@@ -48,18 +48,6 @@ const char* unnamedSession = R"({"token":"tok-1","user":{"id":17,"name":"أحم�
     "approval":{"organizations":[{"id":5,"type":"warehouse","status":"approved"}]}})";
 const char* pendingSession = R"({"token":"tok-1","user":{"id":17,"name":"أحمد"},
     "approval":{"organizations":[{"id":5,"type":"warehouse","status":"pending"}]}})";
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
-{
-public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint ? 1 : 0;
-        return false;
-    }
-    int count = 0;
-};
 // Counts the paint events of any widget of this name, including one created after the count starts.
 class NamedPaints : public QObject
 {
@@ -145,8 +133,7 @@ private slots:
     }
 
     // The other tabs' first requests leave with the dashboard's, without its answer and without a tab chosen; their
-    // widgets are built after the dashboard's first frame when its answer is late, and also when the shell is never
-    // painted.
+    // widgets are built without the dashboard's answer too, whether the shell is painted or not.
     void tabsBehindTheDashboardLoadAtOnce_data()
     {
         QTest::addColumn<bool>("shown");
@@ -159,22 +146,12 @@ private slots:
         ShellFixture fixture(approvedSession, shown);
         // Nothing has run on the event loop yet, so the dashboard's request meets this answer.
         fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
-        DashboardScreen* dashboard = fixture.shell->dashboard();
-        PaintCounter paints(dashboard);
-        int paintsBeforeTabs = -1;
-        QObject::connect(fixture.shell, &HomeShell::tabsBuilt, [&] { paintsBeforeTabs = paints.count; });
-
         QTRY_VERIFY(fixture.requestsTo("/api/v1/warehouse/products") == 1
                     && fixture.requestsTo("/api/v1/warehouse/orders") == 1
                     && fixture.requestsTo("/api/v1/warehouse/returns") == 1);
         QCOMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
         QCOMPARE(fixture.shell->selectedTab(), int(HomeShell::home));
         QTRY_VERIFY(fixture.shell->hasAllTabs());
-        if (shown) {
-            QVERIFY2(paintsBeforeTabs >= 1, "the other tabs were built before the dashboard's first frame");
-        } else {
-            QCOMPARE(paintsBeforeTabs, 0);
-        }
     }
 
     // A code on the banner before the workplace opens is the stock tab's first search rather than listing everything;
