@@ -149,8 +149,9 @@ void HomeShell::buildWorkplace()
     layout->addWidget(m_navigation);
     watchNewWork();
 
-    // The first frame shows only the header, the dashboard and the tab bar, and the dashboard's answer is painted
-    // before the other tabs' widgets are built, in the turn after it. Their answers wait in their lists meanwhile.
+    // The first frame shows only the header, the dashboard and the tab bar. The other tabs' widgets are built in the
+    // turn after the dashboard's first answer is painted, or when the fallback fires or a tab is chosen before
+    // that; their answers wait in their lists meanwhile.
     connect(m_dashboard, &DashboardScreen::firstOutcomeShown, this, &HomeShell::buildOtherTabs, Qt::QueuedConnection);
     QTimer::singleShot(m_config.otherTabsAtTheLatestMs, this, &HomeShell::buildOtherTabs);
 }

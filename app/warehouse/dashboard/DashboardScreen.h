@@ -35,7 +35,7 @@ public slots:
     void reload();
 
 signals:
-    // The outcome of the first load (the content or the failure) has been painted, once.
+    // The first outcome of a load (the content or the failure) has been painted; emitted once.
     void firstOutcomeShown();
 
 protected:

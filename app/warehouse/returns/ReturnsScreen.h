@@ -58,7 +58,7 @@ public slots:
     void runAction(int index);
 
 signals:
-    // The newest load has ended and the list shows its outcome.
+    // The newest load has ended; the list shows its outcome (once its widgets are built).
     void loadSettled();
 
 protected:
