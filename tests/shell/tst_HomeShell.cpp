@@ -349,17 +349,29 @@ private slots:
         QCOMPARE(fixture.requestsTo(path), 1);
     }
 
-    // With the service answering, the dashboard's content is painted before the other tabs' widgets are built,
-    // and they are built without waiting for the fallback.
-    void dashboardContentIsPaintedBeforeTheOtherTabsAreBuilt()
+    // The dashboard's first answer, its content or its refusal, is painted before the other tabs' widgets are
+    // built, and they are built without waiting for the fallback.
+    void dashboardAnswerIsPaintedBeforeTheOtherTabsAreBuilt_data()
     {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("painted");
+        QTest::newRow("content") << 200 << QByteArray(R"({"recent_orders":[]})") << QStringLiteral("dashboardContent");
+        QTest::newRow("refusal") << 403 << QByteArray(R"({"message":"لا تملك صلاحية العرض."})")
+                                 << QStringLiteral("errorPage");
+    }
+    void dashboardAnswerIsPaintedBeforeTheOtherTabsAreBuilt()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, painted);
         ShellFixture fixture(approvedSession, true, 60000);
-        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::json(200, R"({"recent_orders":[]})"));
-        NamedPaints contentPaints(QStringLiteral("dashboardContent"));
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::json(status, body));
+        NamedPaints answerPaints(painted);
         int paintsBeforeTabs = -1;
-        QObject::connect(fixture.shell, &HomeShell::tabsBuilt, [&] { paintsBeforeTabs = contentPaints.count; });
+        QObject::connect(fixture.shell, &HomeShell::tabsBuilt, [&] { paintsBeforeTabs = answerPaints.count; });
         QTRY_VERIFY(fixture.shell->hasAllTabs());
-        QVERIFY2(paintsBeforeTabs >= 1, "the other tabs were built before the dashboard's content was painted");
+        QVERIFY2(paintsBeforeTabs >= 1, "the other tabs were built before the dashboard's answer was painted");
     }
 
     void workplaceLoadsTabsAtOnceAndShowsTheBadge()
