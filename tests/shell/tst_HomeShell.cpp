@@ -11,11 +11,13 @@
 #include "ui/PageStack.h"
 #include "warehouse/dashboard/DashboardScreen.h"
 #include "warehouse/inventory/InventoryScreen.h"
+#include "warehouse/orders/OrderStatus.h"
 #include "warehouse/orders/OrdersScreen.h"
 #include "warehouse/returns/ReturnsScreen.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -307,6 +309,30 @@ private slots:
         fixture.shell->selectTab(HomeShell::inventory);
         QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 2);
         QVERIFY(fixture.server.requests().constLast().target.contains("page=2"));
+    }
+
+    // The orders waiting for review, asked for before the orders tab's widgets exist, are what the tab lists.
+    void awaitingReviewBeforeTheOrdersTabIsBuilt()
+    {
+        ShellFixture fixture(approvedSession, true, 60000);
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
+        auto* orders = fixture.shell->findChild<OrdersScreen*>();
+        QVERIFY(!orders->hasWidgets());
+
+        fixture.shell->showAwaitingReview();
+        QCOMPARE(fixture.shell->selectedTab(), int(HomeShell::orders));
+        QCOMPARE(orders->statusFilter(), std::optional<QString>(QStringLiteral("submitted")));
+        auto* filter = orders->findChild<QComboBox*>(QStringLiteral("statusFilter"));
+        QVERIFY(filter);
+        QCOMPARE(orderStatusFilters().at(filter->currentIndex()).status,
+                 std::optional<QString>(QStringLiteral("submitted")));
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/orders"), 2);
+        bool submitted = false;
+        for (const RecordedRequest& request : fixture.server.requests()) {
+            submitted = submitted
+                || (request.path() == "/api/v1/warehouse/orders" && request.target.contains("status=submitted"));
+        }
+        QVERIFY(submitted);
     }
 
     // A refusal of a tab's first page that arrives before the tab's widgets exist is shown once they are built.
