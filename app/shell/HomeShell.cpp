@@ -47,8 +47,6 @@ namespace {
 // Requests still in flight when the shell closes resume inside these objects; they stay until every limit
 // (8 s until the answer begins, 8 s for its body) has passed.
 constexpr int releaseDelayMs = 20000;
-// The latest moment the tabs behind the dashboard are built when the shell is not painted before it.
-constexpr int otherTabsAtTheLatestMs = 1000;
 
 template<typename... Objects>
 void releaseLater(Objects... objects)
@@ -128,6 +126,13 @@ void HomeShell::buildWorkplace()
     actions.openOffers = [this] { openOffers(); };
     m_dashboard = new DashboardScreen(*m_warehouse, actions);
     m_tabs->addWidget(m_dashboard);
+    // The other tabs start their first loads now, in the order of the tabs; their widgets are built later.
+    m_inventory = new InventoryScreen(*m_warehouse, ui::WidgetTiming::onRequest);
+    m_tabs->addWidget(m_inventory);
+    m_orders = new OrdersScreen(*m_warehouse, [this] { reloadDashboard(); }, ui::WidgetTiming::onRequest);
+    m_tabs->addWidget(m_orders);
+    m_returns = new ReturnsScreen(*m_warehouse, ui::WidgetTiming::onRequest);
+    m_tabs->addWidget(m_returns);
 
     m_navigation = new BottomNavigation({{QStringLiteral("الرئيسية"), ui::Icons::Shape::home},
                                          {QStringLiteral("المخزون"), ui::Icons::Shape::inventory},
@@ -144,35 +149,24 @@ void HomeShell::buildWorkplace()
     layout->addWidget(m_navigation);
     watchNewWork();
 
-    // The first frame shows only the header, the dashboard and the tab bar; the other tabs are built in the turn
-    // after the dashboard is first painted, and start loading as they are built, before the user can reach them.
-    // A shell that is not painted soon (never shown, or shown minimised) builds them after a short wait instead.
-    m_dashboard->installEventFilter(this);
-    QTimer::singleShot(otherTabsAtTheLatestMs, this, &HomeShell::buildOtherTabs);
-}
-
-bool HomeShell::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_dashboard && event->type() == QEvent::Paint) {
-        m_dashboard->removeEventFilter(this);
-        QMetaObject::invokeMethod(this, &HomeShell::buildOtherTabs, Qt::QueuedConnection);
-    }
-    return QWidget::eventFilter(watched, event);
+    // The first frame shows only the header, the dashboard and the tab bar. The other tabs' widgets are built in the
+    // turn after the dashboard's first answer is painted, or when the fallback fires or a tab is chosen before
+    // that; their answers wait in their lists meanwhile.
+    connect(m_dashboard, &DashboardScreen::firstOutcomeShown, this, &HomeShell::buildOtherTabs, Qt::QueuedConnection);
+    QTimer::singleShot(m_config.otherTabsAtTheLatestMs, this, &HomeShell::buildOtherTabs);
 }
 
 void HomeShell::buildOtherTabs()
 {
-    if (!m_tabs || m_tabs->count() > 1) {
+    if (!m_tabs || m_accountTab) {
         return;
     }
-    m_dashboard->removeEventFilter(this);
-    // Each tab starts its first load in its constructor, in the order of the tabs.
-    auto* inventory = new InventoryScreen(*m_warehouse);
+    m_inventory->buildWidgets();
+    InventoryScreen* inventory = m_inventory;
     inventory->addSearchAction(
         StocktakeScreen::openButton(inventory, *m_warehouse, [inventory] { inventory->reload(); }));
-    m_tabs->addWidget(inventory);
-    m_tabs->addWidget(new OrdersScreen(*m_warehouse, [this] { reloadDashboard(); }));
-    m_tabs->addWidget(new ReturnsScreen(*m_warehouse));
+    m_orders->buildWidgets();
+    m_returns->buildWidgets();
     AccountTab::Pages pages;
     pages.openFinance = [this] { openFinance(); };
     pages.openOffers = [this] { openOffers(); };

@@ -19,6 +19,9 @@ struct NewWorkAlertsSetup;
 class AccountTab;
 class BottomNavigation;
 class DashboardScreen;
+class InventoryScreen;
+class OrdersScreen;
+class ReturnsScreen;
 class HeaderActions;
 class HomeHeader;
 class OfflineCacheStore;
@@ -36,12 +39,16 @@ struct HomeShellConfig
     std::optional<QString> cacheDirectory;
     // Alerts about new orders and notifications; none leaves them off (most tests).
     std::shared_ptr<const NewWorkAlertsSetup> alerts;
+    // The latest moment, after the shell is built, that the widgets of the tabs behind the dashboard are built when
+    // the dashboard's first answer has not been painted by then (a shell never shown or minimised, a slow service).
+    int otherTabsAtTheLatestMs = 1000;
 };
 
-// The signed-in workplace: header, five tabs behind the bottom navigation, and the account pages. The dashboard is
-// built with the shell, the other tabs right after its first frame; all of them load in parallel through one
-// warehouse service over the offline-aware client. Without an approved warehouse organization it is the
-// pending-approval screen instead.
+// The signed-in workplace: header, five tabs behind the bottom navigation, and the account pages. Every tab starts
+// loading when the shell is built, in parallel through one warehouse service over the offline-aware client; the
+// dashboard's widgets are built with the shell, those of the other tabs once the dashboard's first answer has been
+// painted (or a tab is chosen first). Without an approved warehouse organization it is the pending-approval screen
+// instead.
 class HomeShell : public QWidget
 {
     Q_OBJECT
@@ -66,17 +73,16 @@ public:
     NewWorkAlerts* newWorkAlerts() const { return m_alerts; }
     // The orders tab narrowed to the orders waiting for review, with the window brought forward.
     void showAwaitingReview();
-    // Whether the tabs behind the dashboard exist yet (see tabsBuilt).
+    // Whether the widgets of the tabs behind the dashboard exist yet (see tabsBuilt).
     bool hasAllTabs() const { return m_accountTab != nullptr; }
 
 signals:
-    // The tabs behind the dashboard were built, and each has started its first load.
+    // The widgets of the tabs behind the dashboard were built (their first loads started with the shell).
     void tabsBuilt();
 
 protected:
     // F5 and Ctrl+F pressed while the keyboard is on the header or the tab bar act on the tab shown.
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildWorkplace();
@@ -106,6 +112,9 @@ private:
     QStackedWidget* m_tabs = nullptr;
     BottomNavigation* m_navigation = nullptr;
     DashboardScreen* m_dashboard = nullptr;
+    InventoryScreen* m_inventory = nullptr;
+    OrdersScreen* m_orders = nullptr;
+    ReturnsScreen* m_returns = nullptr;
     AccountTab* m_accountTab = nullptr;
     NewWorkAlerts* m_alerts = nullptr;
 };

@@ -93,7 +93,12 @@ PagedListView::PagedListView(PagedListBase& list, QAbstractItemView* view, QWidg
     connect(&m_list, &PagedListBase::rowsAboutToBeReset, this, &PagedListView::rememberPosition);
     connect(&m_list, &PagedListBase::rowsReset, this, &PagedListView::restorePosition);
     connect(&m_list, &PagedListBase::settled, this, &PagedListView::onSettled);
-    render();
+    // A view built after its list has read the first page shows the rows and asks for more as the user scrolls.
+    if (m_list.state() == PagedListBase::State::firstLoad) {
+        render();
+    } else {
+        onSettled();
+    }
 }
 
 void PagedListView::setEmptyPage(QWidget* page)

@@ -3,7 +3,11 @@
 
 Run under a display and a private keyring, from the repository root:
     xvfb-run -a -s "-screen 0 1440x900x24" scripts/with-keyring \
-        python3 bench/startup/bench_startup_ratio.py build/<dir> [rounds]
+        python3 bench/startup/bench_startup_ratio.py build/<dir> [rounds] [--against <other build>]
+
+With --against, each round also runs the other build's program (a copy of an earlier bin/ folder will do: the
+bare window, the service and the session tool are this build's), right before or after this one's in turns, and
+prints its rows marked "(against)": a change and its baseline measured in one session on one loaded machine.
 
 Needs the targets talvo_pharma_warehouse, app, talvo_demo_service, bench_dashboard_session and bench_bare_window.
 Each round runs, one after the other: the bare window (bench_bare_window: one Arabic label, right to left); the
@@ -24,9 +28,19 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from startup_markers import control, read_markers, start_gps_receiver, start_program, stop_program  # noqa: E402
 
-build = sys.argv[1] if len(sys.argv) > 1 else "build/dev"
-rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 15
+arguments = sys.argv[1:]
+against = None
+if "--against" in arguments:
+    at = arguments.index("--against")
+    against = arguments[at + 1]
+    del arguments[at:at + 2]
+build = arguments[0] if len(arguments) > 0 else "build/dev"
+rounds = int(arguments[1]) if len(arguments) > 1 else 15
 program = os.path.join(build, "bin", "talvo_pharma_warehouse")
+# The programs of one round, by the suffix their rows carry.
+programs = {"": program}
+if against:
+    programs[" (against)"] = os.path.join(against, "bin", "talvo_pharma_warehouse")
 bare = os.path.join(build, "bench", "startup", "bench_bare_window")
 service_binary = os.path.join(build, "demo", "talvo_demo_service")
 session_tool = os.path.join(build, "bench", "dashboard", "bench_dashboard_session")
@@ -67,35 +81,47 @@ def bare_window():
                  "first-paint", [])
 
 
-def the_program(api_base, wanted):
+def the_program(api_base, wanted, which=program):
     other = ["sign-in-screen" if wanted == "dashboard-content" else "dashboard-content"]
-    return timed(lambda: start_program(program, api_base), wanted, other)
+    return timed(lambda: start_program(which, api_base), wanted, other)
 
 
 receiver = start_gps_receiver()
 service = subprocess.Popen([service_binary, "--port", "0"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            text=True)
-results = {"bare": [], "sign-in": [], "dashboard, service up": [], "dashboard, connections closed": [],
-           "dashboard's first frame, service up": []}
+results = {"bare": []}
+for suffix in programs:
+    for name in ["sign-in", "dashboard, service up", "dashboard, connections closed",
+                 "dashboard's first frame, service up"]:
+        results[name + suffix] = []
 try:
     api_port = int(service.stdout.readline())
     control_port = int(service.stdout.readline())
     api_base = f"http://127.0.0.1:{api_port}/api/v1"
     # One unmeasured start of each kind first: the disk cache warms the same way for all.
     bare_window()
-    the_program(api_base, "sign-in-screen")
-    for _ in range(rounds):
-        results["bare"].append(bare_window())
-        results["sign-in"].append(the_program(api_base, "sign-in-screen"))
+    for which in programs.values():
+        the_program(api_base, "sign-in-screen", which)
+    for round_index in range(rounds):
+        # With two programs, each goes first in every other round.
+        order = list(programs.items())
+        if round_index % 2:
+            order.reverse()
+        for suffix, which in order:
+            results["bare"].append(bare_window())
+            results["sign-in" + suffix].append(the_program(api_base, "sign-in-screen", which))
         subprocess.run([session_tool, api_base], check=True, stdout=subprocess.DEVNULL)
-        results["bare"].append(bare_window())
-        results["dashboard, service up"].append(the_program(api_base, "dashboard-content"))
-        # The workplace painted with the dashboard still loading, before its content.
-        if "dashboard-first-frame" in last_markers:
-            results["dashboard's first frame, service up"].append(last_markers["dashboard-first-frame"])
+        for suffix, which in order:
+            results["bare"].append(bare_window())
+            results["dashboard, service up" + suffix].append(the_program(api_base, "dashboard-content", which))
+            # The workplace painted with the dashboard still loading, before its content.
+            if "dashboard-first-frame" in last_markers:
+                results["dashboard's first frame, service up" + suffix].append(last_markers["dashboard-first-frame"])
         control(control_port, "POST", "/stop", {"how": "close"})
-        results["bare"].append(bare_window())
-        results["dashboard, connections closed"].append(the_program(api_base, "dashboard-content"))
+        for suffix, which in order:
+            results["bare"].append(bare_window())
+            results["dashboard, connections closed" + suffix].append(
+                the_program(api_base, "dashboard-content", which))
         control(control_port, "POST", "/resume")
         subprocess.run([session_tool, "--sign-out"], check=True, stdout=subprocess.DEVNULL)
 finally:
@@ -108,10 +134,10 @@ base_cpu = statistics.median(cpu for _, cpu in results["bare"])
 print(f"rounds: {rounds}; ms from spawn to the marker, median (min..max); main-thread CPU ms at the marker, median")
 for name, values in results.items():
     if not values:
-        print(f"{name:32s} not reported")
+        print(f"{name:46s} not reported")
         continue
     elapsed = [value for value, _ in values]
     cpu = statistics.median(value for _, value in values)
     median = statistics.median(elapsed)
-    print(f"{name:32s} {median:7.0f} ms  ({min(elapsed):.0f}..{max(elapsed):.0f})  ratio {median / base:.2f}"
+    print(f"{name:46s} {median:7.0f} ms  ({min(elapsed):.0f}..{max(elapsed):.0f})  ratio {median / base:.2f}"
           f"   CPU {cpu:5.0f} ms  ratio {cpu / base_cpu:.2f}")

@@ -11,15 +11,24 @@
 #include "ui/PageStack.h"
 #include "warehouse/dashboard/DashboardScreen.h"
 #include "warehouse/inventory/InventoryScreen.h"
+#include "warehouse/orders/OrderStatus.h"
+#include "warehouse/orders/OrdersScreen.h"
+#include "warehouse/returns/ReturnsScreen.h"
 #include "warehouse/scanning/ScannedBarcodeHolder.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 using namespace talvo;
 using namespace talvo::test;
@@ -41,24 +50,28 @@ const char* unnamedSession = R"({"token":"tok-1","user":{"id":17,"name":"أحم�
     "approval":{"organizations":[{"id":5,"type":"warehouse","status":"approved"}]}})";
 const char* pendingSession = R"({"token":"tok-1","user":{"id":17,"name":"أحمد"},
     "approval":{"organizations":[{"id":5,"type":"warehouse","status":"pending"}]}})";
-// Counts the paint events a widget receives.
-class PaintCounter : public QObject
+// Counts the paint events of any widget of this name, including one created after the count starts.
+class NamedPaints : public QObject
 {
 public:
-    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-    bool eventFilter(QObject*, QEvent* event) override
+    explicit NamedPaints(QString name) : m_name(std::move(name)) { qApp->installEventFilter(this); }
+    ~NamedPaints() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        count += event->type() == QEvent::Paint ? 1 : 0;
+        count += event->type() == QEvent::Paint && watched->objectName() == m_name ? 1 : 0;
         return false;
     }
     int count = 0;
+
+private:
+    QString m_name;
 };
 } // namespace
 
 // A shell over a loopback service whose dashboard and notifications answer, with the session's token stored.
 struct ShellFixture
 {
-    explicit ShellFixture(const char* session, bool shown = true)
+    explicit ShellFixture(const char* session, bool shown = true, int otherTabsAtTheLatestMs = 1000)
         : secureStore(std::make_shared<FakeSecureStore>()),
           store(std::make_shared<SessionStore>(secureStore, Clock::system(), [](QString t) { return noPurge(t); }))
     {
@@ -70,6 +83,7 @@ struct ShellFixture
         config.baseUrl = server.url(QStringLiteral("/api/v1")).toString();
         config.sessionStore = store;
         config.cacheDirectory = cacheDirectory.path();
+        config.otherTabsAtTheLatestMs = otherTabsAtTheLatestMs;
         window.resize(1440, 900);
         shell = new HomeShell(
             sessionFrom(session), config, [this] { ++signOuts; }, &window);
@@ -120,8 +134,8 @@ private slots:
         QCOMPARE(HeaderActions::badgeText(count), text);
     }
 
-    // The dashboard is painted before the other tabs are built, yet their first requests leave at once: without
-    // the dashboard's answer, without a tab chosen, and also when the shell is never painted.
+    // The other tabs' first requests leave with the dashboard's, without its answer and without a tab chosen; their
+    // widgets are built without the dashboard's answer too, whether the shell is painted or not.
     void tabsBehindTheDashboardLoadAtOnce_data()
     {
         QTest::addColumn<bool>("shown");
@@ -132,46 +146,258 @@ private slots:
     {
         QFETCH(bool, shown);
         ShellFixture fixture(approvedSession, shown);
-        // Nothing has run on the event loop yet, so the dashboard's request meets this route.
-        fixture.server.route("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
-        DashboardScreen* dashboard = fixture.shell->dashboard();
-        PaintCounter paints(dashboard);
-        int paintsBeforeTabs = -1;
-        QObject::connect(fixture.shell, &HomeShell::tabsBuilt, [&] { paintsBeforeTabs = paints.count; });
-
+        // Nothing has run on the event loop yet, so the dashboard's request meets this answer.
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
         QTRY_VERIFY(fixture.requestsTo("/api/v1/warehouse/products") == 1
                     && fixture.requestsTo("/api/v1/warehouse/orders") == 1
                     && fixture.requestsTo("/api/v1/warehouse/returns") == 1);
         QCOMPARE(fixture.requestsTo("/api/v1/warehouse/dashboard"), 1);
         QCOMPARE(fixture.shell->selectedTab(), int(HomeShell::home));
-        QVERIFY(fixture.shell->hasAllTabs());
-        if (shown) {
-            QVERIFY2(paintsBeforeTabs >= 1, "the other tabs were built before the dashboard's first frame");
-        } else {
-            QCOMPARE(paintsBeforeTabs, 0);
-        }
+        QTRY_VERIFY(fixture.shell->hasAllTabs());
     }
 
-    // A code scanned before the stock tab exists shows on the banner; the tab, once built, searches for it with its
-    // first load rather than listing everything.
-    void codeScannedBeforeTheStockTabIsItsFirstSearch()
+    // A code on the banner before the workplace opens is the stock tab's first search rather than listing everything;
+    // one scanned before the tab's widgets are built is searched for at once and is in the search field once built.
+    void codeScannedBeforeTheStockTabIsBuiltIsItsSearch_data()
     {
+        QTest::addColumn<bool>("beforeTheShell");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("before the shell") << true << 1;
+        QTest::newRow("before the tab's widgets") << false << 2;
+    }
+    void codeScannedBeforeTheStockTabIsBuiltIsItsSearch()
+    {
+        QFETCH(bool, beforeTheShell);
+        QFETCH(int, requests);
         const QString code = QStringLiteral("6281000000017");
-        ShellFixture fixture(approvedSession);
-        ScannedBarcodeHolder::instance().publish(code);
-        QVERIFY(!fixture.shell->hasAllTabs());
-        QTRY_VERIFY(fixture.shell->hasAllTabs());
+        if (beforeTheShell) {
+            ScannedBarcodeHolder::instance().publish(code);
+        }
+        ShellFixture fixture(approvedSession, true, 60000);
+        if (!beforeTheShell) {
+            ScannedBarcodeHolder::instance().publish(code);
+        }
         auto* inventory = fixture.shell->findChild<InventoryScreen*>();
         QVERIFY(inventory);
-        QCOMPARE(inventory->searchText(), code);
-        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 1);
+        QVERIFY(!inventory->hasWidgets());
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), requests);
         QVERIFY(fixture.server.waitForAnswers());
-        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 1);
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/products"), requests);
+        // With two reads in flight either may arrive first: one of them searches for the code.
+        bool searched = false;
         for (const RecordedRequest& request : fixture.server.requests()) {
-            if (request.path() == "/api/v1/warehouse/products") {
-                QVERIFY2(request.target.contains("q=" + code.toLatin1()), request.target.constData());
-            }
+            searched = searched
+                || (request.path() == "/api/v1/warehouse/products" && request.target.contains("q=" + code.toLatin1()));
         }
+        QVERIFY(searched);
+        fixture.shell->selectTab(HomeShell::inventory);
+        QCOMPARE(inventory->searchText(), code);
+        QCOMPARE(fixture.requestsTo("/api/v1/warehouse/products"), requests);
+    }
+
+    // A code that leaves the banner before the stock tab's widgets are built (hidden, or the workplace that
+    // scanned it closing after the next one was built) is not the tab's search: the field starts empty and the
+    // list shows what an empty search finds.
+    void codeTakenBackBeforeTheStockTabIsBuiltIsNotItsSearch_data()
+    {
+        QTest::addColumn<bool>("previousWorkplace");
+        QTest::newRow("hidden on the banner") << false;
+        QTest::newRow("the previous workplace closed") << true;
+    }
+    void codeTakenBackBeforeTheStockTabIsBuiltIsNotItsSearch()
+    {
+        QFETCH(bool, previousWorkplace);
+        const QString code = QStringLiteral("6281000000024");
+        std::unique_ptr<ShellFixture> previous;
+        if (previousWorkplace) {
+            previous = std::make_unique<ShellFixture>(approvedSession, false, 60000);
+        }
+        ScannedBarcodeHolder::instance().publish(code);
+        ShellFixture fixture(approvedSession, true, 60000);
+        auto* inventory = fixture.shell->findChild<InventoryScreen*>();
+        QVERIFY(inventory);
+        QVERIFY(!inventory->hasWidgets());
+        if (previousWorkplace) {
+            previous.reset();
+        } else {
+            fixture.shell->findChild<QPushButton*>(QStringLiteral("hideButton"))->click();
+        }
+        QVERIFY(!ScannedBarcodeHolder::instance().value());
+        // The read for the code may have left already; a read without it follows (requests may arrive in either
+        // order).
+        const auto readWithoutTheCode = [&fixture, &code] {
+            for (const RecordedRequest& request : fixture.server.requests()) {
+                if (request.path() == "/api/v1/warehouse/products" && !request.target.contains(code.toLatin1())) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        QTRY_VERIFY(readWithoutTheCode());
+        QTRY_VERIFY(!inventory->isLoading());
+        fixture.shell->selectTab(HomeShell::inventory);
+        QCOMPARE(inventory->searchText(), QString());
+    }
+
+    // Every tab's first answer waits in its list until its widgets exist: the dashboard's answer is painted first,
+    // and a tab chosen before then is built at once and shows the rows of its only request.
+    void tabChosenBeforeItIsBuiltShowsItsFirstAnswer_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("listName");
+        QTest::newRow("stock") << int(HomeShell::inventory) << QByteArray("/api/v1/warehouse/products")
+                               << QByteArray(R"({"current_page":1,"last_page":1,"data":[{"id":1,"product":{"name_ar":"أول"}}]})")
+                               << QStringLiteral("stockList");
+        QTest::newRow("orders") << int(HomeShell::orders) << QByteArray("/api/v1/warehouse/orders")
+                                << QByteArray(R"({"data":[{"id":1,"order_number":"ORD-1","status":"submitted"}]})")
+                                << QStringLiteral("ordersList");
+        QTest::newRow("returns") << int(HomeShell::returns) << QByteArray("/api/v1/warehouse/returns")
+                                 << QByteArray(R"({"data":[{"id":1,"status":"requested","items":[]}]})")
+                                 << QStringLiteral("returnsRows");
+    }
+    void tabChosenBeforeItIsBuiltShowsItsFirstAnswer()
+    {
+        QFETCH(int, tab);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, listName);
+        ShellFixture fixture(approvedSession, true, 60000);
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
+        fixture.server.enqueue("GET", path, ScriptedAnswer::json(200, answer));
+        QWidget* screen = fixture.shell->findChild<QStackedWidget*>(QStringLiteral("homeTabs"))->widget(tab);
+        const auto rowsRead = [screen]() -> qsizetype {
+            if (auto* stock = qobject_cast<InventoryScreen*>(screen)) {
+                return stock->products().size();
+            }
+            if (auto* orders = qobject_cast<OrdersScreen*>(screen)) {
+                return orders->orders().size();
+            }
+            if (auto* returns = qobject_cast<ReturnsScreen*>(screen)) {
+                return returns->returns().size();
+            }
+            return -1;
+        };
+        // The answer is read while the tab has no widgets.
+        QTRY_COMPARE(rowsRead(), qsizetype(1));
+        QVERIFY(!screen->findChild<QListView*>(listName));
+        QVERIFY(!fixture.shell->hasAllTabs());
+
+        fixture.shell->selectTab(tab);
+        QVERIFY(fixture.shell->hasAllTabs());
+        auto* list = screen->findChild<QListView*>(listName);
+        QVERIFY(list);
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->model()->rowCount(), 1);
+        QCOMPARE(fixture.requestsTo(path), 1);
+    }
+
+    // A list whose first page was read before its widgets existed still reads on: rows that do not fill the tab
+    // bring the next page once it is shown.
+    void listBuiltAfterItsFirstPageReadsTheNextPage()
+    {
+        ShellFixture fixture(approvedSession, true, 60000);
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
+        fixture.server.enqueue(
+            "GET", "/api/v1/warehouse/products",
+            ScriptedAnswer::json(200, R"({"current_page":1,"last_page":2,"data":[{"id":1,"product":{"name_ar":"أول"}}]})"));
+        auto* inventory = fixture.shell->findChild<InventoryScreen*>();
+        QTRY_COMPARE(inventory->products().size(), qsizetype(1));
+        QVERIFY(!inventory->hasWidgets());
+
+        fixture.shell->selectTab(HomeShell::inventory);
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/products"), 2);
+        QVERIFY(fixture.server.requests().constLast().target.contains("page=2"));
+    }
+
+    // The orders waiting for review, asked for before the orders tab's widgets exist, are what the tab lists.
+    void awaitingReviewBeforeTheOrdersTabIsBuilt()
+    {
+        ShellFixture fixture(approvedSession, true, 60000);
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
+        auto* orders = fixture.shell->findChild<OrdersScreen*>();
+        QVERIFY(!orders->hasWidgets());
+
+        fixture.shell->showAwaitingReview();
+        QCOMPARE(fixture.shell->selectedTab(), int(HomeShell::orders));
+        QCOMPARE(orders->statusFilter(), std::optional<QString>(QStringLiteral("submitted")));
+        auto* filter = orders->findChild<QComboBox*>(QStringLiteral("statusFilter"));
+        QVERIFY(filter);
+        QCOMPARE(orderStatusFilters().at(filter->currentIndex()).status,
+                 std::optional<QString>(QStringLiteral("submitted")));
+        QTRY_COMPARE(fixture.requestsTo("/api/v1/warehouse/orders"), 2);
+        bool submitted = false;
+        for (const RecordedRequest& request : fixture.server.requests()) {
+            submitted = submitted
+                || (request.path() == "/api/v1/warehouse/orders" && request.target.contains("status=submitted"));
+        }
+        QVERIFY(submitted);
+    }
+
+    // A refusal of a tab's first page that arrives before the tab's widgets exist is shown once they are built.
+    void firstPageRefusedBeforeTheTabIsBuiltIsShown_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("stock") << int(HomeShell::inventory) << QByteArray("/api/v1/warehouse/products");
+        QTest::newRow("orders") << int(HomeShell::orders) << QByteArray("/api/v1/warehouse/orders");
+        QTest::newRow("returns") << int(HomeShell::returns) << QByteArray("/api/v1/warehouse/returns");
+    }
+    void firstPageRefusedBeforeTheTabIsBuiltIsShown()
+    {
+        QFETCH(int, tab);
+        QFETCH(QByteArray, path);
+        const QString refusal = QStringLiteral("لا تملك صلاحية العرض.");
+        ShellFixture fixture(approvedSession, true, 60000);
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::neverAnswer());
+        fixture.server.enqueue("GET", path, ScriptedAnswer::json(403, R"({"message":"لا تملك صلاحية العرض."})"));
+        QWidget* screen = fixture.shell->findChild<QStackedWidget*>(QStringLiteral("homeTabs"))->widget(tab);
+        const auto failureRead = [screen]() -> std::optional<QString> {
+            if (auto* stock = qobject_cast<InventoryScreen*>(screen)) {
+                return stock->errorText();
+            }
+            if (auto* orders = qobject_cast<OrdersScreen*>(screen)) {
+                return orders->errorText();
+            }
+            return qobject_cast<ReturnsScreen*>(screen)->errorText();
+        };
+        // The refusal is read while the tab has no widgets.
+        QTRY_COMPARE(failureRead(), std::optional<QString>(refusal));
+        QVERIFY(!screen->findChild<QLabel*>(QStringLiteral("errorText")));
+        QVERIFY(!fixture.shell->hasAllTabs());
+
+        fixture.shell->selectTab(tab);
+        auto* text = screen->findChild<QLabel*>(QStringLiteral("errorText"));
+        QVERIFY(text);
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->text(), refusal);
+        QCOMPARE(fixture.requestsTo(path), 1);
+    }
+
+    // The dashboard's first answer, its content or its refusal, is painted before the other tabs' widgets are
+    // built, and they are built without waiting for the fallback.
+    void dashboardAnswerIsPaintedBeforeTheOtherTabsAreBuilt_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("painted");
+        QTest::newRow("content") << 200 << QByteArray(R"({"recent_orders":[]})") << QStringLiteral("dashboardContent");
+        QTest::newRow("refusal") << 403 << QByteArray(R"({"message":"لا تملك صلاحية العرض."})")
+                                 << QStringLiteral("errorPage");
+    }
+    void dashboardAnswerIsPaintedBeforeTheOtherTabsAreBuilt()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, painted);
+        ShellFixture fixture(approvedSession, true, 60000);
+        fixture.server.enqueue("GET", "/api/v1/warehouse/dashboard", ScriptedAnswer::json(status, body));
+        NamedPaints answerPaints(painted);
+        int paintsBeforeTabs = -1;
+        QObject::connect(fixture.shell, &HomeShell::tabsBuilt, [&] { paintsBeforeTabs = answerPaints.count; });
+        QTRY_VERIFY(fixture.shell->hasAllTabs());
+        QVERIFY2(paintsBeforeTabs >= 1, "the other tabs were built before the dashboard's answer was painted");
     }
 
     void workplaceLoadsTabsAtOnceAndShowsTheBadge()

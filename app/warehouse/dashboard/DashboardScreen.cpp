@@ -119,8 +119,22 @@ DashboardScreen::DashboardScreen(WarehouseService& service, DashboardActions act
     m_stack->addWidget(m_loadingPage);
     m_stack->addWidget(m_errorPage);
     m_stack->addWidget(m_scroll);
+    // Painted only once a load has failed; the content is watched as each load puts it in.
+    m_errorPage->installEventFilter(this);
     render();
     reload();
+}
+
+bool DashboardScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && !m_outcomeShown
+        && (watched == m_errorPage || watched == m_scroll->widget())) {
+        m_outcomeShown = true;
+        m_errorPage->removeEventFilter(this);
+        watched->removeEventFilter(this);
+        emit firstOutcomeShown();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DashboardScreen::reload()
@@ -150,7 +164,11 @@ QCoro::Task<> DashboardScreen::doReload()
         }
         m_snapshot = std::move(snapshot);
         m_unexplainedFailure.reset();
-        ui::ScrollContent::replace(m_scroll, buildContent(*m_snapshot));
+        QWidget* content = buildContent(*m_snapshot);
+        if (!m_outcomeShown) {
+            content->installEventFilter(this);
+        }
+        ui::ScrollContent::replace(m_scroll, content);
     } catch (const ApiException& e) {
         if (!self) {
             co_return;

@@ -34,8 +34,13 @@ public slots:
     // Also when the home tab is selected again and after the offers or an order screen has closed.
     void reload();
 
+signals:
+    // The first outcome of a load (the content or the failure) has been painted; emitted once.
+    void firstOutcomeShown();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QCoro::Task<> doReload();
@@ -59,6 +64,7 @@ private:
     // A first load that failed with something other than the service's refusal: no snapshot and no error text,
     // yet the page must show something, so the error panel shows this instead.
     std::optional<QString> m_unexplainedFailure;
+    bool m_outcomeShown = false;
 };
 
 } // namespace talvo

@@ -49,19 +49,47 @@ const QString recordedMessage = QStringLiteral("تم تسجيل حركة الم�
 } // namespace
 
 InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
-    : QWidget(parent), m_service(service), m_search(new ui::SearchField(QStringLiteral("بحث في المخزون"))),
-      m_lowStockChip(new QPushButton(QStringLiteral("ناقص"))),
+    : InventoryScreen(service, ui::WidgetTiming::inConstructor, parent)
+{
+}
+
+InventoryScreen::InventoryScreen(WarehouseService& service, ui::WidgetTiming widgets, QWidget* parent)
+    : QWidget(parent), m_service(service),
       m_list(new ui::PagedList<WarehouseProduct>([this](qint64 page) { return fetchPage(page); },
                                                  &StockListModel::keyOf, &failureText, this)),
-      m_model(new StockListModel(*m_list, this)), m_view(new QListView),
-      m_delegate(
-          new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole, StockListModel::GlyphRole},
-                                 2, true, ProductRowDelegate::Frame::cards, m_view)),
-      m_paged(new ui::PagedListView(*m_list, m_view)), m_addButton(new QPushButton(QStringLiteral("إضافة مادة"), this)),
+      m_model(new StockListModel(*m_list, this)),
       m_searchPause(new QTimer(this))
 {
     setObjectName(QStringLiteral("inventoryScreen"));
     m_list->setQuietFailures(quietUnlessRefused("stock list"));
+    m_searchPause->setObjectName(QStringLiteral("searchPause"));
+    m_searchPause->setSingleShot(true);
+    m_searchPause->setInterval(searchPauseMs);
+    connect(m_searchPause, &QTimer::timeout, this, &InventoryScreen::reload);
+    connect(&ScannedBarcodeHolder::instance(), &ScannedBarcodeHolder::valueChanged, this, &InventoryScreen::onScanned);
+    // A code scanned before this tab was built is on the banner already: the first load searches for it.
+    if (const std::optional<QString>& scanned = ScannedBarcodeHolder::instance().value(); scanned) {
+        m_searchBeforeWidgets = *scanned;
+    }
+    reload();
+    if (widgets == ui::WidgetTiming::inConstructor) {
+        buildWidgets();
+    }
+}
+
+void InventoryScreen::buildWidgets()
+{
+    if (m_paged) {
+        return;
+    }
+    m_search = new ui::SearchField(QStringLiteral("بحث في المخزون"));
+    m_search->setText(m_searchBeforeWidgets);
+    m_lowStockChip = new QPushButton(QStringLiteral("ناقص"));
+    m_view = new QListView;
+    m_delegate = new ProductRowDelegate({StockListModel::TitleRole, StockListModel::SubtitleRole, StockListModel::GlyphRole},
+                                        2, true, ProductRowDelegate::Frame::cards, m_view);
+    m_paged = new ui::PagedListView(*m_list, m_view);
+    m_addButton = new QPushButton(QStringLiteral("إضافة مادة"), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 20, 28, 12);
     layout->setSpacing(14);
@@ -75,10 +103,6 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     m_search->setMinimumWidth(420);
     connect(m_search, &ui::SearchField::submitted, this, &InventoryScreen::reload);
     // Only what the user types starts the pause: a scanned code or a text set by the program reloads on its own.
-    m_searchPause->setObjectName(QStringLiteral("searchPause"));
-    m_searchPause->setSingleShot(true);
-    m_searchPause->setInterval(searchPauseMs);
-    connect(m_searchPause, &QTimer::timeout, this, &InventoryScreen::reload);
     connect(m_search->lineEdit(), &QLineEdit::textEdited, m_searchPause, qOverload<>(&QTimer::start));
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
@@ -145,7 +169,6 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
     m_addButton->setStyleSheet(QStringLiteral("QPushButton#addProductButton { border-radius: 24px; padding: 0 24px; }"));
     connect(m_addButton, &QPushButton::clicked, this, &InventoryScreen::addProduct);
 
-    connect(&ScannedBarcodeHolder::instance(), &ScannedBarcodeHolder::valueChanged, this, &InventoryScreen::onScanned);
     // A code scanned into the search is published like any scan in the shell, so the banner shows it and the
     // holder's change runs the search; a code the banner already shows is searched for here, in place of what was
     // typed since.
@@ -159,11 +182,6 @@ InventoryScreen::InventoryScreen(WarehouseService& service, QWidget* parent)
         return ui::ScanReceiver::Outcome::taken;
     });
     placeAddButton();
-    // A code scanned before this tab was built is on the banner already: the first load searches for it.
-    if (const std::optional<QString>& scanned = ScannedBarcodeHolder::instance().value(); scanned) {
-        m_search->setText(*scanned);
-    }
-    reload();
 }
 
 InventoryScreen::~InventoryScreen() = default;
@@ -185,7 +203,7 @@ const QList<WarehouseProduct>& InventoryScreen::products() const
 
 QString InventoryScreen::searchText() const
 {
-    return m_search->text();
+    return m_search ? m_search->text() : m_searchBeforeWidgets;
 }
 
 void InventoryScreen::keyPressEvent(QKeyEvent* event)
@@ -205,6 +223,9 @@ void InventoryScreen::resizeEvent(QResizeEvent* event)
 
 void InventoryScreen::placeAddButton()
 {
+    if (!m_addButton) {
+        return;
+    }
     // Floats over the list's lower corner on the side where a line ends.
     m_addButton->adjustSize();
     const QSize size = m_addButton->sizeHint().expandedTo(QSize(0, 48));
@@ -245,12 +266,14 @@ bool InventoryScreen::hasMorePages() const
 
 void InventoryScreen::focusSearch()
 {
+    buildWidgets();
     m_search->lineEdit()->setFocus(Qt::ShortcutFocusReason);
     m_search->lineEdit()->selectAll();
 }
 
 void InventoryScreen::addSearchAction(QWidget* action)
 {
+    buildWidgets();
     // Before the refresh control, which stays last.
     m_searchRow->insertWidget(m_searchRow->count() - 1, action);
 }
@@ -266,7 +289,7 @@ QCoro::Task<ui::FetchedPage<WarehouseProduct>> InventoryScreen::fetchPage(qint64
         // A read searches for what the field and the chip hold when it starts, whoever started it (Enter, the
         // chip, a scan, F5, the list pulled down or its retry button); the pause has nothing left to search.
         m_searchPause->stop();
-        m_listSearch = m_search->text();
+        m_listSearch = searchText();
         m_listLowStock = m_lowStockOnly;
     }
     ListPage<WarehouseProduct> answer = co_await m_service.listWarehouseProducts(m_listSearch, m_listLowStock, page);
@@ -280,16 +303,27 @@ QCoro::Task<ui::FetchedPage<WarehouseProduct>> InventoryScreen::fetchPage(qint64
 
 void InventoryScreen::onScanned(const std::optional<QString>& code)
 {
+    if (!code && !m_search && !m_searchBeforeWidgets.isEmpty()) {
+        // The code left the banner (hidden, or the workplace that scanned it closed) before the search field was
+        // built: the field starts empty like the banner, and the list shows what that search finds.
+        m_searchBeforeWidgets.clear();
+        reload();
+        return;
+    }
     if (!code || code->isEmpty()) {
         return;
     }
-    m_search->setText(*code);
+    if (m_search) {
+        m_search->setText(*code);
+    } else {
+        m_searchBeforeWidgets = *code;
+    }
     reload();
 }
 
 void InventoryScreen::openRowMenu(int row)
 {
-    if (row < 0 || row >= m_list->rowCount()) {
+    if (row < 0 || row >= m_list->rowCount() || !m_view) {
         return;
     }
     auto* menu = new QMenu(this);

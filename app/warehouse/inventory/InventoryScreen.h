@@ -3,6 +3,7 @@
 #include "service/WarehouseProduct.h"
 #include "ui/PagedList.h"
 #include "ui/RowCard.h"
+#include "ui/WidgetTiming.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -43,6 +44,7 @@ public:
 
     // service must outlive the screen. The first load starts at once.
     explicit InventoryScreen(WarehouseService& service, QWidget* parent = nullptr);
+    InventoryScreen(WarehouseService& service, ui::WidgetTiming widgets, QWidget* parent = nullptr);
     ~InventoryScreen() override;
 
     // The first page (or a reload) is on its way; rows read before may be shown meanwhile.
@@ -54,8 +56,11 @@ public:
     bool lowStockOnly() const { return m_lowStockOnly; }
     bool hasMorePages() const;
     // A control of another part of the program placed in the search row (the stocktake's entry); the screen
-    // takes it.
+    // takes it, building its widgets first if need be.
     void addSearchAction(QWidget* action);
+    // Builds the search row and the list once; the rows already read show at once.
+    void buildWidgets();
+    bool hasWidgets() const { return m_paged != nullptr; }
 
 public slots:
     // The load cycle: the first page for the current search and chip.
@@ -85,17 +90,19 @@ private:
     void placeAddButton();
 
     WarehouseService& m_service;
-    ui::SearchField* m_search;
-    QHBoxLayout* m_searchRow;
-    QPushButton* m_lowStockChip;
+    ui::SearchField* m_search = nullptr;
+    QHBoxLayout* m_searchRow = nullptr;
+    QPushButton* m_lowStockChip = nullptr;
+    // What the search field will hold once it is built: the code the banner shows, if any.
+    QString m_searchBeforeWidgets;
     // Only the answers of the newest read are shown, so a slow answer to an older search never replaces the
     // list of the search now in the field.
     ui::PagedList<WarehouseProduct>* m_list;
     StockListModel* m_model;
-    QListView* m_view;
-    ProductRowDelegate* m_delegate;
-    ui::PagedListView* m_paged;
-    QPushButton* m_addButton;
+    QListView* m_view = nullptr;
+    ProductRowDelegate* m_delegate = nullptr;
+    ui::PagedListView* m_paged = nullptr;
+    QPushButton* m_addButton = nullptr;
     bool m_lowStockOnly = false;
     // Typing in the search field searches once the typing pauses.
     QTimer* m_searchPause;

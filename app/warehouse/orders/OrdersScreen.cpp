@@ -32,13 +32,34 @@
 namespace talvo {
 
 OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOrdersChanged, QWidget* parent)
-    : QWidget(parent), m_service(service), m_onOrdersChanged(std::move(onOrdersChanged)), m_filter(new QComboBox),
+    : OrdersScreen(service, std::move(onOrdersChanged), ui::WidgetTiming::inConstructor, parent)
+{
+}
+
+OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOrdersChanged,
+                           ui::WidgetTiming widgets, QWidget* parent)
+    : QWidget(parent), m_service(service), m_onOrdersChanged(std::move(onOrdersChanged)),
       m_list(new ui::PagedList<OrderSummary>([this](qint64 page) { return fetchPage(page); }, &OrderListModel::keyOf,
                                              &failureText, this)),
-      m_model(new OrderListModel(*m_list, this)), m_view(new QListView), m_paged(new ui::PagedListView(*m_list, m_view))
+      m_model(new OrderListModel(*m_list, this))
 {
     setObjectName(QStringLiteral("ordersScreen"));
     m_list->setQuietFailures(quietUnlessRefused("orders"));
+    connect(m_list, &ui::PagedListBase::firstPageSettled, this, &OrdersScreen::onFirstPageSettled);
+    reload();
+    if (widgets == ui::WidgetTiming::inConstructor) {
+        buildWidgets();
+    }
+}
+
+void OrdersScreen::buildWidgets()
+{
+    if (m_paged) {
+        return;
+    }
+    m_filter = new QComboBox;
+    m_view = new QListView;
+    m_paged = new ui::PagedListView(*m_list, m_view);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 20, 28, 12);
     layout->setSpacing(14);
@@ -100,11 +121,9 @@ OrdersScreen::OrdersScreen(WarehouseService& service, std::function<void()> onOr
         }
         openOrder(index.data(OrderListModel::IdRole).toLongLong());
     });
-    connect(m_list, &ui::PagedListBase::firstPageSettled, this, &OrdersScreen::onFirstPageSettled);
 
     m_paged->setNames(QStringLiteral("ordersStack"), QStringLiteral("ordersPage"));
     m_paged->setEmptyPage(buildEmptyPage());
-    reload();
 }
 
 OrdersScreen::~OrdersScreen() = default;
@@ -197,7 +216,7 @@ void OrdersScreen::onFirstPageSettled()
     const qint64 orderId = *m_focusAfterLoad;
     m_focusAfterLoad.reset();
     const int row = m_model->rowOf(orderId);
-    if (row < 0 || m_list->state() != ui::PagedListBase::State::content) {
+    if (row < 0 || !m_view || m_list->state() != ui::PagedListBase::State::content) {
         return;
     }
     const QModelIndex index = m_model->index(row, 0);

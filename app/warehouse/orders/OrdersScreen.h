@@ -2,6 +2,7 @@
 
 #include "service/OrderSummary.h"
 #include "ui/PagedList.h"
+#include "ui/WidgetTiming.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -30,6 +31,8 @@ class OrdersScreen : public QWidget
 public:
     // service must outlive the screen; onOrdersChanged runs whenever an order screen opened here has closed.
     OrdersScreen(WarehouseService& service, std::function<void()> onOrdersChanged, QWidget* parent = nullptr);
+    OrdersScreen(WarehouseService& service, std::function<void()> onOrdersChanged, ui::WidgetTiming widgets,
+                 QWidget* parent = nullptr);
     ~OrdersScreen() override;
 
     // The first page (or a reload) is on its way; rows read before may be shown meanwhile.
@@ -40,6 +43,9 @@ public:
     const QList<OrderSummary>& orders() const;
     // The rows of pages 1 to this one are listed.
     qint64 pagesRead() const;
+    // Builds the filter and the list once; the rows already read show at once.
+    void buildWidgets();
+    bool hasWidgets() const { return m_paged != nullptr; }
 
 public slots:
     void reload();
@@ -58,11 +64,11 @@ private:
 
     WarehouseService& m_service;
     std::function<void()> m_onOrdersChanged;
-    QComboBox* m_filter;
     ui::PagedList<OrderSummary>* m_list;
     OrderListModel* m_model;
-    QListView* m_view;
-    ui::PagedListView* m_paged;
+    QComboBox* m_filter = nullptr;
+    QListView* m_view = nullptr;
+    ui::PagedListView* m_paged = nullptr;
     std::optional<QString> m_statusFilter;
     // The order whose screen has just closed: its row gets the focus once the reload has listed it.
     std::optional<qint64> m_focusAfterLoad;

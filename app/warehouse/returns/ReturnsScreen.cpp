@@ -41,13 +41,33 @@ QString returnKey(const nlohmann::ordered_json& returnObject)
 } // namespace
 
 ReturnsScreen::ReturnsScreen(WarehouseService& service, QWidget* parent)
+    : ReturnsScreen(service, ui::WidgetTiming::inConstructor, parent)
+{
+}
+
+ReturnsScreen::ReturnsScreen(WarehouseService& service, ui::WidgetTiming widgets, QWidget* parent)
     : QWidget(parent), m_service(service),
       m_list(new ui::PagedList<nlohmann::ordered_json>([this](qint64 page) { return fetchPage(page); }, &returnKey,
                                                        &failureText, this)),
-      m_model(new ReturnListModel(*m_list, this)), m_view(new QListView), m_delegate(new ReturnRowDelegate(m_view)),
-      m_paged(new ui::PagedListView(*m_list, m_view))
+      m_model(new ReturnListModel(*m_list, this))
 {
     setObjectName(QStringLiteral("returnsScreen"));
+    connect(m_list, &ui::PagedListBase::firstPageSettled, this, &ReturnsScreen::loadSettled);
+    reload();
+    if (widgets == ui::WidgetTiming::inConstructor) {
+        buildWidgets();
+    }
+}
+
+void ReturnsScreen::buildWidgets()
+{
+    if (m_paged) {
+        return;
+    }
+    m_view = new QListView;
+    m_delegate = new ReturnRowDelegate(m_view);
+    connect(m_delegate, &ReturnRowDelegate::actionClicked, this, &ReturnsScreen::runAction);
+    m_paged = new ui::PagedListView(*m_list, m_view);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 12, 0, 0);
     layout->setSpacing(4);
@@ -71,12 +91,9 @@ ReturnsScreen::ReturnsScreen(WarehouseService& service, QWidget* parent)
     m_view->setMouseTracking(true);
     m_view->setStyleSheet(QStringLiteral("QListView#returnsRows { background: transparent; }"));
     m_view->installEventFilter(this);
-    connect(m_delegate, &ReturnRowDelegate::actionClicked, this, &ReturnsScreen::runAction);
-    connect(m_list, &ui::PagedListBase::firstPageSettled, this, &ReturnsScreen::loadSettled);
     m_paged->setContentMargins(28, 0, 28, 0);
     m_paged->setNames(QStringLiteral("returnsStack"), QStringLiteral("returnsList"));
     m_paged->setEmptyPage(buildEmptyPage());
-    reload();
 }
 
 ReturnsScreen::~ReturnsScreen() = default;
@@ -119,6 +136,9 @@ const QList<nlohmann::ordered_json>& ReturnsScreen::returns() const
 QRect ReturnsScreen::actionRect(int index) const
 {
     const QModelIndex row = m_model->index(index);
+    if (!m_view) {
+        return {};
+    }
     const QRect rowRect = m_view->visualRect(row);
     if (!row.isValid() || rowRect.isEmpty()) {
         return {};

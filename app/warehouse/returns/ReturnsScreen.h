@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/PagedList.h"
+#include "ui/WidgetTiming.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -36,6 +37,7 @@ public:
 
     // service must outlive the screen. The first load starts at once.
     explicit ReturnsScreen(WarehouseService& service, QWidget* parent = nullptr);
+    ReturnsScreen(WarehouseService& service, ui::WidgetTiming widgets, QWidget* parent = nullptr);
     ~ReturnsScreen() override;
 
     bool isLoading() const;
@@ -46,6 +48,9 @@ public:
     // has none or is scrolled out of sight).
     QRect actionRect(int index) const;
     QListView* listView() const { return m_view; }
+    // Builds the list's widgets once; the rows already read show at once.
+    void buildWidgets();
+    bool hasWidgets() const { return m_paged != nullptr; }
 
 public slots:
     void reload();
@@ -53,7 +58,7 @@ public slots:
     void runAction(int index);
 
 signals:
-    // The newest load has ended and the list shows its outcome.
+    // The newest load has ended; the list shows its outcome (once its widgets are built).
     void loadSettled();
 
 protected:
@@ -68,9 +73,9 @@ private:
     WarehouseService& m_service;
     ui::PagedList<nlohmann::ordered_json>* m_list;
     ReturnListModel* m_model;
-    QListView* m_view;
-    ReturnRowDelegate* m_delegate;
-    ui::PagedListView* m_paged;
+    QListView* m_view = nullptr;
+    ReturnRowDelegate* m_delegate = nullptr;
+    ui::PagedListView* m_paged = nullptr;
 };
 
 } // namespace talvo
