@@ -5,6 +5,16 @@ function(talvo_subsystem name)
     target_include_directories(talvo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/app)
     target_link_libraries(talvo_${name} PUBLIC ${ARG_DEPS})
     set_property(GLOBAL APPEND PROPERTY TALVO_APP_SUBSYSTEMS talvo_${name})
+    # A subsystem with a folder per screen (warehouse) batches by folder: the screens' files repeat local names
+    # (a row delegate's padding, say), and a batch of eight would otherwise mix folders as sources come and go.
+    if(CMAKE_UNITY_BUILD AND ARG_SOURCES MATCHES "/")
+        set_target_properties(talvo_${name} PROPERTIES UNITY_BUILD_MODE GROUP)
+        foreach(source IN LISTS ARG_SOURCES)
+            if(source MATCHES "^(.+)/[^/]+\\.cpp$")
+                set_source_files_properties(${source} PROPERTIES UNITY_GROUP ${CMAKE_MATCH_1})
+            endif()
+        endforeach()
+    endif()
 endfunction()
 
 # A Qt Test program run by CTest under the offscreen platform. PARTS splits a long program into several CTest

@@ -1,5 +1,6 @@
 #include "OfflineReadClient.h"
 
+#include "core/IsoTime.h"
 #include "core/JsonLimits.h"
 #include "core/TransportErrors.h"
 #include "offline/ExchangeWaiter.h"

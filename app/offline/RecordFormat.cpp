@@ -1,5 +1,6 @@
 #include "RecordFormat.h"
 
+#include "core/IsoTime.h"
 #include "core/JsonLimits.h"
 #include "offline/RecordDirectory.h"
 

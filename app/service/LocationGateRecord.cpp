@@ -1,6 +1,7 @@
 #include "LocationGateRecord.h"
 
 #include "JsonRules.h"
+#include "core/IsoTime.h"
 #include "core/JsonLimits.h"
 #include "platform/SecureStore.h"
 

@@ -1,6 +1,7 @@
 #include "LocationService.h"
 
 #include "LocationServiceError.h"
+#include "core/IsoTime.h"
 #include "core/TransportErrors.h"
 #include "offline/ServerCircuitBreaker.h"
 

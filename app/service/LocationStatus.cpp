@@ -1,6 +1,7 @@
 #include "LocationStatus.h"
 
 #include "JsonRules.h"
+#include "core/IsoTime.h"
 
 namespace talvo {
 

@@ -1,8 +1,8 @@
 #include "SessionStore.h"
 
 #include "core/Fnv1a.h"
+#include "core/IsoTime.h"
 #include "core/JsonLimits.h"
-#include "core/UtcTime.h"
 #include "offline/OfflineCacheStore.h"
 #include "service/JsonRules.h"
 #include "service/JsonTypeError.h"

@@ -1,6 +1,6 @@
 #include "LocalTime.h"
 
-#include "core/UtcTime.h"
+#include "core/IsoTime.h"
 #include "ui/Bidi.h"
 
 #include <QTimeZone>

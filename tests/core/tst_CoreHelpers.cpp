@@ -1,5 +1,5 @@
 #include "core/Fnv1a.h"
-#include "core/UtcTime.h"
+#include "core/IsoTime.h"
 
 #include <QTest>
 

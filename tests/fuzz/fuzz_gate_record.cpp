@@ -1,6 +1,7 @@
 // Arbitrary bytes as the verified-location record in the secure store: decoding it never crashes, and a record
 // counts only for the token and the organization it names.
 
+#include "core/IsoTime.h"
 #include "service/LocationGateRecord.h"
 
 #include <QString>

@@ -1,6 +1,7 @@
 // Arbitrary bytes as the offline session snapshot in the secure store: reading it never crashes, and a
 // session comes back only for the token it names.
 
+#include "core/IsoTime.h"
 #include "platform/SecureStore.h"
 #include "session/SessionStore.h"
 

@@ -1,3 +1,5 @@
+#include "LocationAnswers.h"
+#include "core/IsoTime.h"
 #include "location/ForegroundNotifier.h"
 #include "location/LocationCapture.h"
 #include "location/LocationCaptureScreen.h"
@@ -11,7 +13,6 @@
 #include "support/FakeSecureStore.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
-#include "LocationAnswers.h"
 
 #include <QCoroTimer>
 #include <QLabel>

@@ -1,3 +1,5 @@
+#include "LocationAnswers.h"
+#include "core/IsoTime.h"
 #include "offline/ServerCircuitBreaker.h"
 #include "service/LocationGateRecord.h"
 #include "service/LocationService.h"
@@ -6,7 +8,6 @@
 #include "support/FakeSecureStore.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TaskOutcome.h"
-#include "LocationAnswers.h"
 
 #include <QTest>
 

@@ -1,6 +1,7 @@
 #include "NmeaFixReader.h"
 #include "PtyGpsReceiver.h"
 #include "SerialNmeaGeolocation.h"
+#include "core/IsoTime.h"
 #include "support/TaskOutcome.h"
 
 #include <QElapsedTimer>

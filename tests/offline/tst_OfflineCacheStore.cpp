@@ -1,3 +1,4 @@
+#include "core/IsoTime.h"
 #include "support/StoreFixture.h"
 #include "support/TaskOutcome.h"
 

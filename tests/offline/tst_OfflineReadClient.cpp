@@ -1,4 +1,5 @@
 #include "support/StoreFixture.h"
+#include "core/IsoTime.h"
 #include "core/TransportErrors.h"
 #include "offline/OfflineReadClient.h"
 #include "offline/OfflineReadStatus.h"

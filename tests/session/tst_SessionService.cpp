@@ -1,5 +1,5 @@
 #include "core/Clock.h"
-#include "core/UtcTime.h"
+#include "core/IsoTime.h"
 #include "offline/ServerCircuitBreaker.h"
 #include "service/ApiException.h"
 #include "session/SessionService.h"

@@ -1,5 +1,5 @@
 #include "core/Clock.h"
-#include "core/UtcTime.h"
+#include "core/IsoTime.h"
 #include "offline/OfflineCacheStore.h"
 #include "platform/SecureStoreError.h"
 #include "service/JsonTypeError.h"

@@ -1,5 +1,7 @@
 #include "FakeGeolocation.h"
 
+#include "core/IsoTime.h"
+
 namespace talvo::test {
 
 QCoro::Task<bool> FakeGeolocation::isLocationServiceEnabled()

@@ -1,6 +1,6 @@
 #include "ReadOrigin.h"
 
-#include "core/UtcTime.h"
+#include "core/IsoTime.h"
 #include "offline/OfflineReadStatus.h"
 
 #include <QTimeZone>

@@ -1,5 +1,7 @@
 #include "StocktakeSheet.h"
 
+#include "core/IsoTime.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 

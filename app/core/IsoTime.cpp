@@ -1,4 +1,4 @@
-#include "UtcTime.h"
+#include "IsoTime.h"
 
 #include <QRegularExpression>
 
