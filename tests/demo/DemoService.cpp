@@ -58,6 +58,11 @@ void DemoService::stop()
     }
 }
 
+void DemoService::requestStop()
+{
+    m_process.terminate();
+}
+
 void DemoService::kill()
 {
     if (m_process.state() == QProcess::NotRunning)

@@ -41,6 +41,14 @@ public:
     void stop();
     // Ends the process at once (SIGKILL), as a crash would: its port refuses connections from then on.
     void kill();
+    // Asks the process to stop (SIGTERM), as Ctrl+C would, and returns at once.
+    void requestStop();
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    // Once it has ended: true when it ended by itself with status 0, not by a signal.
+    bool exitedCleanly() const
+    {
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
 
     int apiPort() const { return m_apiPort; }
     int controlPort() const { return m_controlPort; }
