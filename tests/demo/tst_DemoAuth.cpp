@@ -31,7 +31,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_dbPath = m_dir.filePath(QStringLiteral("demo.sqlite")).toStdString();
-        QVERIFY(m_service.start({QStringLiteral("--db"), QString::fromStdString(m_dbPath)}));
+        QVERIFY(m_service.start({QStringLiteral("--db"), QString::fromStdString(m_dbPath)},
+                                DemoService::PasswordHashes::standard));
     }
 
     void signInAnswersTheSessionShape()
@@ -259,9 +260,41 @@ private slots:
         for (const std::string& digest : digests)
             QVERIFY(digest.find(token.substr(4)) == std::string::npos && digest != token);
         for (const std::string& hash : DemoService::queryTexts(m_dbPath, "SELECT password_hash FROM users")) {
-            QVERIFY(hash.rfind("$argon2id$", 0) == 0);
+            // 16 MiB and two passes unless the service was told to hash cheaply.
+            QVERIFY2(hash.rfind("$argon2id$v=19$m=16384,t=2,p=1$", 0) == 0, hash.c_str());
             QVERIFY(hash.find("Rafidain") == std::string::npos);
         }
+    }
+
+    // The option the other test programs start the service with: the hashes are still argon2id, only cheaper,
+    // and a password is checked against them as against any other.
+    void cheapHashesAreCheckedTheSameWay()
+    {
+        QTemporaryDir dir;
+        const std::string dbPath = dir.filePath(QStringLiteral("cheap.sqlite")).toStdString();
+        DemoService cheap;
+        QVERIFY(cheap.start({QStringLiteral("--db"), QString::fromStdString(dbPath)}));
+        for (const std::string& hash : DemoService::queryTexts(dbPath, "SELECT password_hash FROM users"))
+            QVERIFY2(hash.rfind("$argon2id$v=19$m=8,t=1,p=1$", 0) == 0, hash.c_str());
+        QVERIFY(!cheap.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword).empty());
+        QVERIFY(cheap.signIn(DemoService::kManagerPhone, "Rafidain@2026").empty());
+        QVERIFY(cheap.signIn(DemoService::kManagerPhone, "").empty());
+
+        // A password set later is hashed the same cheap way, and only the new one signs in.
+        const std::string temporary = cheap.signIn(kTemporaryPhone, kTemporaryPassword);
+        QVERIFY(!temporary.empty());
+        const HttpReply changed = cheap.api("PUT", "/auth/password",
+                                            Json{{"current_password", kTemporaryPassword},
+                                                 {"password", "Jasim@2026x"},
+                                                 {"password_confirmation", "Jasim@2026x"}},
+                                            temporary);
+        QVERIFY2(changed.status == 200, changed.body.c_str());
+        QVERIFY(cheap.signIn(kTemporaryPhone, kTemporaryPassword).empty());
+        QVERIFY(!cheap.signIn(kTemporaryPhone, "Jasim@2026x").empty());
+        const auto changedHash =
+            DemoService::queryTexts(dbPath, "SELECT password_hash FROM users WHERE phone = '" + kTemporaryPhone + "'");
+        QCOMPARE(changedHash.size(), std::size_t(1));
+        QVERIFY2(changedHash.front().rfind("$argon2id$v=19$m=8,t=1,p=1$", 0) == 0, changedHash.front().c_str());
     }
 
     void repeatedFailuresAreThrottled()

@@ -3,9 +3,9 @@
 #include <QHostAddress>
 #include <QProcess>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace talvo::demo::test;
 
