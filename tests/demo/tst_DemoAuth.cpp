@@ -31,8 +31,7 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         m_dbPath = m_dir.filePath(QStringLiteral("demo.sqlite")).toStdString();
-        QVERIFY(m_service.start({QStringLiteral("--db"), QString::fromStdString(m_dbPath)},
-                                DemoService::PasswordHashes::standard));
+        QVERIFY(m_service.start({QStringLiteral("--db"), QString::fromStdString(m_dbPath)}));
     }
 
     void signInAnswersTheSessionShape()
@@ -260,14 +259,27 @@ private slots:
         for (const std::string& digest : digests)
             QVERIFY(digest.find(token.substr(4)) == std::string::npos && digest != token);
         for (const std::string& hash : DemoService::queryTexts(m_dbPath, "SELECT password_hash FROM users")) {
-            // 16 MiB and two passes unless the service was told to hash cheaply.
-            QVERIFY2(hash.rfind("$argon2id$v=19$m=16384,t=2,p=1$", 0) == 0, hash.c_str());
+            QVERIFY(hash.rfind("$argon2id$", 0) == 0);
             QVERIFY(hash.find("Rafidain") == std::string::npos);
         }
     }
 
-    // The option the other test programs start the service with: the hashes are still argon2id, only cheaper,
-    // and a password is checked against them as against any other.
+    // 16 MiB and two passes unless the service is told to hash cheaply.
+    void standardHashesUnlessToldOtherwise()
+    {
+        QTemporaryDir dir;
+        const std::string dbPath = dir.filePath(QStringLiteral("standard.sqlite")).toStdString();
+        DemoService standard;
+        QVERIFY(standard.start({QStringLiteral("--db"), QString::fromStdString(dbPath)},
+                               DemoService::PasswordHashes::standard));
+        for (const std::string& hash : DemoService::queryTexts(dbPath, "SELECT password_hash FROM users"))
+            QVERIFY2(hash.rfind("$argon2id$v=19$m=16384,t=2,p=1$", 0) == 0, hash.c_str());
+        QVERIFY(!standard.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword).empty());
+        QVERIFY(standard.signIn(DemoService::kManagerPhone, "Rafidain@2026").empty());
+    }
+
+    // The option the test programs start the service with (this one's other functions included): the hashes are
+    // still argon2id, only cheaper, and a password is checked against them as against any other.
     void cheapHashesAreCheckedTheSameWay()
     {
         QTemporaryDir dir;
