@@ -276,6 +276,12 @@ private slots:
             QVERIFY2(hash.rfind("$argon2id$v=19$m=16384,t=2,p=1$", 0) == 0, hash.c_str());
         QVERIFY(!standard.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword).empty());
         QVERIFY(standard.signIn(DemoService::kManagerPhone, "Rafidain@2026").empty());
+
+        // A database hashed at the standard cost still signs in once the service hashes cheaply.
+        standard.stop();
+        QVERIFY(standard.start({QStringLiteral("--db"), QString::fromStdString(dbPath)}));
+        QVERIFY(!standard.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword).empty());
+        QVERIFY(standard.signIn(DemoService::kManagerPhone, "Rafidain@2026").empty());
     }
 
     // The option the test programs start the service with (this one's other functions included): the hashes are
@@ -307,6 +313,13 @@ private slots:
             DemoService::queryTexts(dbPath, "SELECT password_hash FROM users WHERE phone = '" + kTemporaryPhone + "'");
         QCOMPARE(changedHash.size(), std::size_t(1));
         QVERIFY2(changedHash.front().rfind("$argon2id$v=19$m=8,t=1,p=1$", 0) == 0, changedHash.front().c_str());
+
+        // And the cheap hashes still sign in once the service runs at the standard cost again.
+        cheap.stop();
+        QVERIFY(cheap.start({QStringLiteral("--db"), QString::fromStdString(dbPath)},
+                            DemoService::PasswordHashes::standard));
+        QVERIFY(!cheap.signIn(kTemporaryPhone, "Jasim@2026x").empty());
+        QVERIFY(cheap.signIn(kTemporaryPhone, kTemporaryPassword).empty());
     }
 
     void repeatedFailuresAreThrottled()
