@@ -30,7 +30,7 @@ inline QByteArray bodyFor(const QString& url, quint64 sequence)
     qsizetype at = body.size();
     body.resize(length);
     char* out = body.data();
-    // Eight letters from each draw: the writer and the check both make every body, so this is most of their work.
+    // Eight letters from each draw, since the writer and the check both make every body.
     std::mt19937_64 random(sequence);
     while (at < length) {
         std::uint64_t bits = random();
