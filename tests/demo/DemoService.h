@@ -36,8 +36,8 @@ public:
     DemoService(const DemoService&) = delete;
     DemoService& operator=(const DemoService&) = delete;
 
-    // How the service hashes passwords: the cheap hashes make a start and a sign-in cost milliseconds instead of
-    // a tenth of a second each; only the tests of the hashing itself need the standard ones.
+    // How the service hashes passwords: the cheap hashes take a small part of the standard ones' CPU at every start
+    // and sign-in; only the tests of the hashing itself need the standard ones.
     enum class PasswordHashes { cheap, standard };
 
     // Starts the binary with --port 0 and the given arguments; false when it did not print its two ports.
