@@ -157,10 +157,15 @@ private slots:
         QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
 
         // One byte of the request line at a time: the library waits for the rest as long as bytes keep coming.
+        // A first answer on the same connection shows that a request thread has it before the stop.
         QTcpSocket unfinished;
         unfinished.connectToHost(QHostAddress::LocalHost, quint16(service.apiPort()));
         QVERIFY(unfinished.waitForConnected(10000));
+        unfinished.write(request);
+        QByteArray first;
+        QTRY_VERIFY_WITH_TIMEOUT((first += unfinished.readAll()).contains("\r\n\r\n{"), 10000);
         unfinished.write("GET /api/v1/?app=");
+        QVERIFY(unfinished.waitForBytesWritten(10000));
         QTimer dribble;
         QObject::connect(&dribble, &QTimer::timeout, &unfinished, [&unfinished] { unfinished.write("w"); });
         dribble.start(100);
