@@ -14,6 +14,9 @@ namespace {
 constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 constexpr std::size_t kMemLimit = 16u * 1024u * 1024u;
 
+// Set once at start-up, before the request threads exist.
+Credentials::HashCost g_hashCost = Credentials::HashCost::standard;
+
 std::string toHex(const unsigned char* data, std::size_t size)
 {
     std::string hex(size * 2 + 1, '\0');
@@ -30,10 +33,18 @@ void Credentials::initialise()
         throw std::runtime_error("libsodium could not be initialised");
 }
 
+void Credentials::setHashCost(HashCost cost)
+{
+    g_hashCost = cost;
+}
+
 std::string Credentials::hashPassword(std::string_view password)
 {
+    const bool lowest = g_hashCost == HashCost::lowest;
+    const unsigned long long ops = lowest ? crypto_pwhash_OPSLIMIT_MIN : kOpsLimit;
+    const std::size_t memory = lowest ? crypto_pwhash_MEMLIMIT_MIN : kMemLimit;
     std::array<char, crypto_pwhash_STRBYTES> out{};
-    if (crypto_pwhash_str(out.data(), password.data(), password.size(), kOpsLimit, kMemLimit) != 0)
+    if (crypto_pwhash_str(out.data(), password.data(), password.size(), ops, memory) != 0)
         throw std::runtime_error("password hashing ran out of memory");
     return std::string(out.data());
 }

@@ -13,6 +13,11 @@ public:
     // Must be called once before any other function.
     static void initialise();
 
+    // The cost of the hashes made from now on (verifying reads the cost from each hash). The lowest cost is for
+    // test programs that start the service many times; the hashes stay argon2id and are checked the same way.
+    enum class HashCost { standard, lowest };
+    static void setHashCost(HashCost cost);
+
     static std::string hashPassword(std::string_view password);
     static bool verifyPassword(std::string_view hash, std::string_view password);
 

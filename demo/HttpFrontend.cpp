@@ -58,6 +58,31 @@ int connectionSocket(const httplib::Request& req)
     return found;
 }
 
+// Ends the read side of every connection accepted on one of the ports: a thread waiting for the next request
+// of a keep-alive connection sees its end at once, and a thread answering still sends its answer.
+void endReadingOnConnections(int firstPort, int secondPort)
+{
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        if (fd <= 2)
+            continue;
+        sockaddr_storage peer{};
+        sockaddr_storage local{};
+        socklen_t peerSize = sizeof peer;
+        socklen_t localSize = sizeof local;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
+            continue;
+        const int port = portOf(local);
+        if (port > 0 && (port == firstPort || port == secondPort))
+            shutdown(fd, SHUT_RD);
+    }
+    closedir(dir);
+}
+
 // After the shutdown the library's own write fails and it closes the socket.
 void dropConnection(const httplib::Request& req)
 {
@@ -278,12 +303,14 @@ bool HttpFrontend::isValid() const
 
 int HttpFrontend::bindApi(int port)
 {
-    return bind(*m_apiServer, port);
+    m_apiPort = bind(*m_apiServer, port);
+    return m_apiPort;
 }
 
 int HttpFrontend::bindControl(int port)
 {
-    return bind(*m_controlServer, port);
+    m_controlPort = bind(*m_controlServer, port);
+    return m_controlPort;
 }
 
 int HttpFrontend::bind(httplib::Server& server, int port)
@@ -306,6 +333,9 @@ void HttpFrontend::stop()
     m_faults.shutdown();
     m_apiServer->stop();
     m_controlServer->stop();
+    // The library checks for a stop only between requests, so without this a client that keeps its connection
+    // open (as the program does) holds the end of the service for the library's whole keep-alive time.
+    endReadingOnConnections(m_apiPort, m_controlPort);
 }
 
 } // namespace talvo::demo

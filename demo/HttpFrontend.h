@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,8 @@ public:
     bool isValid() const;
     // Serves both ports until stop().
     void run();
+    // Stops listening and ends the connections still open, idle keep-alive ones and unfinished requests included,
+    // so that run() returns without waiting for clients to close them or for their idle time to run out.
     void stop();
 
 private:
@@ -44,6 +47,8 @@ private:
     FaultInjector& m_faults;
     std::unique_ptr<httplib::Server> m_apiServer;
     std::unique_ptr<httplib::Server> m_controlServer;
+    std::atomic<int> m_apiPort{-1};
+    std::atomic<int> m_controlPort{-1};
 };
 
 } // namespace talvo::demo

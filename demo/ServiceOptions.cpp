@@ -46,6 +46,9 @@ line of standard output and the fault-injection control port on the second.
   --update-url URL     where the update is downloaded
   --release-notes TEXT text of the update dialog
   --no-version-policy  answer "configured": false
+  --cheap-password-hashes
+                       hash passwords at the lowest argon2id cost: a start and a sign-in take milliseconds
+                       (for test programs that start the service often; never for a service people use)
   --print-accounts     print the demo accounts as JSON and exit
   --help               show this text
 )";
@@ -66,6 +69,8 @@ std::optional<std::string> ServiceOptions::parse(const std::vector<std::string>&
             out.reset = true;
         } else if (arg == "--print-accounts") {
             out.printAccounts = true;
+        } else if (arg == "--cheap-password-hashes") {
+            out.cheapPasswordHashes = true;
         } else if (arg == "--force-update") {
             out.version.forceUpdate = true;
         } else if (arg == "--no-version-policy") {

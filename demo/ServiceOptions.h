@@ -31,6 +31,8 @@ struct ServiceOptions
     std::string tlsCertificate;
     std::string tlsKey;
     bool printAccounts = false;
+    // Password hashes at libsodium's lowest argon2id cost, for test programs that start the service often.
+    bool cheapPasswordHashes = false;
     bool help = false;
     VersionPolicy version;
 

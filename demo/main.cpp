@@ -60,6 +60,8 @@ int main(int argc, char** argv)
 
     try {
         Credentials::initialise();
+        if (options.cheapPasswordHashes)
+            Credentials::setHashCost(Credentials::HashCost::lowest);
         if (options.reset && !options.databasePath.empty())
             removeDatabase(options.databasePath);
         Database db(options.databasePath);

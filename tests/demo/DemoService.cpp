@@ -26,10 +26,13 @@ DemoService::~DemoService()
     stop();
 }
 
-bool DemoService::start(const QStringList& arguments)
+bool DemoService::start(const QStringList& arguments, PasswordHashes hashes)
 {
+    QStringList all{QStringLiteral("--port"), QStringLiteral("0")};
+    if (hashes == PasswordHashes::cheap)
+        all << QStringLiteral("--cheap-password-hashes");
     m_process.setProgram(QStringLiteral(TALVO_DEMO_SERVICE_BINARY));
-    m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
+    m_process.setArguments(all + arguments);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.setStandardErrorFile(QProcess::nullDevice());
     m_process.start();
@@ -56,6 +59,11 @@ void DemoService::stop()
         m_process.kill();
         m_process.waitForFinished(5000);
     }
+}
+
+void DemoService::requestStop()
+{
+    m_process.terminate();
 }
 
 void DemoService::kill()

@@ -36,11 +36,20 @@ public:
     DemoService(const DemoService&) = delete;
     DemoService& operator=(const DemoService&) = delete;
 
+    // How the service hashes passwords: the cheap hashes take a small part of the standard ones' CPU at every start
+    // and sign-in; only the tests of the hashing itself need the standard ones.
+    enum class PasswordHashes { cheap, standard };
+
     // Starts the binary with --port 0 and the given arguments; false when it did not print its two ports.
-    bool start(const QStringList& arguments = {});
+    bool start(const QStringList& arguments = {}, PasswordHashes hashes = PasswordHashes::cheap);
     void stop();
     // Ends the process at once (SIGKILL), as a crash would: its port refuses connections from then on.
     void kill();
+    // Asks the process to stop (SIGTERM), as Ctrl+C would, and returns at once.
+    void requestStop();
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    // Once it has ended: true when it ended by itself with status 0, not by a signal.
+    bool exitedCleanly() const { return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0; }
 
     int apiPort() const { return m_apiPort; }
     int controlPort() const { return m_controlPort; }

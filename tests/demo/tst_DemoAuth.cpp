@@ -264,6 +264,64 @@ private slots:
         }
     }
 
+    // 16 MiB and two passes unless the service is told to hash cheaply.
+    void standardHashesUnlessToldOtherwise()
+    {
+        QTemporaryDir dir;
+        const std::string dbPath = dir.filePath(QStringLiteral("standard.sqlite")).toStdString();
+        DemoService standard;
+        QVERIFY(standard.start({QStringLiteral("--db"), QString::fromStdString(dbPath)},
+                               DemoService::PasswordHashes::standard));
+        for (const std::string& hash : DemoService::queryTexts(dbPath, "SELECT password_hash FROM users"))
+            QVERIFY2(hash.rfind("$argon2id$v=19$m=16384,t=2,p=1$", 0) == 0, hash.c_str());
+        QVERIFY(!standard.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword).empty());
+        QVERIFY(standard.signIn(DemoService::kManagerPhone, "Rafidain@2026").empty());
+
+        // A database hashed at the standard cost still signs in once the service hashes cheaply.
+        standard.stop();
+        QVERIFY(standard.start({QStringLiteral("--db"), QString::fromStdString(dbPath)}));
+        QVERIFY(!standard.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword).empty());
+        QVERIFY(standard.signIn(DemoService::kManagerPhone, "Rafidain@2026").empty());
+    }
+
+    // The option the test programs start the service with (this one's other functions included): the hashes are
+    // still argon2id, only cheaper, and a password is checked against them as against any other.
+    void cheapHashesAreCheckedTheSameWay()
+    {
+        QTemporaryDir dir;
+        const std::string dbPath = dir.filePath(QStringLiteral("cheap.sqlite")).toStdString();
+        DemoService cheap;
+        QVERIFY(cheap.start({QStringLiteral("--db"), QString::fromStdString(dbPath)}));
+        for (const std::string& hash : DemoService::queryTexts(dbPath, "SELECT password_hash FROM users"))
+            QVERIFY2(hash.rfind("$argon2id$v=19$m=8,t=1,p=1$", 0) == 0, hash.c_str());
+        QVERIFY(!cheap.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword).empty());
+        QVERIFY(cheap.signIn(DemoService::kManagerPhone, "Rafidain@2026").empty());
+        QVERIFY(cheap.signIn(DemoService::kManagerPhone, "").empty());
+
+        // A password set later is hashed the same cheap way, and only the new one signs in.
+        const std::string temporary = cheap.signIn(kTemporaryPhone, kTemporaryPassword);
+        QVERIFY(!temporary.empty());
+        const HttpReply changed = cheap.api("PUT", "/auth/password",
+                                            Json{{"current_password", kTemporaryPassword},
+                                                 {"password", "Jasim@2026x"},
+                                                 {"password_confirmation", "Jasim@2026x"}},
+                                            temporary);
+        QVERIFY2(changed.status == 200, changed.body.c_str());
+        QVERIFY(cheap.signIn(kTemporaryPhone, kTemporaryPassword).empty());
+        QVERIFY(!cheap.signIn(kTemporaryPhone, "Jasim@2026x").empty());
+        const auto changedHash =
+            DemoService::queryTexts(dbPath, "SELECT password_hash FROM users WHERE phone = '" + kTemporaryPhone + "'");
+        QCOMPARE(changedHash.size(), std::size_t(1));
+        QVERIFY2(changedHash.front().rfind("$argon2id$v=19$m=8,t=1,p=1$", 0) == 0, changedHash.front().c_str());
+
+        // And the cheap hashes still sign in once the service runs at the standard cost again.
+        cheap.stop();
+        QVERIFY(cheap.start({QStringLiteral("--db"), QString::fromStdString(dbPath)},
+                            DemoService::PasswordHashes::standard));
+        QVERIFY(!cheap.signIn(kTemporaryPhone, "Jasim@2026x").empty());
+        QVERIFY(cheap.signIn(kTemporaryPhone, kTemporaryPassword).empty());
+    }
+
     void repeatedFailuresAreThrottled()
     {
         const Json wrong{{"phone", "07799999999"}, {"password", "guess"}};

@@ -1,8 +1,11 @@
 #include "DemoService.h"
 
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace talvo::demo::test;
 
@@ -134,6 +137,44 @@ private slots:
             const std::string token = service.signIn(DemoService::kManagerPhone, DemoService::kManagerPassword);
             QVERIFY(service.api("GET", "/notifications", std::nullopt, token).json["unread_count"].get<int>() > 0);
         }
+    }
+
+    // A client may keep its connection open after an answer (the program does), or never finish a request.
+    // Neither keeps the service from stopping by itself.
+    void stopEndsConnectionsLeftOpen()
+    {
+        DemoService service;
+        QVERIFY(service.start());
+        const QByteArray request = "GET /api/v1/ HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Connection: keep-alive\r\n\r\n";
+
+        QTcpSocket idle;
+        idle.connectToHost(QHostAddress::LocalHost, quint16(service.apiPort()));
+        QVERIFY(idle.waitForConnected(10000));
+        idle.write(request);
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += idle.readAll()).contains("\r\n\r\n{"), 10000);
+        QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+
+        // One byte of the request line at a time: the library waits for the rest as long as bytes keep coming.
+        // A first answer on the same connection shows that a request thread has it before the stop.
+        QTcpSocket unfinished;
+        unfinished.connectToHost(QHostAddress::LocalHost, quint16(service.apiPort()));
+        QVERIFY(unfinished.waitForConnected(10000));
+        unfinished.write(request);
+        QByteArray first;
+        QTRY_VERIFY_WITH_TIMEOUT((first += unfinished.readAll()).contains("\r\n\r\n{"), 10000);
+        unfinished.write("GET /api/v1/?app=");
+        QVERIFY(unfinished.waitForBytesWritten(10000));
+        QTimer dribble;
+        QObject::connect(&dribble, &QTimer::timeout, &unfinished, [&unfinished] { unfinished.write("w"); });
+        dribble.start(100);
+
+        service.requestStop();
+        QTRY_VERIFY_WITH_TIMEOUT(!service.isRunning(), 30000);
+        QVERIFY(service.exitedCleanly());
+        QTRY_COMPARE(idle.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE(unfinished.state(), QAbstractSocket::UnconnectedState);
     }
 
     void printedAccountsSignIn()

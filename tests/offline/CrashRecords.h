@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
 #include <random>
 
 namespace talvo::test::crash {
@@ -26,10 +27,16 @@ inline QByteArray bodyFor(const QString& url, quint64 sequence)
 {
     QByteArray body = "talvo-crash|" + url.toUtf8() + '|' + QByteArray::number(sequence) + '|';
     const qsizetype length = 512 + qsizetype((sequence * 7919) % (192 * 1024));
-    body.reserve(length);
+    qsizetype at = body.size();
+    body.resize(length);
+    char* out = body.data();
+    // Eight letters from each draw, since the writer and the check both make every body.
     std::mt19937_64 random(sequence);
-    while (body.size() < length) {
-        body.append(char('a' + random() % 26));
+    while (at < length) {
+        std::uint64_t bits = random();
+        for (int i = 0; i < 8 && at < length; ++i, bits >>= 8) {
+            out[at++] = char('a' + (bits & 0xff) % 26);
+        }
     }
     return body;
 }
