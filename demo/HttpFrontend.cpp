@@ -30,37 +30,9 @@ int portOf(const sockaddr_storage& address)
     return -1;
 }
 
-// cpp-httplib gives handlers no access to their socket; to drop a connection without an answer we find the
-// socket by its two ports. -1 when it is not found.
-int connectionSocket(const httplib::Request& req)
-{
-    DIR* dir = opendir("/proc/self/fd");
-    if (!dir)
-        return -1;
-    int found = -1;
-    while (dirent* entry = readdir(dir)) {
-        const int fd = std::atoi(entry->d_name);
-        if (fd <= 2)
-            continue;
-        sockaddr_storage peer{};
-        sockaddr_storage local{};
-        socklen_t peerSize = sizeof peer;
-        socklen_t localSize = sizeof local;
-        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
-            continue;
-        if (portOf(peer) == req.remote_port && portOf(local) == req.local_port) {
-            found = fd;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
-// Ends the read side of every connection accepted on one of the ports: a thread waiting for the next request
-// of a keep-alive connection sees its end at once, and a thread answering still sends its answer.
-void endReadingOnConnections(int firstPort, int secondPort)
+// Calls visit(fd, local port, peer port) for each connected socket of this process until it returns true.
+template <typename Visit>
+void forEachConnectedSocket(Visit visit)
 {
     DIR* dir = opendir("/proc/self/fd");
     if (!dir)
@@ -76,11 +48,36 @@ void endReadingOnConnections(int firstPort, int secondPort)
         if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 ||
             getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0)
             continue;
-        const int port = portOf(local);
-        if (port > 0 && (port == firstPort || port == secondPort))
-            shutdown(fd, SHUT_RD);
+        if (visit(fd, portOf(local), portOf(peer)))
+            break;
     }
     closedir(dir);
+}
+
+// cpp-httplib gives handlers no access to their socket; to drop a connection without an answer we find the
+// socket by its two ports. -1 when it is not found.
+int connectionSocket(const httplib::Request& req)
+{
+    int found = -1;
+    forEachConnectedSocket([&](int fd, int localPort, int peerPort) {
+        if (peerPort == req.remote_port && localPort == req.local_port) {
+            found = fd;
+            return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+// Ends the read side of every connection accepted on one of the ports: a thread waiting for the next request
+// of a keep-alive connection sees its end at once, and a thread answering still sends its answer.
+void endReadingOnConnections(int firstPort, int secondPort)
+{
+    forEachConnectedSocket([&](int fd, int localPort, int) {
+        if (localPort > 0 && (localPort == firstPort || localPort == secondPort))
+            shutdown(fd, SHUT_RD);
+        return false;
+    });
 }
 
 // After the shutdown the library's own write fails and it closes the socket.
