@@ -16,6 +16,8 @@
 #include "warehouse/returns/ReturnListModel.h"
 #include "warehouse/returns/ReturnsScreen.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -175,14 +177,15 @@ private slots:
             QVERIFY(shown.list->isReadingFirstPage());
             QTRY_VERIFY_WITH_TIMEOUT(firstPageIn(shown), 15000);
         }
-        // The desktop window holds ten whole rows at least, and Tab reaches them with a row marked as current.
+        // The desktop window holds ten whole rows at least, and Tab reaches them with a row marked as current. A tab
+        // shown for the first time lays its rows out again for its width in a later event turn, so this waits for it.
         const QModelIndex first = shown.view->model()->index(0, 0);
-        QTRY_VERIFY(shown.view->visualRect(first).height() > 0);
-        const int rowHeight = shown.view->visualRect(first).height();
-        QVERIFY2(shown.view->viewport()->height() / rowHeight >= 10,
-                 qPrintable(QStringLiteral("rows %1 high in a list %2 high")
-                                .arg(rowHeight)
-                                .arg(shown.view->viewport()->height())));
+        const auto rowHeight = [&] { return shown.view->visualRect(first).height(); };
+        QTRY_VERIFY(rowHeight() > 0);
+        QTRY_VERIFY2(shown.view->viewport()->height() / std::max(1, rowHeight()) >= 10,
+                     qPrintable(QStringLiteral("rows %1 high in a list %2 high")
+                                    .arg(rowHeight())
+                                    .arg(shown.view->viewport()->height())));
         QVERIFY(tabReaches(shown.view));
         QVERIFY(shown.view->currentIndex().isValid());
         QVERIFY(shown.list->hasMorePages());
