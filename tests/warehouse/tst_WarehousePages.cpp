@@ -923,6 +923,23 @@ private slots:
         QCOMPARE(labelIn(screen->findChild<QWidget*>("balanceCard"), "balanceValue"), ui::Bidi::leftToRightMark + QStringLiteral("90 د.ع"));
     }
 
+    // Closing the statement while its first page is on its way: the answer that comes after finds no screen to
+    // keep its balance in (under a sanitizer, a write to the closed screen is reported; without one it may crash).
+    void statementClosedWhileItsPageIsOnItsWay()
+    {
+        WarehouseFixture f;
+        ScriptedAnswer late = ScriptedAnswer::json(200, R"({"summary":{"balance":90},
+            "entries":{"current_page":1,"last_page":1,"data":[{"description_ar":"أ","balance_after_iqd":90}]}})");
+        late.delayBeforeHeadersMs = 200;
+        f.server.route("GET", statementPath, late);
+        auto* screen = new FinanceStatementScreen(f.service);
+        QTRY_COMPARE(f.requestsTo("GET", statementPath).size(), 1);
+        delete screen;
+        QSignalSpy answered(&f.server, &LoopbackHttpServer::answered);
+        QTRY_COMPARE(answered.count(), 1);
+        QVERIFY(f.server.waitForAnswers());
+    }
+
     void statementFailureIsShownCentred_data()
     {
         QTest::addColumn<QByteArray>("status");

@@ -175,13 +175,15 @@ void FinanceStatementScreen::keyPressEvent(QKeyEvent* event)
 
 QCoro::Task<ui::FetchedPage<FinanceStatement::Entry>> FinanceStatementScreen::fetchPage(qint64 page)
 {
+    // The screen may be closed while the page is on its way; the list that asked for it goes with it.
+    QPointer<FinanceStatementScreen> self(this);
     const ApiClient::Answer answer = co_await m_service.getFinanceStatementAnswer(page);
     ui::FetchedPage<FinanceStatement::Entry> fetched;
     // Each page's own headers say where it came from: other reads may end between this one and its use.
     fetched.origin = readOriginOf(answer.headers);
     fetched.origin.snapshot = FinanceStatement::snapshotOf(answer.body);
     const FinanceStatement read = FinanceStatement::parse(answer.body);
-    if (page == 1) {
+    if (page == 1 && self) {
         // Shown only if the list takes this page (a newer read may have taken over), when it resets its rows.
         m_readBalance = read.balance;
     }
