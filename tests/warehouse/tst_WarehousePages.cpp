@@ -5,6 +5,7 @@
 #include "support/PageTriggers.h"
 #include "support/PaintedTexts.h"
 #include "support/ShownText.h"
+#include "support/TaskOutcome.h"
 #include "support/WarehouseFixture.h"
 #include "ui/Bidi.h"
 #include "ui/BusyButton.h"
@@ -924,7 +925,7 @@ private slots:
     }
 
     // Closing the statement while its first page is on its way: the answer that comes after finds no screen to
-    // keep its balance in (under a sanitizer, a write to the closed screen is reported; without one it may crash).
+    // keep its balance in (valgrind or a sanitizer reports a write into the closed screen; a plain run may pass).
     void statementClosedWhileItsPageIsOnItsWay()
     {
         WarehouseFixture f;
@@ -938,6 +939,9 @@ private slots:
         QSignalSpy answered(&f.server, &LoopbackHttpServer::answered);
         QTRY_COMPARE(answered.count(), 1);
         QVERIFY(f.server.waitForAnswers());
+        // A read asked for after that answer was written ends after the client has taken that answer in.
+        const auto again = talvo::test::runTask(f.service.getFinanceStatementAnswer(1));
+        QVERIFY(again.ok());
     }
 
     void statementFailureIsShownCentred_data()
