@@ -4,6 +4,7 @@
 #include "notifications/NotificationRowDelegate.h"
 #include "service/FailureText.h"
 #include "service/PlatformService.h"
+#include "ui/EmptyPage.h"
 #include "ui/CardText.h"
 #include "ui/PagedListView.h"
 #include "ui/RefreshButton.h"
@@ -72,10 +73,6 @@ NotificationsInbox::~NotificationsInbox() = default;
 
 QWidget* NotificationsInbox::buildEmptyPage()
 {
-    auto* page = new QScrollArea;
-    page->setObjectName(QStringLiteral("emptyPage"));
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 80, 0, 0);
@@ -83,8 +80,7 @@ QWidget* NotificationsInbox::buildEmptyPage()
     label->setAlignment(Qt::AlignCenter);
     column->addWidget(label);
     column->addStretch();
-    page->setWidget(content);
-    return page;
+    return ui::emptyPage(content);
 }
 
 bool NotificationsInbox::isLoading() const

@@ -1,5 +1,7 @@
 #include "PagedListView.h"
 
+#include "ui/EmptyPage.h"
+
 #include "ui/LoadingPage.h"
 #include "ui/NextPageTrigger.h"
 #include "ui/PagedList.h"
@@ -125,17 +127,12 @@ void PagedListView::setHeader(QWidget* header)
 void PagedListView::setHeaderAlsoWhenEmpty(const std::function<QWidget*()>& make)
 {
     setHeader(make());
-    auto* page = new QScrollArea;
-    page->setObjectName(QStringLiteral("emptyPage"));
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(m_contentLayout->contentsMargins());
     column->addWidget(make());
     column->addStretch();
-    page->setWidget(content);
-    setEmptyPage(page);
+    setEmptyPage(emptyPage(content));
 }
 
 void PagedListView::setContentMargins(int left, int top, int right, int bottom)

@@ -2,6 +2,7 @@
 
 #include "service/FailureText.h"
 #include "service/WarehouseService.h"
+#include "ui/EmptyPage.h"
 #include "ui/PageStack.h"
 #include "ui/PagedListView.h"
 #include "ui/Theme.h"
@@ -130,23 +131,10 @@ OrdersScreen::~OrdersScreen() = default;
 
 QWidget* OrdersScreen::buildEmptyPage()
 {
-    auto* page = new QScrollArea;
-    page->setObjectName(QStringLiteral("emptyPage"));
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->addStretch();
-    auto* icon = new QLabel;
-    icon->setPixmap(WarehouseIcons::badge(WarehouseIcons::Glyph::empty, ui::colors::secondaryText, 64));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* text = new QLabel(QStringLiteral("لا توجد طلبات بهذه الحالة."));
     text->setObjectName(QStringLiteral("emptyText"));
     text->setProperty("secondary", true);
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    column->addStretch();
-    page->setWidget(content);
-    return page;
+    return ui::emptyPage(WarehouseIcons::badge(WarehouseIcons::Glyph::empty, ui::colors::secondaryText, 64), text);
 }
 
 bool OrdersScreen::isLoading() const

@@ -6,6 +6,7 @@
 #include "service/WarehouseService.h"
 #include "service/WriteOutcome.h"
 #include "ui/CardText.h"
+#include "ui/EmptyPage.h"
 #include "ui/Icons.h"
 #include "ui/PagedListView.h"
 #include "ui/RefreshButton.h"
@@ -100,22 +101,10 @@ ReturnsScreen::~ReturnsScreen() = default;
 
 QWidget* ReturnsScreen::buildEmptyPage()
 {
-    auto* page = new QScrollArea;
-    page->setObjectName(QStringLiteral("emptyPage"));
-    page->setWidgetResizable(true);
-    page->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->addStretch();
-    auto* icon = new QLabel;
-    icon->setPixmap(ui::Icons::make(ui::Icons::Shape::returns, ui::colors::secondaryText, false, 72).pixmap(72, 72));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    column->addWidget(ui::CardText::make(QStringLiteral("لا توجد طلبات مرتجعات حالياً."), QStringLiteral("emptyText"),
-                                         ui::CardText::Look::secondary),
-                      0, Qt::AlignHCenter);
-    column->addStretch();
-    page->setWidget(content);
-    return page;
+    return ui::emptyPage(
+        ui::Icons::make(ui::Icons::Shape::returns, ui::colors::secondaryText, false, 72).pixmap(72, 72),
+        ui::CardText::make(QStringLiteral("لا توجد طلبات مرتجعات حالياً."), QStringLiteral("emptyText"),
+                           ui::CardText::Look::secondary));
 }
 
 bool ReturnsScreen::isLoading() const
